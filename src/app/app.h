@@ -1,0 +1,85 @@
+// The whole run state of the program and the ids of its screens.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "app/printer_port.h"
+#include "app/statement.h"
+#include "console/console.h"
+
+namespace quentaro {
+
+// Every screen returns the id of the screen that comes next.
+enum class Screen {
+    Initialise,     // start-up initialisation (also after "Clear entire statement")
+    MainMenu,
+    Idle,
+    Quit,
+    NewStatement,
+    Review,
+    Edit,
+    DeleteLine,
+    ClearData,
+    Print,          // copies prompt, print run, labels and insert
+    FormFeed,
+    Load,
+    Save,
+    Directory,
+    ErrorScreen,
+    ColorDialog,
+    SetupMenu,
+    LetterheadDialog,
+    DisclaimerEditor,
+    TopOfForm,
+    Help,
+    Exit,
+};
+
+// State of the statement entry and editing screens.
+struct EntryState {
+    int listPage = 0;  // review screen page
+};
+
+// State of a print run.
+struct PrintState {
+    float copies = 0;
+};
+
+// State of the file screens.
+struct FileState {
+    std::string statementFileName;
+    std::string deleteFileName;
+};
+
+// State of the setup dialogs.
+struct SetupDialogState {
+};
+
+struct App : Console {
+    App(Terminal& terminal, Clock& clock, PrinterPort& printer, std::filesystem::path workDir)
+        : Console(terminal, clock), printer(printer), workDir(std::move(workDir)) {}
+
+    Statement statement;
+    SetupRecord setup;
+    PrinterPort& printer;
+    // The working folder: the old program's current directory.
+    std::filesystem::path workDir;
+
+    std::string versionText = "1.2";
+    std::string menuKey;
+    int currentLine = 1;
+
+    // Armed: a RunError shows the error screen; not armed: the fatal message ends the run.
+    bool errorTrapArmed = false;
+    int errorNumber = 0;
+    // Set when the program ends: 0 after the quit question, 1 after the fatal message.
+    int exitStatus = 0;
+
+    EntryState entry;
+    PrintState print;
+    FileState files;
+    SetupDialogState setupDialog;
+};
+
+}  // namespace quentaro

@@ -1,0 +1,28 @@
+// Running balance and closing comment rules.
+#pragma once
+
+#include "app/statement.h"
+
+namespace quentaro {
+
+inline constexpr const char* kCommentPayNoPeriod = "Please pay last amount in 'Balance' column";
+inline constexpr const char* kCommentPay = "Please pay last amount in 'Balance' column.";
+inline constexpr const char* kCommentThanks = "Thank you. We appreciate your business.";
+inline constexpr const char* kCommentCredit =
+    "You have a credit balance shown as the last amount in 'Balance' column.";
+
+// One evaluation of the running-balance rule for line i (1..36): adds the current
+// balanceForward, stores lineBalance(i), then sets balanceForward to 0. The review screen
+// calls this line by line as it lists; computeRunningBalances calls it for every line.
+void evaluateLineBalance(Statement& statement, int i);
+
+// Recomputes lineBalance of lines 1..lineCount; balanceForward keeps its value.
+void computeRunningBalances(Statement& statement);
+
+// lineBalance of line lineCount (after computeRunningBalances).
+double finalBalance(const Statement& statement);
+
+// Sets commentLine from the own comment, the line count, line 1 and the balance b.
+void chooseComment(Statement& statement, double b);
+
+}  // namespace quentaro

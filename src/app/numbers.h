@@ -1,0 +1,39 @@
+// Number texts: the plain text of a number, the money pictures, and text to number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quentaro {
+
+// Sign position ("-" or blank), the digits, one trailing blank: " 53 ", "-3 ", " .5 ".
+std::string GeneralNumberFormat(double value);
+std::string GeneralNumberFormat(float value);
+std::string GeneralNumberFormat(std::int16_t value);
+std::string GeneralNumberFormat(int value);
+
+// The text without its sign blank and trailing blank, as number fields of the data files use.
+std::string numberFieldText(double value);
+std::string numberFieldText(float value);
+std::string numberFieldText(std::int16_t value);
+
+// A picture is a literal prefix followed by a field such as "$$#####,.##".
+std::string MoneyFormat(double value, std::string_view picture);
+
+inline constexpr const char* kMoney8 = "$$#####,.##";
+inline constexpr const char* kMoney9 = "$$######,.##";
+
+// The numeric value of a text; never fails and never reads past the text.
+double parseNumber(std::string_view text);
+
+// A typed text: leading blanks, tabs and line feeds are skipped first.
+double parseTypedNumber(std::string_view text);
+
+// Assignment to a single-precision variable.
+float toSingle(double value);
+
+// Assignment to a 16-bit integer: nearest, half to even; outside -32768..32767 RunError 6.
+std::int16_t toInteger16(double value);
+
+}  // namespace quentaro

@@ -1,0 +1,23 @@
+// The hub: start-up, main menu, idle screen, quit question and the main loop.
+#pragma once
+
+#include "app/app.h"
+
+namespace quentaro {
+
+// Shows the start-up notice, initialises and runs screens until the program ends; returns
+// the exit status.
+int runProgram(App& app);
+
+// The same without the notice, starting at the given screen (for tests).
+int runScreens(App& app, Screen first);
+
+Screen initialiseProgram(App& app);
+Screen showMainMenu(App& app);
+Screen showIdleScreen(App& app);
+Screen quitDialog(App& app);
+
+// Writes the fatal message for error n; the program then ends with status 1.
+void reportFatalError(App& app, int n);
+
+}  // namespace quentaro

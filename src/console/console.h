@@ -1,0 +1,75 @@
+// The console state every screen shares, the colour schemes and the small screen helpers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/terminal.h"
+#include "console/text_screen.h"
+
+namespace quentaro {
+
+struct ColorPair {
+    int fg = 0;
+    int bg = 0;
+    bool operator==(const ColorPair&) const = default;
+};
+
+struct ColorScheme {
+    ColorPair normal;
+    ColorPair key;
+    ColorPair select;
+    ColorPair frame;
+};
+
+// Fixed pairs of the notice, the help pages, the quit question and the idle screen.
+inline constexpr ColorPair kNoticeHeading{14, 0};
+inline constexpr ColorPair kBrightOnBlack{15, 0};
+inline constexpr ColorPair kGreyOnBlack{7, 0};
+
+// Shared frame and rule strings (CP437 bytes).
+std::string inputFrame();     // 218, 40 x 196, 191
+std::string editFrameLine();  // 77 x 205
+std::string doubleLine();     // 79 x 205
+std::string equalsLine();     // 79 x "="
+std::string dashLine();       // 79 x "-"
+
+// The screen, the keyboard, the clock and the scratch of the line editor. App derives from
+// it, so console code sees only what it needs.
+struct Console {
+    Console(Terminal& terminal, Clock& clock) : terminal(terminal), clock(clock) {}
+
+    TextScreen screen;
+    Terminal& terminal;
+    Clock& clock;
+    ColorScheme colors;
+
+    std::string inputText;
+    int inputMaxColumn = 77;
+    int inputStartCol = 1;
+
+    // Key poll: "" when no key is waiting (the terminal waits about 50 ms first).
+    std::string pollKey();
+    // Single-key read: waits; an extended key gives the zero character alone.
+    std::string waitKey();
+    void beep();
+    void pause(double seconds);
+
+    void setColor(ColorPair pair) { screen.setColor(pair.fg, pair.bg); }
+    void setColor(int fg, int bg) { screen.setColor(fg, bg); }
+    void clearScreen() { screen.clear(); }
+    // Cursor to (row, column), then the text as one piece.
+    void writeAt(int row, int column, std::string_view text);
+    void write(std::string_view text) { screen.write(text); }
+    void newLine() { screen.newLine(); }
+};
+
+// Sets the four pairs from the scheme code "1", "2" or "3"; any other code sets nothing.
+// Returns whether the code was one of the three.
+bool applyColorScheme(Console& console, std::string_view code);
+
+void flashStatusLine(Console& console);
+void clearLowerRows(Console& console);
+void clearStatusLine(Console& console);
+
+}  // namespace quentaro

@@ -1,0 +1,14 @@
+// Statement entry and editing screens.
+#pragma once
+
+#include "app/app.h"
+
+namespace quentaro {
+
+Screen newStatementEntry(App& app);
+Screen showReviewScreen(App& app);
+Screen showEditScreen(App& app);
+Screen deleteLineScreen(App& app);
+Screen clearDataScreen(App& app);
+
+}  // namespace quentaro

@@ -1,0 +1,13 @@
+// File screens: load, save, directory and delete, error screen.
+#pragma once
+
+#include "app/app.h"
+
+namespace quentaro {
+
+Screen loadCommand(App& app);
+Screen saveCommand(App& app);
+Screen showDirectoryScreen(App& app);
+Screen showErrorScreen(App& app);
+
+}  // namespace quentaro

@@ -1,0 +1,12 @@
+// The start-up notice and the help pages.
+#pragma once
+
+#include "app/app.h"
+
+namespace quentaro {
+
+// Draws the notice and waits for one key of any kind.
+void showStartupNotice(App& app);
+Screen showHelpPages(App& app);
+
+}  // namespace quentaro

@@ -1,0 +1,14 @@
+// Setup screens: colour dialog, setup menu and its dialogs.
+#pragma once
+
+#include "app/app.h"
+
+namespace quentaro {
+
+Screen chooseColorScheme(App& app);
+Screen showSetupMenu(App& app);
+Screen letterheadDialog(App& app);
+Screen disclaimerEditor(App& app);
+Screen topOfFormQuestion(App& app);
+
+}  // namespace quentaro
