@@ -1,0 +1,19 @@
+// The printer destinations chosen with --printer DEST.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/printer_port.h"
+
+namespace quentaro {
+
+inline constexpr const char* kDefaultPrinterFile = "PRINTER.PRN";
+
+// DEST is a file (appended), a character device such as /dev/usb/lp0, or "|command" (the
+// bytes piped to the command). A relative file name is taken in the working folder.
+std::unique_ptr<PrinterPort> openPrinterDestination(const std::string& destination,
+                                                    const std::filesystem::path& workDir);
+
+}  // namespace quentaro
