@@ -75,6 +75,9 @@ struct App : Console {
     int errorNumber = 0;
     // Set when the program ends: 0 after the quit question, 1 after the fatal message.
     int exitStatus = 0;
+    // The fatal message's text, kept so that main() can repeat it on standard error once the
+    // terminal is given back.
+    std::string fatalMessage;
 
     EntryState entry;
     PrintState print;

@@ -5,5 +5,6 @@ namespace quentaro {
 
 void loadSetupFile(App&) {}
 void saveSetupFile(App&) {}
+std::string defaultSetupFileBytes() { return ""; }
 
 }  // namespace quentaro

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "app/app.h"
 
@@ -16,5 +17,8 @@ void loadSetupFile(App& app);
 // Shows "Saving Setup file..." and writes the whole setup safely. Failures throw RunError and
 // leave the old file as it was.
 void saveSetupFile(App& app);
+
+// The bytes of the default STATESET shipped as data/STATESET (written by quentaro --init).
+std::string defaultSetupFileBytes();
 
 }  // namespace quentaro

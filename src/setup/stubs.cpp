@@ -3,7 +3,6 @@
 
 namespace quentaro {
 
-Screen chooseColorScheme(App&) { return Screen::MainMenu; }
 Screen showSetupMenu(App&) { return Screen::MainMenu; }
 Screen letterheadDialog(App&) { return Screen::MainMenu; }
 Screen disclaimerEditor(App&) { return Screen::MainMenu; }
