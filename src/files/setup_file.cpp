@@ -1,6 +1,6 @@
 #include "files/setup_file.h"
 
-#include "files/record_fields.h"
+#include "app/numbers.h"
 #include "files/text_record.h"
 
 namespace quentaro {
@@ -54,18 +54,18 @@ void readSetup(TextRecordReader& file, SetupRecord& setup, std::string& comment)
           &setup.escBeforeCondenseStop}) {
         *text = file.readText();
     }
-    setup.reservedNum1 = singleField(file.readNumber());
-    setup.reservedNum2 = singleField(file.readNumber());
+    setup.reservedNum1 = toSingle(file.readNumber());
+    setup.reservedNum2 = toSingle(file.readNumber());
     setup.reservedNum3 = file.readNumber();
-    setup.reservedNum4 = singleField(file.readNumber());
-    setup.reservedNum5 = singleField(file.readNumber());
+    setup.reservedNum4 = toSingle(file.readNumber());
+    setup.reservedNum5 = toSingle(file.readNumber());
     for (std::int16_t* code : {&setup.expandStartCode, &setup.expandStopCode,
                                &setup.condenseStartCode, &setup.condenseStopCode}) {
-        *code = integer16Field(file.readNumber());
+        *code = toInteger16(file.readNumber());
     }
     for (float* number :
          {&setup.topInchFlag, &setup.reservedNum6, &setup.reservedNum7, &setup.reservedNum8}) {
-        *number = singleField(file.readNumber());
+        *number = toSingle(file.readNumber());
     }
     for (std::string* text :
          {&setup.disclaimer1, &setup.disclaimer2, &setup.disclaimer3, &setup.disclaimer4}) {

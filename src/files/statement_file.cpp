@@ -1,10 +1,12 @@
 #include "files/statement_file.h"
 
+#include <cmath>
+
+#include "app/numbers.h"
 #include "console/line_editor.h"
 #include "console/run_error.h"
 #include "files/directory.h"
 #include "files/errors.h"
-#include "files/record_fields.h"
 #include "files/text_record.h"
 
 namespace quentaro {
@@ -12,6 +14,15 @@ namespace quentaro {
 namespace {
 
 constexpr const char* kFileNamePrompt = "Enter Filename (8 Char. Max + 3 Char. Ext.): ";
+
+// ownCommentFlag and lineCount are singles in the file that must hold whole numbers here.
+int wholeNumberField(double value) {
+    const float single = toSingle(value);
+    if (std::floor(single) != single || std::fabs(single) > 2147483520.0f) {
+        throw RunError(kErrorOverflow);
+    }
+    return static_cast<int>(single);
+}
 
 void writeStatement(TextRecordWriter& file, const Statement& statement) {
     file.writeText(statement.customerName);
@@ -63,7 +74,7 @@ void readStatementFile(const std::filesystem::path& workDir, std::string_view ty
     loaded.customerCity = file.readText();
     loaded.balanceForward = file.readNumber();
     loaded.listMode = file.readText();
-    loaded.maxLines = integer16Field(file.readNumber());
+    loaded.maxLines = toInteger16(file.readNumber());
     // The line table has 36 slots; the program never writes more.
     if (loaded.maxLines > kMaxLines) {
         throw RunError(kErrorOverflow);
