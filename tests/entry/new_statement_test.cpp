@@ -324,7 +324,7 @@ TEST_F(NewStatement, OwnCommentQuestionAndPrompt) {
 TEST_F(NewStatement, OwnCommentKeeps75Characters) {
     terminal.type("A\rB\rC\r0\r");
     typeLine("d", "i", "x", "1", "0");
-    terminal.type("NY" + std::string(80, 'c') + "\r");
+    terminal.type("NY" + std::string(79, 'c') + "\r");
     startEntry();
     EXPECT_EQ(statement().ownComment, std::string(75, 'c'));
 }
