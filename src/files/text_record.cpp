@@ -86,7 +86,8 @@ class TemporaryFile {
         }
     }
     void flushAndClose() {
-        if (::fsync(fd_) != 0) {
+        // EINVAL: a file system that cannot sync; the bytes are written all the same.
+        if (::fsync(fd_) != 0 && errno != EINVAL) {
             raiseSystemError(errno);
         }
         const int fd = fd_;
