@@ -1,6 +1,7 @@
 #include "files/statement_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 
@@ -240,6 +241,22 @@ TEST(StatementFile, FileErrorsHaveTheirNumbers) {
     EXPECT_EQ(errorOf([&] { writeStatementFile(dir.path(), "folder", s); }), kErrorPathFileAccess);
     EXPECT_EQ(errorOf([&] { readStatementFile(dir.path(), "FOLDER", s); }), kErrorPathFileAccess);
     EXPECT_EQ(testing::entryNames(dir.path()), std::vector<std::string>{"FOLDER"});
+}
+
+TEST(StatementFile, NoFileLeftToOpen) {
+    TempDir dir;
+    writeStatementFile(dir.path(), "ANY", Statement{});
+    const int status =
+        testing::inChild([] { return true; },
+                         [&] {
+                             const int lowestFree = ::dup(0);
+                             ::close(lowestFree);
+                             const rlimit limit{rlim_t(lowestFree), rlim_t(lowestFree)};
+                             ::setrlimit(RLIMIT_NOFILE, &limit);
+                             Statement s;
+                             return errorOf([&] { readStatementFile(dir.path(), "ANY", s); });
+                         });
+    EXPECT_EQ(status, kErrorTooManyFiles);
 }
 
 TEST(StatementFile, FailedSavesKeepTheOldFile) {
