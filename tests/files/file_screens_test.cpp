@@ -80,6 +80,17 @@ TEST_F(FileScreens, LoadArmsTheTrapReadsTheFileAndShowsTheReview) {
     EXPECT_EQ(app.statement.savedBalanceForward, 10);
 }
 
+TEST_F(FileScreens, ALoadedStatementIsListedOnTheReview) {
+    Statement saved = app.statement;
+    saved.lines[1].lineDescription = "Loaded nails";
+    writeStatementFile(dir.path(), "REVIEW.DAT", saved);
+    app.statement.lines[1].lineDescription = "Typed nails";
+    terminal.type("review.dat\r");
+    runUntilKeysEnd(Screen::Load);
+    EXPECT_EQ(row(1).substr(0, 5), "ITEM#");
+    EXPECT_NE(row(4).find("Loaded nails"), std::string::npos) << row(4);
+}
+
 TEST_F(FileScreens, EscapeAtTheNameAbandonsWithoutAFile) {
     app.files.statementFileName = "before";
     terminal.type("new.dat\x1b");
