@@ -244,6 +244,9 @@ TEST(StatementFile, FileErrorsHaveTheirNumbers) {
 }
 
 TEST(StatementFile, NoFileLeftToOpen) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers need file descriptors of their own";
+#endif
     TempDir dir;
     writeStatementFile(dir.path(), "ANY", Statement{});
     const int status =
