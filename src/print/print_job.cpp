@@ -6,6 +6,7 @@ namespace quentaro {
 
 void runPrintJob(App& app, const std::function<void(PrinterChannel&)>& body) {
     PrinterChannel channel(app.printer, app.print.printerColumn);
+    app.printer.beginDocument(app.setup);
     try {
         body(channel);
         channel.flush();
@@ -18,13 +19,13 @@ void runPrintJob(App& app, const std::function<void(PrinterChannel&)>& body) {
         } catch (const RunError&) {
         }
         try {
-            app.printer.endJob();
+            app.printer.endDocument();
         } catch (const RunError&) {
         }
         throw;
     }
     app.print.printerColumn = channel.column();
-    app.printer.endJob();
+    app.printer.endDocument();
 }
 
 }  // namespace quentaro

@@ -8,9 +8,9 @@
 
 namespace quentaro {
 
-// Runs body on a channel that carries on the column counter of earlier jobs. However the body
-// ends, a line without its line end goes out and the job is ended at the port; when the body
-// throws, that exception is the one that leaves.
+// Runs body as one document of the port, on a channel that carries on the column counter of
+// earlier jobs. However the body ends, a line without its line end goes out and the document
+// is ended; when the body throws, that exception is the one that leaves.
 void runPrintJob(App& app, const std::function<void(PrinterChannel&)>& body);
 
 }  // namespace quentaro

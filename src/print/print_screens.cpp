@@ -1,6 +1,7 @@
 #include "print/print_screens.h"
 
 #include "print/labels.h"
+#include "print/letterhead.h"
 #include "print/print_job.h"
 #include "print/statement_print.h"
 
@@ -12,6 +13,11 @@ Screen printCommand(App& app) {
         return Screen::MainMenu;
     }
     askCopies(app);
+    if (chooseHeaderForm(app.setup) == HeaderForm::Mixed) {
+        // Refused before the printer hears of the run.
+        app.beep();
+        return Screen::MainMenu;
+    }
     RunEnd end = RunEnd::Finished;
     runPrintJob(app, [&app, &end](PrinterChannel& channel) {
         end = printStatement(app, channel);

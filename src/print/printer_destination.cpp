@@ -96,7 +96,7 @@ public:
         }
     }
 
-    void endJob() override {
+    void endDocument() override {
         if (fd_ < 0) {
             return;
         }
@@ -190,7 +190,7 @@ public:
         }
     }
 
-    void endJob() override {
+    void endDocument() override {
         if (!running()) {
             return;
         }
@@ -428,7 +428,7 @@ void DevicePrinter::write(std::string_view bytes) {
     checkStatus();
 }
 
-void DevicePrinter::endJob() {
+void DevicePrinter::endDocument() {
     if (fd_ >= 0) {
         io_->close(fd_);
         fd_ = -1;

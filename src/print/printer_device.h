@@ -42,7 +42,7 @@ public:
     DevicePrinter(std::string path, std::unique_ptr<DeviceIo> io);
     ~DevicePrinter() override;
     void write(std::string_view bytes) override;
-    void endJob() override;
+    void endDocument() override;
 
 private:
     void openDevice();
