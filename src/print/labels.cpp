@@ -27,8 +27,7 @@ void sendInsertLine(PrinterChannel& channel, const std::string& text) {
 
 // "Y" or "N" in either case; the key itself when another.
 char upperKey(const std::string& key) {
-    return key.empty() ? '\0'
-                       : static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    return key.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
 }
 
 }  // namespace
@@ -36,11 +35,18 @@ char upperKey(const std::string& key) {
 void printLabelSheet(PrinterChannel& channel, const Statement& statement,
                      const SetupRecord& setup) {
     const std::string blank = " ";
-    const std::array<const std::string*, 12> label{
-        nullptr,           &statement.customerName, &statement.customerStreet,
-        &statement.customerCity, &blank,            &blank,
-        nullptr,           &setup.companyName,      &setup.companyStreet,
-        &setup.companyCity,      &blank,            &blank};
+    const std::array<const std::string*, 12> label{nullptr,
+                                                   &statement.customerName,
+                                                   &statement.customerStreet,
+                                                   &statement.customerCity,
+                                                   &blank,
+                                                   &blank,
+                                                   nullptr,
+                                                   &setup.companyName,
+                                                   &setup.companyStreet,
+                                                   &setup.companyCity,
+                                                   &blank,
+                                                   &blank};
     sendLineFeeds(channel, 5);
     for (int pair = 0; pair < 2; ++pair) {
         for (std::size_t i = 0; i < label.size(); ++i) {
@@ -60,7 +66,9 @@ void printLabelSheet(PrinterChannel& channel, const Statement& statement,
     sendLineFeeds(channel, 10);
 }
 
-void formFeed(PrinterChannel& channel) { sendLineFeeds(channel, 65); }
+void formFeed(PrinterChannel& channel) {
+    sendLineFeeds(channel, 65);
+}
 
 Screen printLabelsAndInsert(App& app) {
     clearLowerRows(app);

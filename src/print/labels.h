@@ -13,8 +13,7 @@ inline constexpr const char* kReadyPaperText =
 inline constexpr const char* kPrintingText = "Printing...";
 
 // Two label pairs, then the insert for a number-10 window envelope: 66 line advances.
-void printLabelSheet(PrinterChannel& channel, const Statement& statement,
-                     const SetupRecord& setup);
+void printLabelSheet(PrinterChannel& channel, const Statement& statement, const SetupRecord& setup);
 
 // 65 line-feed bytes and a line end: one page of 66 lines.
 void formFeed(PrinterChannel& channel);

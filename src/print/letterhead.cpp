@@ -12,7 +12,9 @@ constexpr std::string_view kTitle = "S T A T E M E N T";
 constexpr std::string_view kDateLabel = "STATEMENT DATE ";
 constexpr int kCompanyColumn = 40;
 
-bool isYesOrNo(const std::string& flag) { return flag == "Y" || flag == "N"; }
+bool isYesOrNo(const std::string& flag) {
+    return flag == "Y" || flag == "N";
+}
 
 // One printer switch: the escape byte when its flag is "Y", then the code byte.
 void sendSwitch(PrinterChannel& channel, const std::string& escFlag, std::int16_t code) {

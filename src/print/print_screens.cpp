@@ -19,9 +19,7 @@ Screen printCommand(App& app) {
         return Screen::MainMenu;
     }
     RunEnd end = RunEnd::Finished;
-    runPrintJob(app, [&app, &end](PrinterChannel& channel) {
-        end = printStatement(app, channel);
-    });
+    runPrintJob(app, [&app, &end](PrinterChannel& channel) { end = printStatement(app, channel); });
     if (end != RunEnd::Finished) {
         return Screen::MainMenu;
     }

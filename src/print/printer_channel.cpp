@@ -44,9 +44,13 @@ void PrinterChannel::endLine() {
     handOver();
 }
 
-void PrinterChannel::sendNumber(float value) { sendText(GeneralNumberFormat(value)); }
+void PrinterChannel::sendNumber(float value) {
+    sendText(GeneralNumberFormat(value));
+}
 
-void PrinterChannel::sendNumber(double value) { sendText(GeneralNumberFormat(value)); }
+void PrinterChannel::sendNumber(double value) {
+    sendText(GeneralNumberFormat(value));
+}
 
 void PrinterChannel::sendCode(std::int16_t code) {
     if (code < 0 || code > 255) {

@@ -15,7 +15,7 @@ inline constexpr int kPrinterWidth = 80;
 // only a line end resets the counter. Bytes are collected and handed to the port one whole
 // line at a time, at each line end.
 class PrinterChannel {
-public:
+  public:
     explicit PrinterChannel(PrinterPort& port, int startColumn = 0);
 
     // Bytes sent since the last line end, 0 to 79.
@@ -36,7 +36,7 @@ public:
     // Hands over a line that has no line end yet (at the end of a print job).
     void flush();
 
-private:
+  private:
     void handOver();
 
     PrinterPort& port_;

@@ -47,29 +47,29 @@ void sleepSeconds(double seconds) {
 // The error numbers of a file used as the printer, as for every other file.
 int fileErrorNumber(int error) {
     switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return 76;  // the file is created when missing, so a folder is missing
-    case ENOSPC:
-    case EDQUOT:
-        return 61;
-    case EROFS:
-        return 70;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-        return 75;
-    case EMFILE:
-    case ENFILE:
-        return 67;
-    default:
-        return 57;
+        case ENOENT:
+        case ENOTDIR:
+            return 76;  // the file is created when missing, so a folder is missing
+        case ENOSPC:
+        case EDQUOT:
+            return 61;
+        case EROFS:
+            return 70;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+            return 75;
+        case EMFILE:
+        case ENFILE:
+            return 67;
+        default:
+            return 57;
     }
 }
 
 // A file, appended to. Opened at the first write of a job and closed at its end.
 class FilePrinter : public PrinterPort {
-public:
+  public:
     explicit FilePrinter(std::filesystem::path path) : path_(std::move(path)) {}
     ~FilePrinter() override {
         if (fd_ >= 0) {
@@ -107,13 +107,13 @@ public:
         }
     }
 
-private:
+  private:
     std::filesystem::path path_;
     int fd_ = -1;
 };
 
 class SystemDeviceIo : public DeviceIo {
-public:
+  public:
     int open(const std::string& path) override {
         int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         return fd >= 0 ? fd : -errno;
@@ -145,7 +145,7 @@ public:
 // session in the working folder. The parent keeps the reading end of the pipe too: that
 // tells, once the command has ended, whether it left bytes unread.
 class PipePrinter : public PrinterPort {
-public:
+  public:
     PipePrinter(std::string command, std::filesystem::path workDir)
         : command_(std::move(command)), workDir_(std::move(workDir)) {
         // A command that goes away must give an error number, not end the program.
@@ -210,7 +210,7 @@ public:
         }
     }
 
-private:
+  private:
     bool running() const { return pid_ > 0; }
 
     void start() {
@@ -236,8 +236,8 @@ private:
         sigemptyset(&noMask);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setsigmask(&attributes, &noMask);
-        posix_spawnattr_setflags(&attributes,
-                                 POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+        posix_spawnattr_setflags(
+            &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
         std::string shell = "sh";
         std::string option = "-c";
         char* argv[] = {shell.data(), option.data(), command_.data(), nullptr};
@@ -341,7 +341,9 @@ bool isDeviceLike(const std::filesystem::path& path, const std::string& destinat
 
 }  // namespace
 
-std::unique_ptr<DeviceIo> systemDeviceIo() { return std::make_unique<SystemDeviceIo>(); }
+std::unique_ptr<DeviceIo> systemDeviceIo() {
+    return std::make_unique<SystemDeviceIo>();
+}
 
 DevicePrinter::DevicePrinter(std::string path, std::unique_ptr<DeviceIo> io)
     : path_(std::move(path)), io_(std::move(io)) {}
@@ -353,19 +355,25 @@ DevicePrinter::~DevicePrinter() {
 }
 
 void DevicePrinter::openDevice() {
+    // A device another program holds open is waited for like a busy printer.
+    double deadline = io_->now() + kDeviceTimeoutSeconds;
     int fd = io_->open(path_);
+    while ((fd == -EBUSY || fd == -EAGAIN) && io_->now() < deadline) {
+        io_->waitWritable(-1, std::min(deadline - io_->now(), 0.1));
+        fd = io_->open(path_);
+    }
     if (fd < 0) {
         switch (-fd) {
-        case ENOSPC:
-            throw RunError(27);
-        case EBUSY:
-        case EAGAIN:
-            throw RunError(24);
-        case EACCES:
-        case EPERM:
-            throw RunError(75);
-        default:
-            throw RunError(57);
+            case ENOSPC:
+                throw RunError(27);
+            case EBUSY:
+            case EAGAIN:
+                throw RunError(24);
+            case EACCES:
+            case EPERM:
+                throw RunError(75);
+            default:
+                throw RunError(57);
         }
     }
     fd_ = fd;
@@ -385,17 +393,15 @@ void DevicePrinter::checkStatus() {
         return;
     }
     if (result < 0) {
-        fail(57);
+        throw RunError(57);
     }
     if ((status & LP_POUTPA) != 0) {
-        fail(27);
+        throw RunError(27);
     }
     if ((status & LP_PERRORP) == 0 || (status & LP_PSELECD) == 0) {
-        fail(57);
+        throw RunError(57);
     }
 }
-
-void DevicePrinter::fail(int number) { throw RunError(number); }
 
 void DevicePrinter::write(std::string_view bytes) {
     if (fd_ < 0) {
@@ -416,14 +422,14 @@ void DevicePrinter::write(std::string_view bytes) {
             checkStatus();
             double left = deadline - io_->now();
             if (left <= 0) {
-                fail(24);
+                throw RunError(24);
             }
             io_->waitWritable(fd_, std::min(left, 0.1));
             continue;
         }
         checkStatus();
         // With LPABORT set the parallel printer driver reports paper out as ENOSPC.
-        fail(n == -ENOSPC ? 27 : 57);
+        throw RunError(n == -ENOSPC ? 27 : 57);
     }
     checkStatus();
 }

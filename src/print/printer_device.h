@@ -15,7 +15,7 @@ inline constexpr double kDeviceTimeoutSeconds = 10;
 // The system calls a device printer makes, so that tests can stand in for a printer. Each call
 // returns its result, or minus the errno value when it fails.
 class DeviceIo {
-public:
+  public:
     virtual ~DeviceIo() = default;
     // Write-only and without blocking: a busy printer gives -EAGAIN.
     virtual int open(const std::string& path) = 0;
@@ -24,7 +24,8 @@ public:
     virtual int setAbortOnError(int fd) = 0;
     // LPGETSTATUS: the status byte (LP_POUTPA, LP_PSELECD, LP_PERRORP of linux/lp.h).
     virtual int readStatus(int fd, int& status) = 0;
-    // Returns when the device may take more bytes, or after at most the given time.
+    // Returns when the device may take more bytes, or after at most the given time (with fd
+    // -1: after that time).
     virtual void waitWritable(int fd, double seconds) = 0;
     // Seconds on a clock that never goes back.
     virtual double now() = 0;
@@ -38,16 +39,15 @@ std::unique_ptr<DeviceIo> systemDeviceIo();
 // write not through within kDeviceTimeoutSeconds 24. A device that does not know the status
 // request (ENOTTY) is written without status.
 class DevicePrinter : public PrinterPort {
-public:
+  public:
     DevicePrinter(std::string path, std::unique_ptr<DeviceIo> io);
     ~DevicePrinter() override;
     void write(std::string_view bytes) override;
     void endDocument() override;
 
-private:
+  private:
     void openDevice();
     void checkStatus();
-    [[noreturn]] void fail(int number);
 
     std::string path_;
     std::unique_ptr<DeviceIo> io_;

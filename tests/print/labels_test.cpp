@@ -50,10 +50,9 @@ TEST_F(Labels, EmptyBlocksStillPrintTheirLines) {
     app.statement.customerStreet = "";
     terminal.type("Yx");
     printLabelsAndInsert(app);
-    EXPECT_EQ(printer.bytes,
-              labelSheet({"JOHN Q. PUBLIC", "", "DECATUR, IL 62521"}, {"", "", ""},
-                         {blanks(10) + "JOHN Q. PUBLIC", blanks(10),
-                          blanks(10) + "DECATUR, IL 62521"}));
+    EXPECT_EQ(printer.bytes, labelSheet({"JOHN Q. PUBLIC", "", "DECATUR, IL 62521"}, {"", "", ""},
+                                        {blanks(10) + "JOHN Q. PUBLIC", blanks(10),
+                                         blanks(10) + "DECATUR, IL 62521"}));
 }
 
 TEST_F(Labels, QuestionTakesYOrNAndBeepsAtAnythingElse) {

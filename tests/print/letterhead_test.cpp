@@ -16,8 +16,8 @@ std::string header(const SetupRecord& setup, float copy = 1, float copies = 3) {
     return printer.bytes;
 }
 
-SetupRecord withFlags(const char* expandStart, const char* expandStop,
-                      const char* condenseStart, const char* condenseStop) {
+SetupRecord withFlags(const char* expandStart, const char* expandStop, const char* condenseStart,
+                      const char* condenseStop) {
     SetupRecord setup = codedSetup();
     setup.escBeforeExpandStart = expandStart;
     setup.escBeforeExpandStop = expandStop;
@@ -45,20 +45,34 @@ TEST(Letterhead, EscapeFlagCasesAndHeaderForms) {
     const Case cases[] = {
         {"all four Y",
          withFlags("Y", "Y", "Y", "Y"),
-         {kTitle + "\x1b\x0e" "ACME SUPPLY CO.\x1b\x14",
-          kCopy + "\x1b\x0f" "12 MAIN STREET\x1b\x12",
-          kDate + "\x1b\x0f" "SPRINGFIELD, IL 62701\x1b\x12",
-          blanks(39) + "\x1b\x0f" "(217) 555-0100\x1b\x12"}},
+         {kTitle + "\x1b\x0e"
+                   "ACME SUPPLY CO.\x1b\x14",
+          kCopy + "\x1b\x0f"
+                  "12 MAIN STREET\x1b\x12",
+          kDate + "\x1b\x0f"
+                  "SPRINGFIELD, IL 62701\x1b\x12",
+          blanks(39) + "\x1b\x0f"
+                       "(217) 555-0100\x1b\x12"}},
         {"all four N",
          withFlags("N", "N", "N", "N"),
-         {kTitle + "\x0e" "ACME SUPPLY CO.\x14", kCopy + "\x0f" "12 MAIN STREET\x12",
-          kDate + "\x0f" "SPRINGFIELD, IL 62701\x12", blanks(39) + "\x0f" "(217) 555-0100\x12"}},
+         {kTitle + "\x0e"
+                   "ACME SUPPLY CO.\x14",
+          kCopy + "\x0f"
+                  "12 MAIN STREET\x12",
+          kDate + "\x0f"
+                  "SPRINGFIELD, IL 62701\x12",
+          blanks(39) + "\x0f"
+                       "(217) 555-0100\x12"}},
         {"Y N N Y",
          withFlags("Y", "N", "N", "Y"),
-         {kTitle + "\x1b\x0e" "ACME SUPPLY CO.\x14",
-          kCopy + "\x0f" "12 MAIN STREET\x1b\x12",
-          kDate + "\x0f" "SPRINGFIELD, IL 62701\x1b\x12",
-          blanks(39) + "\x0f" "(217) 555-0100\x1b\x12"}},
+         {kTitle + "\x1b\x0e"
+                   "ACME SUPPLY CO.\x14",
+          kCopy + "\x0f"
+                  "12 MAIN STREET\x1b\x12",
+          kDate + "\x0f"
+                  "SPRINGFIELD, IL 62701\x1b\x12",
+          blanks(39) + "\x0f"
+                       "(217) 555-0100\x1b\x12"}},
         {"all empty: plain letterhead",
          plain,
          {kTitle + "ACME SUPPLY CO.", kCopy + "12 MAIN STREET", kDate + "SPRINGFIELD, IL 62701",
@@ -118,11 +132,9 @@ TEST(Letterhead, LongCompanyTextMovesToALineOfItsOwn) {
     SetupRecord plain42 = plain41;
     plain42.companyName = std::string(42, 'C');
     const Case cases[] = {
-        {"40 characters after escape and code",
-         forty,
+        {"40 characters after escape and code", forty,
          joinLines({kTitle + "\x1b\x0e", std::string(40, 'C') + "\x1b\x14"})},
-        {"39 characters end at column 80, the stop bytes make a line",
-         thirtyNine,
+        {"39 characters end at column 80, the stop bytes make a line", thirtyNine,
          joinLines({kTitle + "\x1b\x0e" + std::string(39, 'C'), "\x1b\x14"})},
         {"41 characters fit the plain letterhead", plain41,
          joinLines({kTitle + std::string(41, 'C')})},
@@ -157,8 +169,11 @@ TEST(Letterhead, CodeOutsideAByteStopsAtThatByte) {
         EXPECT_EQ(error.number, 5);
     }
     channel.flush();
-    EXPECT_EQ(printer.bytes, joinLines({kTitle + "\x1b\x0e" "ACME SUPPLY CO.\x1b\x14"}) +
-                                 "COPY 1 of 1 " + blanks(27) + "\x1b\x0f" "12 MAIN STREET\x1b");
+    EXPECT_EQ(printer.bytes, joinLines({kTitle + "\x1b\x0e"
+                                                 "ACME SUPPLY CO.\x1b\x14"}) +
+                                 "COPY 1 of 1 " + blanks(27) +
+                                 "\x1b\x0f"
+                                 "12 MAIN STREET\x1b");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +19,7 @@ namespace quentaro::test {
 // The print loop polls without waiting; those polls find a key only at the poll named, and the
 // scripted keys stay for the questions before and after.
 class PrintTerminal : public FakeTerminal {
-public:
+  public:
     using FakeTerminal::FakeTerminal;
     int keyAtRowPoll = 0;  // 0: no key is pressed while rows print
     int rowPolls = 0;
@@ -47,8 +46,7 @@ struct TempDir {
     TempDir() {
         static std::atomic<int> counter{0};
         path = std::filesystem::temp_directory_path() /
-               ("quentaro-print-" + std::to_string(::getpid()) + "-" +
-                std::to_string(counter++));
+               ("quentaro-print-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(path);
     }
     ~TempDir() {
@@ -57,8 +55,12 @@ struct TempDir {
     }
 };
 
-inline std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-inline std::string feeds(int n) { return std::string(static_cast<std::size_t>(n), '\n'); }
+inline std::string blanks(int n) {
+    return std::string(static_cast<std::size_t>(n), ' ');
+}
+inline std::string feeds(int n) {
+    return std::string(static_cast<std::size_t>(n), '\n');
+}
 
 // Each line followed by carriage return and line feed.
 inline std::string joinLines(const std::vector<std::string>& lines) {
@@ -117,8 +119,8 @@ inline Statement oneLineStatement() {
 inline std::vector<std::string> codedHeader(const std::string& copyLine) {
     return {
         "S T A T E M E N T" + blanks(22) + "\x1b\x0e" + "ACME SUPPLY CO." + "\x1b\x14",
-        copyLine + blanks(39 - static_cast<int>(copyLine.size())) + "\x1b\x0f" +
-            "12 MAIN STREET" + "\x1b\x12",
+        copyLine + blanks(39 - static_cast<int>(copyLine.size())) + "\x1b\x0f" + "12 MAIN STREET" +
+            "\x1b\x12",
         "STATEMENT DATE 03-15-1989" + blanks(14) + "\x1b\x0f" + "SPRINGFIELD, IL 62701" +
             "\x1b\x12",
         blanks(39) + "\x1b\x0f" + "(217) 555-0100" + "\x1b\x12",
@@ -172,7 +174,7 @@ inline std::string oneLinePage(const std::string& copyLine) {
 }
 
 class PrintTest : public ::testing::Test {
-protected:
+  protected:
     PrintTest() {
         app.statement = oneLineStatement();
         app.setup = codedSetup();

@@ -102,8 +102,7 @@ TEST_F(StatementPrint, RowShapesFollowChargeAndCredit) {
             "      $6.00",
         "03/02/89  A2         CHARGE" + blanks(13) + "  $1,234.50" + blanks(15) + "  $1,240.50",
         "03/03/89" + blanks(13) + "CREDIT" + blanks(26) + "     $12.35  " + "  $1,228.16",
-        "03/04/89  A4         NEGATIVE" + blanks(11) + "    $-20.00" + blanks(15) +
-            "  $1,208.16",
+        "03/04/89  A4         NEGATIVE" + blanks(11) + "    $-20.00" + blanks(15) + "  $1,208.16",
         " ",
         " ",
     });
