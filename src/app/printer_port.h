@@ -11,7 +11,7 @@
 namespace quentaro {
 
 class PrinterPort {
-  public:
+public:
     virtual ~PrinterPort() = default;
     // Sends bytes (the printer channel sends one line at a time). A fault throws RunError:
     // 27 out of paper, 57 device I/O error, 24 device time-out.
@@ -27,7 +27,7 @@ class PrinterPort {
 
 // Collects the bytes; can fail with an error number once a given number of bytes went out.
 class MemoryPrinter : public PrinterPort {
-  public:
+public:
     std::string bytes;
     std::optional<std::size_t> failAfterBytes;
     int failNumber = 27;
