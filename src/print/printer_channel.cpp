@@ -12,7 +12,7 @@ PrinterChannel::PrinterChannel(PrinterPort& port, int startColumn)
     line_.reserve(2 * kPrinterWidth);
 }
 
-void PrinterChannel::sendText(std::string_view text) {
+void PrinterChannel::sendLongText(std::string_view text) {
     if (column_ + text.size() > std::size_t{kPrinterWidth} && text.size() <= kPrinterWidth) {
         endLine();
     }

@@ -23,7 +23,14 @@ class PrinterChannel {
 
     // Fit-or-new-line: a text of at most 80 bytes that would run past column 80 starts on a
     // new line; a line end follows at once whenever the counter reaches 80.
-    void sendText(std::string_view text);
+    void sendText(std::string_view text) {
+        if (column_ + text.size() < std::size_t{kPrinterWidth}) {
+            line_.append(text);
+            column_ += static_cast<int>(text.size());
+        } else {
+            sendLongText(text);
+        }
+    }
     // Blanks up to column c (1..80); a line end first when the counter is already past it.
     void tabTo(int c);
     // Carriage return and line feed; the finished line goes to the port.
@@ -37,6 +44,8 @@ class PrinterChannel {
     void flush();
 
   private:
+    // A text that reaches column 80: the fit-or-new-line rule and the automatic line ends.
+    void sendLongText(std::string_view text);
     void handOver();
 
     PrinterPort& port_;

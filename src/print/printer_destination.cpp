@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "console/run_error.h"
@@ -67,7 +68,9 @@ int fileErrorNumber(int error) {
     }
 }
 
-// A file, appended to. Opened at the first write of a job and closed at its end.
+// A file, appended to. Opened at the first write of a job and closed at its end. A file has no
+// status to read after each line, so the lines are collected and written in large pieces: one
+// system call per line would cost a hundred times the writing itself.
 class FilePrinter : public PrinterPort {
   public:
     explicit FilePrinter(std::filesystem::path path) : path_(std::move(path)) {}
@@ -83,16 +86,11 @@ class FilePrinter : public PrinterPort {
             if (fd_ < 0) {
                 throw RunError(fileErrorNumber(errno));
             }
+            pending_.reserve(kPieceSize);
         }
-        while (!bytes.empty()) {
-            ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                throw RunError(n < 0 ? fileErrorNumber(errno) : 57);
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
+        pending_.append(bytes);
+        if (pending_.size() >= kPieceSize) {
+            writePending();
         }
     }
 
@@ -100,16 +98,42 @@ class FilePrinter : public PrinterPort {
         if (fd_ < 0) {
             return;
         }
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) {
-            throw RunError(fileErrorNumber(errno));
+        int number = 0;
+        try {
+            writePending();
+        } catch (const RunError& error) {
+            number = error.number;
+        }
+        if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR && number == 0) {
+            number = fileErrorNumber(errno);
+        }
+        if (number != 0) {
+            throw RunError(number);
         }
     }
 
   private:
+    static constexpr std::size_t kPieceSize = 64 * 1024;
+
+    void writePending() {
+        std::string_view bytes = pending_;
+        while (!bytes.empty()) {
+            ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                pending_.clear();
+                throw RunError(n < 0 ? fileErrorNumber(errno) : 57);
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        pending_.clear();
+    }
+
     std::filesystem::path path_;
     int fd_ = -1;
+    std::string pending_;
 };
 
 class SystemDeviceIo : public DeviceIo {

@@ -1,7 +1,10 @@
 #include "print/statement_print.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 #include "app/balance.h"
 #include "app/numbers.h"
@@ -17,6 +20,33 @@ constexpr char kFullBlock = '\xdb';
 // printedLines after the body lines above the rows; the fill brings the page to 49.
 constexpr float kLinesAboveRows = 12;
 constexpr float kLinesBeforeFooter = 49;
+
+// The money texts of a statement repeat in every copy, and making one costs far more than
+// finding it again; the pictures are pure functions of the value.
+class MoneyTexts {
+  public:
+    const std::string& get(double value, const char* picture) {
+        auto& texts = picture == kMoney9 ? nine_ : eight_;
+        if (texts.size() > kMostKept) {
+            texts.clear();
+        }
+        auto [it, added] = texts.try_emplace(std::bit_cast<std::uint64_t>(value));
+        if (added) {
+            it->second = MoneyFormat(value, picture);
+        }
+        return it->second;
+    }
+
+  private:
+    static constexpr std::size_t kMostKept = 1024;
+    std::unordered_map<std::uint64_t, std::string> eight_;
+    std::unordered_map<std::uint64_t, std::string> nine_;
+};
+
+const std::string& money(double value, const char* picture) {
+    thread_local MoneyTexts texts;
+    return texts.get(value, picture);
+}
 
 void sendLineFeeds(PrinterChannel& channel, int count) {
     channel.sendText(std::string(static_cast<std::size_t>(std::max(count, 0)), '\n'));
@@ -51,7 +81,7 @@ void sendBody(PrinterChannel& channel, const Statement& statement) {
     channel.sendText(equalsLine());
     channel.endLine();
     sendField(channel, 22, "BALANCE FORWARD");
-    sendField(channel, 66, MoneyFormat(statement.balanceForward, kMoney9));
+    sendField(channel, 66, money(statement.balanceForward, kMoney9));
     channel.endLine();
 }
 
@@ -69,12 +99,12 @@ void sendRow(PrinterChannel& channel, const TransactionLine& line, double& lastP
     sendField(channel, 11, line.lineInvoice);
     sendField(channel, 22, line.lineDescription);
     if (hasCharge) {
-        sendField(channel, 41, MoneyFormat(line.lineCharge, kMoney8));
+        sendField(channel, 41, money(line.lineCharge, kMoney8));
     }
     if (hasCredit) {
-        sendField(channel, 54, MoneyFormat(line.lineCredit, kMoney8));
+        sendField(channel, 54, money(line.lineCredit, kMoney8));
     }
-    sendField(channel, 67, MoneyFormat(line.lineBalance, kMoney8));
+    sendField(channel, 67, money(line.lineBalance, kMoney8));
     channel.endLine();
     lastPrintedBalance = line.lineBalance;
 }
@@ -82,7 +112,7 @@ void sendRow(PrinterChannel& channel, const TransactionLine& line, double& lastP
 void sendFooter(PrinterChannel& channel, const Statement& statement, double closingBalance) {
     channel.sendText(" ");
     channel.endLine();
-    sendField(channel, 67, MoneyFormat(closingBalance, kMoney8));
+    sendField(channel, 67, money(closingBalance, kMoney8));
     channel.endLine();
     sendField(channel, 2, statement.commentLine);
     channel.endLine();
