@@ -65,6 +65,19 @@ TEST(FileDestination, BytesAreAppendedToTheFileInTheWorkingFolder) {
     }
 }
 
+TEST(FileDestination, LongJobArrivesWhole) {
+    TempDir dir;
+    auto port = openPrinterDestination("", dir.path);
+    std::vector<std::string> lines;
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+        lines.push_back(std::to_string(i) + std::string(70, '.') + "\r\n");
+        expected += lines.back();
+    }
+    printJob(*port, lines);
+    EXPECT_EQ(readFile(dir.path / "PRINTER.PRN"), expected);
+}
+
 TEST(FileDestination, NoFileIsMadeUntilSomethingIsPrinted) {
     TempDir dir;
     auto port = openPrinterDestination("", dir.path);
