@@ -26,7 +26,7 @@ constexpr float kLinesBeforeFooter = 49;
 class MoneyTexts {
   public:
     const std::string& get(double value, const char* picture) {
-        auto& texts = picture == kMoney9 ? nine_ : eight_;
+        auto& texts = std::string_view(picture) == kMoney9 ? nine_ : eight_;
         if (texts.size() > kMostKept) {
             texts.clear();
         }
