@@ -140,9 +140,19 @@ e2e_screen_has() {
     e2e_screen | grep -qF -- "$1"
 }
 
+e2e_screen_has_or_ended() {
+    if e2e_screen_has "$1"; then
+        return 0
+    fi
+    if e2e_pane_dead; then
+        e2e_fail "the program ended (status $(e2e_format '#{pane_dead_status}')) before \"$1\" stood on the screen"
+    fi
+    return 1
+}
+
 # e2e_wait_for TEXT: until the text stands somewhere on the screen.
 e2e_wait_for() {
-    e2e_poll "\"$1\" on the screen" e2e_screen_has "$1"
+    e2e_poll "\"$1\" on the screen" e2e_screen_has_or_ended "$1"
 }
 
 e2e_pane_dead() {
