@@ -172,6 +172,13 @@ const ModifiedKey* findModifiedKey(std::string_view name) {
     return nullptr;
 }
 
+// "F1".."F12".
+const char* functionKeyName(int n) {
+    static constexpr const char* kNames[12] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                               "F7", "F8", "F9", "F10", "F11", "F12"};
+    return kNames[n - 1];
+}
+
 // The xterm modifier parameter (2 Shift, 3 Alt, 5 Ctrl, ...) as an index into the codes above;
 // -1 for combinations the PC has no code for.
 int modifierIndex(int modifier) {
@@ -383,8 +390,7 @@ std::string pcKeyForCursesKey(int keyCode) {
             if (index < 0) {
                 return "";
             }
-            std::string name = "F" + std::to_string(keyCode - first + 1);
-            return scan(findModifiedKey(name)->codes[index]);
+            return scan(findModifiedKey(functionKeyName(keyCode - first + 1))->codes[index]);
         }
     }
     auto found = extendedKeys().find(keyCode);
@@ -452,7 +458,7 @@ std::string pcKeyForEscapeSequence(std::string_view sequence) {
         return "";
     }
     if (middle == "[" && final >= 'A' && final <= 'E') {
-        return modifiedKey("F" + std::string(1, static_cast<char>('1' + (final - 'A'))), 1);
+        return modifiedKey(functionKeyName(final - 'A' + 1), 1);
     }
     if (middle.empty() && final >= 'a' && final <= 'd') {
         return modifiedKey(letterKeyName(static_cast<char>(final - 'a' + 'A')), 2);  // rxvt
