@@ -195,6 +195,12 @@ int runOnTerminal(const Options& options, const fs::path& workDir) {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// ncurses keeps the tree of its parameter-string cache (tsearch nodes) to the end of the
+// process; that is the library's, not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:tsearch\n"; }
+#endif
+
 int main(int argc, char** argv) {
     Options options;
     if (!parseOptions(argc, argv, options)) {
