@@ -683,6 +683,7 @@ void CursesTerminal::applyResize() {
     }
     // Whatever the terminal kept of the old picture is stale: draw everything again.
     shownValid_ = false;
+    inputQueued_ = true;  // ncurses may have queued KEY_RESIZE
     clearok(curscr, TRUE);
     erase();
     prepareResetString();
@@ -767,11 +768,14 @@ void CursesTerminal::present(const TextScreen& screen) {
     }
 }
 
-bool CursesTerminal::waitForEvent(int timeoutMs, bool watchInput) {
+CursesTerminal::Wake CursesTerminal::waitForEvent(int timeoutMs, bool watchInput) {
     pollfd fds[2] = {{gWakePipe[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     int result = poll(fds, watchInput ? 2 : 1, timeoutMs);
-    if (result <= 0) {
-        return false;  // time-out, or a signal (its flag is read next)
+    if (result == 0) {
+        return Wake::TimeUp;
+    }
+    if (result < 0) {
+        return Wake::Signal;  // its flag is read next
     }
     if ((fds[0].revents & POLLIN) != 0) {
         char drain[64];
@@ -783,13 +787,15 @@ bool CursesTerminal::waitForEvent(int timeoutMs, bool watchInput) {
         // The terminal has gone: end as on SIGHUP rather than wake up forever.
         throw TerminalSignal{SIGHUP};
     }
-    return watchInput && (fds[1].revents & POLLIN) != 0;
+    return watchInput && (fds[1].revents & POLLIN) != 0 ? Wake::Input : Wake::Signal;
 }
 
 bool CursesTerminal::nextEvent(int timeoutMs, int& value, bool& isKey) {
     wtimeout(stdscr, timeoutMs);
     wint_t ch = 0;
     int result = wget_wch(stdscr, &ch);
+    // Once ncurses answers "nothing" within no time, its own queue is empty too.
+    inputQueued_ = result != ERR || timeoutMs != 0;
     if (result == ERR) {
         return false;
     }
@@ -828,6 +834,7 @@ std::optional<std::string> CursesTerminal::readEscape() {
     }
     if (value == 27) {
         unget_wch(27);  // two Escapes in a row
+        inputQueued_ = true;
         return keys::kEscape;
     }
     return altKey(value);  // Alt with a key the PC has no Alt code for gives nothing
@@ -873,7 +880,8 @@ std::string CursesTerminal::readKey(const TextScreen& screen, int waitMs) {
         }
         int value = 0;
         bool isKey = false;
-        if (nextEvent(0, value, isKey)) {
+        // Asking ncurses costs a system call: only when it may hold input.
+        if (inputQueued_ && nextEvent(0, value, isKey)) {
             emptyWakeups = 0;
             std::optional<std::string> key = translate(value, isKey);
             if (key) {
@@ -891,7 +899,12 @@ std::string CursesTerminal::readKey(const TextScreen& screen, int waitMs) {
         if (emptyWakeups > 1000) {
             throw TerminalSignal{SIGHUP};  // input readable but never a key: the terminal is gone
         }
-        emptyWakeups = waitForEvent(remaining, true) ? emptyWakeups + 1 : 0;
+        Wake wake = waitForEvent(remaining, true);
+        if (wake == Wake::TimeUp) {
+            return keys::kNone;
+        }
+        emptyWakeups = wake == Wake::Input ? emptyWakeups + 1 : 0;
+        inputQueued_ = inputQueued_ || wake == Wake::Input;
     }
 }
 

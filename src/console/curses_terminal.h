@@ -71,8 +71,9 @@ class CursesTerminal : public Terminal {
     void checkSignals();
     void applyResize();
     // Waits until standard input is readable (when watchInput), a signal arrives, or timeoutMs
-    // pass (negative: no limit). Tells whether input is readable.
-    bool waitForEvent(int timeoutMs, bool watchInput);
+    // pass (negative: no limit).
+    enum class Wake { Input, Signal, TimeUp };
+    Wake waitForEvent(int timeoutMs, bool watchInput);
     // Reads one ncurses key event without waiting: a character (isKey false) or a key code.
     bool nextEvent(int timeoutMs, int& value, bool& isKey);
     std::optional<std::string> readEscape();
@@ -82,6 +83,8 @@ class CursesTerminal : public Terminal {
     bool active_ = false;
     ColorMode colorMode_ = ColorMode::None;
     int escapeDelayMs_ = 25;
+    // False once ncurses has said it holds no key: then only the terminal can bring one.
+    bool inputQueued_ = true;
 
     // What the terminal shows now, to copy only the rows that changed.
     std::array<std::array<Cell, TextScreen::kColumns>, TextScreen::kRows> shown_{};
