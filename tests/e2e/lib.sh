@@ -155,6 +155,25 @@ e2e_wait_for() {
     e2e_poll "\"$1\" on the screen" e2e_screen_has_or_ended "$1"
 }
 
+e2e_screen_unchanged() {
+    local now
+    now="$(e2e_screen -e)"
+    if [ "$now" = "${E2E_LAST_SCREEN:-}" ]; then
+        return 0
+    fi
+    E2E_LAST_SCREEN="$now"
+    sleep 0.1
+    return 1
+}
+
+# e2e_wait_settled TEXT: until the text is on the screen and the screen has stopped changing
+# (tmux may show a repaint half done).
+e2e_wait_settled() {
+    e2e_wait_for "$1"
+    E2E_LAST_SCREEN=""
+    e2e_poll "the screen to settle" e2e_screen_unchanged
+}
+
 e2e_pane_dead() {
     [ "$(e2e_format '#{pane_dead}')" = 1 ]
 }
@@ -198,4 +217,72 @@ e2e_expect_eq() {
 
 e2e_pass() {
     echo "${E2E_PASSED:-1} passed, 0 failed"
+}
+
+# The PC colour (0 black, 1 blue, ... 7 light grey) of a terminal colour index (0 black,
+# 1 red, ...), for the dark eight.
+E2E_PC_COLOR=(0 4 2 6 1 5 3 7)
+
+# e2e_cells ROW: the cells of a screen row, one line each: "COLUMN FG BG CHARACTER", with the
+# colours as PC numbers (foreground 0..15, background 0..7) read from tmux's colour escapes.
+# Bold with a dark foreground counts as the bright colour, as eight-colour terminals show it.
+e2e_cells() {
+    local line
+    line="$(e2e_row "$1" -e -N)"
+    local fg=7 bg=0 bold=0 column=1 i=0 n=${#line} ch params code
+    local -a codes
+    while [ "$i" -lt "$n" ]; do
+        ch="${line:i:1}"
+        if [ "$ch" = $'\e' ]; then
+            params="${line:i+2}"
+            params="${params%%m*}"
+            i=$((i + 3 + ${#params}))
+            IFS=';' read -r -a codes <<<"${params:-0}"
+            local k=0
+            while [ "$k" -lt "${#codes[@]}" ]; do
+                code="${codes[k]:-0}"
+                case "$code" in
+                    0) fg=7 bg=0 bold=0 ;;
+                    1) bold=1 ;;
+                    22) bold=0 ;;
+                    3[0-7]) fg=${E2E_PC_COLOR[code - 30]} ;;
+                    39) fg=7 ;;
+                    4[0-7]) bg=${E2E_PC_COLOR[code - 40]} ;;
+                    49) bg=0 ;;
+                    9[0-7]) fg=$((E2E_PC_COLOR[code - 90] + 8)) ;;
+                    10[0-7]) bg=${E2E_PC_COLOR[code - 100]} ;;
+                    38 | 48)
+                        # 38;5;N: N below 16 is one of the sixteen colours
+                        local index="${codes[k + 2]:-0}" pc
+                        pc=$((E2E_PC_COLOR[index % 8] + (index >= 8 ? 8 : 0)))
+                        if [ "$code" = 38 ]; then fg=$pc; else bg=$((pc % 8)); fi
+                        k=$((k + 2))
+                        ;;
+                esac
+                k=$((k + 1))
+            done
+            continue
+        fi
+        local shown=$fg
+        if [ "$bold" = 1 ] && [ "$fg" -lt 8 ]; then
+            shown=$((fg + 8))
+        fi
+        echo "$column $shown $bg $ch"
+        column=$((column + 1))
+        i=$((i + 1))
+    done
+}
+
+# e2e_expect_colors ROW FIRST LAST FG BG: every cell of columns FIRST..LAST of ROW has the pair.
+e2e_expect_colors() {
+    local row="$1" first="$2" last="$3" fg="$4" bg="$5" column cfg cbg ch seen=0
+    while read -r column cfg cbg ch; do
+        if [ "$column" -ge "$first" ] && [ "$column" -le "$last" ]; then
+            seen=$((seen + 1))
+            if [ "$cfg $cbg" != "$fg $bg" ]; then
+                e2e_fail "row $row column $column ('$ch'): colours $cfg on $cbg, expected $fg on $bg"
+            fi
+        fi
+    done < <(e2e_cells "$row")
+    e2e_expect_eq "cells drawn in row $row, columns $first..$last" $((last - first + 1)) "$seen"
 }
