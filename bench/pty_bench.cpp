@@ -142,8 +142,11 @@ class Program {
     std::string output_;
 };
 
+int gBarePollFds[2] = {-1, -1};
+
 struct CpuSample {
-    double cpuSeconds = 0;
+    double cpuSeconds = 0;   // user + system time from /proc/PID/stat (clock ticks)
+    double runSeconds = -1;  // time on a CPU from /proc/PID/schedstat (nanoseconds)
     long switches = 0;
 };
 
@@ -161,6 +164,11 @@ CpuSample sampleCpu(pid_t pid) {
         double ticks = std::stod(values[11]) + std::stod(values[12]);
         sample.cpuSeconds = ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
     }
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    double runNs = 0;
+    if (schedstat >> runNs) {
+        sample.runSeconds = runNs / 1e9;
+    }
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
         if (line.starts_with("voluntary_ctxt_switches:")) {
@@ -170,17 +178,57 @@ CpuSample sampleCpu(pid_t pid) {
     return sample;
 }
 
+// A process that does nothing but wait 50 ms at a time on a pipe and a terminal, as the key
+// poll does: the floor that the machine sets for such a loop.
+pid_t startBarePollLoop() {
+    int fds[2];
+    int master = -1;
+    int slave = -1;
+    if (pipe(fds) != 0 || openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        return -1;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        pollfd waits[2] = {{fds[0], POLLIN, 0}, {slave, POLLIN, 0}};
+        for (;;) {
+            poll(waits, 2, 50);
+        }
+    }
+    close(fds[0]);
+    close(slave);
+    gBarePollFds[0] = fds[1];
+    gBarePollFds[1] = master;
+    return pid;
+}
+
+double percent(double from, double to, double seconds) {
+    return 100.0 * (to - from) / seconds;
+}
+
 void measureIdle(Program& program, const char* where, double span) {
     program.settle();
+    pid_t bare = startBarePollLoop();
     CpuSample before = sampleCpu(program.pid());
+    CpuSample bareBefore = sampleCpu(bare);
     auto start = Clock::now();
     while (msSince(start) < span * 1000.0) {
         program.pump(static_cast<int>(std::max(1.0, span * 1000.0 - msSince(start))));
     }
     CpuSample after = sampleCpu(program.pid());
+    CpuSample bareAfter = sampleCpu(bare);
     double seconds = msSince(start) / 1000.0;
-    std::printf("idle CPU %-12s %.3f %% of one core over %.0f s (%.1f wake-ups/s)\n", where,
-                100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds, seconds,
+    kill(bare, SIGKILL);
+    waitpid(bare, nullptr, 0);
+    close(gBarePollFds[0]);
+    close(gBarePollFds[1]);
+    std::printf("idle CPU at the %s over %.0f s: %.3f %% of one core from /proc/PID/stat", where,
+                seconds, percent(before.cpuSeconds, after.cpuSeconds, seconds));
+    if (before.runSeconds >= 0 && after.runSeconds >= 0) {
+        std::printf(", %.4f %% from schedstat (a bare 50 ms poll loop on a terminal: %.4f %%)",
+                    percent(before.runSeconds, after.runSeconds, seconds),
+                    percent(bareBefore.runSeconds, bareAfter.runSeconds, seconds));
+    }
+    std::printf("; %.1f wake-ups/s\n",
                 static_cast<double>(after.switches - before.switches) / seconds);
 }
 

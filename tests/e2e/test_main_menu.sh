@@ -88,9 +88,11 @@ for E2E_TERM in tmux-256color screen; do
     e2e_expect_colors 5 4 20 14 0
     e2e_expect_colors 5 40 56 14 0
     e2e_expect_colors 7 4 4 15 0
-    previous=6
+    previous=4
     for key in 5 15 25 41 57 69; do
-        e2e_expect_colors 7 $((previous + 1)) $((key - 1)) 15 0
+        if [ $((previous + 1)) -lt "$key" ]; then
+            e2e_expect_colors 7 $((previous + 1)) $((key - 1)) 15 0
+        fi
         e2e_expect_colors 7 "$key" $((key + 1)) 14 0
         previous=$((key + 1))
     done
