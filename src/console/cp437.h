@@ -1,17 +1,23 @@
-// Code page 437 and Unicode.
+// Code page 437, the PC character set, and Unicode.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quentaro {
 
-// The Unicode form of a CP437 byte, codes 1..31 as their glyphs (smileys, arrows, ...).
+// The Unicode form of a CP437 byte as the PC screen shows it: codes 1..31 and 127 as their
+// glyphs (smileys, arrows, the house), code 0 as a blank.
 char32_t cp437ToUnicode(std::uint8_t code);
-// The CP437 byte of a Unicode character, if it has one.
+// The CP437 byte of a Unicode character, if it has one. Codes 0..127 are themselves; the
+// glyphs of codes 1..31 and 127 give those codes, and a few look-alikes (Greek beta and mu,
+// the ohm sign) give the letter the PC shows for them.
 std::optional<std::uint8_t> unicodeToCp437(char32_t ch);
-// CP437 bytes to UTF-8.
-std::string cp437ToUtf8(const std::string& bytes);
+// CP437 bytes to UTF-8, every byte as its glyph.
+std::string cp437ToUtf8(std::string_view bytes);
+// One Unicode character as UTF-8.
+std::string utf8Encode(char32_t ch);
 
 }  // namespace quentaro

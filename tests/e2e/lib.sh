@@ -1,0 +1,288 @@
+# Helpers for the end-to-end tests: the real quentaro binary in a detached tmux session of
+# exactly 80x25, in a temporary working folder. Source it, then call e2e_init "$1".
+# Waiting is done by polling the screen until the expected text is there, with a generous
+# time-out (E2E_TIMEOUT seconds, 30 by default: sanitizer builds start slowly).
+
+set -euo pipefail
+
+E2E_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+E2E_TIMEOUT="${E2E_TIMEOUT:-30}"
+E2E_TERM="${E2E_TERM:-tmux-256color}"
+E2E_SESSION=q
+
+# e2e_init BINARY [--no-tmux]: checks the binary, makes the folders, cleans up on exit.
+e2e_init() {
+    if [ $# -lt 1 ] || [ ! -x "$1" ]; then
+        echo "usage: bash $0 path/to/quentaro" >&2
+        exit 2
+    fi
+    QUENTARO="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+    if [ "${2:-}" != --no-tmux ] && ! command -v tmux >/dev/null 2>&1; then
+        echo "skipped: tmux is not installed (scripts/deps installs it)"
+        exit 0
+    fi
+    E2E_DIR="$(mktemp -d "${TMPDIR:-/tmp}/quentaro-e2e.XXXXXX")"
+    E2E_WORK="$E2E_DIR/work"
+    mkdir "$E2E_WORK"
+    E2E_SOCKET="$E2E_DIR/tmux.sock"
+    # remain-on-exit keeps a pane whose program ended, so its exit status can be read.
+    cat >"$E2E_DIR/tmux.conf" <<'EOF'
+set -g status off
+set -g remain-on-exit on
+set -sg escape-time 10
+set -g history-limit 0
+EOF
+    trap e2e_cleanup EXIT
+}
+
+e2e_tmux() {
+    LC_ALL=C.UTF-8 tmux -S "$E2E_SOCKET" -f "$E2E_DIR/tmux.conf" "$@"
+}
+
+e2e_cleanup() {
+    if [ -n "${E2E_SOCKET:-}" ] && [ -S "$E2E_SOCKET" ]; then
+        e2e_tmux kill-server >/dev/null 2>&1 || true
+    fi
+    if [ -n "${E2E_DIR:-}" ]; then
+        rm -rf "$E2E_DIR"
+    fi
+}
+
+# A copy of the default STATESET in the working folder.
+e2e_default_setup() {
+    cp "$E2E_ROOT/data/STATESET" "$E2E_WORK/STATESET"
+}
+
+e2e_quote() {
+    printf '%q ' "$@"
+}
+
+# e2e_start [ARGS...]: starts quentaro in the working folder as the session's only program;
+# its standard error goes to $E2E_DIR/stderr. Terminal type: $E2E_TERM.
+e2e_start() {
+    local command
+    command="cd $(e2e_quote "$E2E_WORK") && exec env TERM=$(e2e_quote "$E2E_TERM") LANG=C.UTF-8"
+    command+=" $(e2e_quote "$QUENTARO" "$@") 2>$(e2e_quote "$E2E_DIR/stderr")"
+    e2e_new_session "$command"
+}
+
+# e2e_start_shell: a plain sh (not an interactive bash, which would repair the terminal
+# itself) in the working folder, with the prompt "$ ".
+e2e_start_shell() {
+    local command
+    command="cd $(e2e_quote "$E2E_WORK") && exec env -i PATH=$(e2e_quote "$PATH")"
+    command+=" HOME=$(e2e_quote "$E2E_DIR") TERM=$(e2e_quote "$E2E_TERM") LANG=C.UTF-8"
+    command+=" PS1='$ ' ENV= sh"
+    e2e_new_session "$command"
+    e2e_wait_for '$'
+}
+
+e2e_new_session() {
+    e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 "$1"
+    local size
+    size="$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_width}x#{pane_height}')"
+    [ "$size" = 80x25 ] || e2e_fail "the pane is $size, not 80x25"
+}
+
+# e2e_keys KEY...: tmux key names (Enter, Escape, Down, F4, C-c) or text.
+e2e_keys() {
+    e2e_tmux send-keys -t "$E2E_SESSION" "$@"
+}
+
+# e2e_type TEXT: the text as typed, letter for letter.
+e2e_type() {
+    e2e_tmux send-keys -t "$E2E_SESSION" -l "$1"
+}
+
+# The screen as text (25 lines), or with colours as escape sequences (e2e_screen -e).
+e2e_screen() {
+    e2e_tmux capture-pane -p "$@" -t "$E2E_SESSION"
+}
+
+# e2e_row N [-e]: row N (1..25) of the screen.
+e2e_row() {
+    local row="$1"
+    shift
+    e2e_tmux capture-pane -p "$@" -S $((row - 1)) -E $((row - 1)) -t "$E2E_SESSION"
+}
+
+e2e_format() {
+    e2e_tmux display-message -p -t "$E2E_SESSION" "$1"
+}
+
+e2e_fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "${E2E_SOCKET:-}" ] && [ -S "$E2E_SOCKET" ]; then
+        echo "--- screen:" >&2
+        e2e_screen 2>/dev/null | sed 's/^/| /' >&2 || true
+    fi
+    if [ -s "${E2E_DIR:-/nonexistent}/stderr" ]; then
+        echo "--- stderr:" >&2
+        sed 's/^/| /' "$E2E_DIR/stderr" >&2
+    fi
+    exit 1
+}
+
+# e2e_poll DESCRIPTION COMMAND...: runs the command until it succeeds, or fails the test.
+e2e_poll() {
+    local description="$1"
+    shift
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    until "$@"; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            e2e_fail "timed out after ${E2E_TIMEOUT}s waiting for $description"
+        fi
+        sleep 0.05
+    done
+}
+
+e2e_screen_has() {
+    e2e_screen | grep -qF -- "$1"
+}
+
+e2e_screen_has_or_ended() {
+    if e2e_screen_has "$1"; then
+        return 0
+    fi
+    if e2e_pane_dead; then
+        e2e_fail "the program ended (status $(e2e_format '#{pane_dead_status}')) before \"$1\" stood on the screen"
+    fi
+    return 1
+}
+
+# e2e_wait_for TEXT: until the text stands somewhere on the screen.
+e2e_wait_for() {
+    e2e_poll "\"$1\" on the screen" e2e_screen_has_or_ended "$1"
+}
+
+e2e_screen_unchanged() {
+    local now
+    now="$(e2e_screen -e)"
+    if [ "$now" = "${E2E_LAST_SCREEN:-}" ]; then
+        return 0
+    fi
+    E2E_LAST_SCREEN="$now"
+    sleep 0.1
+    return 1
+}
+
+# e2e_wait_settled TEXT: until the text is on the screen and the screen has stopped changing
+# (tmux may show a repaint half done).
+e2e_wait_settled() {
+    e2e_wait_for "$1"
+    E2E_LAST_SCREEN=""
+    e2e_poll "the screen to settle" e2e_screen_unchanged
+}
+
+e2e_pane_dead() {
+    [ "$(e2e_format '#{pane_dead}')" = 1 ]
+}
+
+# e2e_wait_exit: until the program has ended; prints its exit status (128+n for signal n).
+e2e_wait_exit() {
+    e2e_poll "the program to end" e2e_pane_dead
+    local status signal
+    status="$(e2e_format '#{pane_dead_status}')"
+    signal="$(e2e_format '#{pane_dead_signal}')"
+    if [ -z "$status" ] && [ -n "$signal" ]; then
+        status=$((128 + signal))
+    fi
+    echo "$status"
+}
+
+e2e_file_exists() {
+    [ -e "$1" ]
+}
+
+# e2e_wait_file PATH: until the file exists.
+e2e_wait_file() {
+    e2e_poll "the file $1" e2e_file_exists "$1"
+}
+
+e2e_alternate_on() {
+    [ "$(e2e_format '#{alternate_on}')" = 1 ]
+}
+
+# e2e_wait_started: until the program has taken over the terminal (its own screen is up).
+e2e_wait_started() {
+    e2e_poll "the program to take over the terminal" e2e_alternate_on
+}
+
+# e2e_expect_eq WHAT EXPECTED ACTUAL
+e2e_expect_eq() {
+    if [ "$2" != "$3" ]; then
+        e2e_fail "$1: expected [$2], got [$3]"
+    fi
+}
+
+e2e_pass() {
+    echo "${E2E_PASSED:-1} passed, 0 failed"
+}
+
+# The PC colour (0 black, 1 blue, ... 7 light grey) of a terminal colour index (0 black,
+# 1 red, ...), for the dark eight.
+E2E_PC_COLOR=(0 4 2 6 1 5 3 7)
+
+# e2e_cells ROW: the cells of a screen row, one line each: "COLUMN FG BG CHARACTER", with the
+# colours as PC numbers (foreground 0..15, background 0..7) read from tmux's colour escapes.
+# Bold with a dark foreground counts as the bright colour, as eight-colour terminals show it.
+e2e_cells() {
+    local line
+    line="$(e2e_row "$1" -e -N)"
+    local fg=7 bg=0 bold=0 column=1 i=0 n=${#line} ch params code
+    local -a codes
+    while [ "$i" -lt "$n" ]; do
+        ch="${line:i:1}"
+        if [ "$ch" = $'\e' ]; then
+            params="${line:i+2}"
+            params="${params%%m*}"
+            i=$((i + 3 + ${#params}))
+            IFS=';' read -r -a codes <<<"${params:-0}"
+            local k=0
+            while [ "$k" -lt "${#codes[@]}" ]; do
+                code="${codes[k]:-0}"
+                case "$code" in
+                    0) fg=7 bg=0 bold=0 ;;
+                    1) bold=1 ;;
+                    22) bold=0 ;;
+                    3[0-7]) fg=${E2E_PC_COLOR[code - 30]} ;;
+                    39) fg=7 ;;
+                    4[0-7]) bg=${E2E_PC_COLOR[code - 40]} ;;
+                    49) bg=0 ;;
+                    9[0-7]) fg=$((E2E_PC_COLOR[code - 90] + 8)) ;;
+                    10[0-7]) bg=${E2E_PC_COLOR[code - 100]} ;;
+                    38 | 48)
+                        # 38;5;N: N below 16 is one of the sixteen colours
+                        local index="${codes[k + 2]:-0}" pc
+                        pc=$((E2E_PC_COLOR[index % 8] + (index >= 8 ? 8 : 0)))
+                        if [ "$code" = 38 ]; then fg=$pc; else bg=$((pc % 8)); fi
+                        k=$((k + 2))
+                        ;;
+                esac
+                k=$((k + 1))
+            done
+            continue
+        fi
+        local shown=$fg
+        if [ "$bold" = 1 ] && [ "$fg" -lt 8 ]; then
+            shown=$((fg + 8))
+        fi
+        echo "$column $shown $bg $ch"
+        column=$((column + 1))
+        i=$((i + 1))
+    done
+}
+
+# e2e_expect_colors ROW FIRST LAST FG BG: every cell of columns FIRST..LAST of ROW has the pair.
+e2e_expect_colors() {
+    local row="$1" first="$2" last="$3" fg="$4" bg="$5" column cfg cbg ch seen=0
+    while read -r column cfg cbg ch; do
+        if [ "$column" -ge "$first" ] && [ "$column" -le "$last" ]; then
+            seen=$((seen + 1))
+            if [ "$cfg $cbg" != "$fg $bg" ]; then
+                e2e_fail "row $row column $column ('$ch'): colours $cfg on $cbg, expected $fg on $bg"
+            fi
+        fi
+    done < <(e2e_cells "$row")
+    e2e_expect_eq "cells drawn in row $row, columns $first..$last" $((last - first + 1)) "$seen"
+}

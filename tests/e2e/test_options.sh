@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The command line: --version, --help, --init (never over an existing setup file), unknown
+# options, and a clear refusal without a terminal. None of these needs tmux.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$1" --no-tmux
+cd "$E2E_WORK"
+count=0
+check() {
+    count=$((count + 1))
+}
+run() {
+    set +e
+    "$QUENTARO" "$@" >"$E2E_DIR/out" 2>"$E2E_DIR/err" </dev/null
+    status=$?
+    set -e
+}
+
+run --version
+e2e_expect_eq "--version status" 0 "$status"
+e2e_expect_eq "--version output" "QUENTARO 1.2" "$(cat "$E2E_DIR/out")"
+check
+
+run --help
+e2e_expect_eq "--help status" 0 "$status"
+for word in "Usage: quentaro" --init "--printer DEST" --help --version PRINTER.PRN; do
+    grep -qF -- "$word" "$E2E_DIR/out" || e2e_fail "--help does not mention $word"
+done
+check
+
+run --init
+e2e_expect_eq "--init status" 0 "$status"
+cmp -s STATESET "$E2E_ROOT/data/STATESET" || e2e_fail "--init did not write the default STATESET"
+check
+
+# An existing setup file, under any letter case, is left as it is.
+printf 'mine\r\n' >STATESET
+run --init
+e2e_expect_eq "--init over STATESET status" 1 "$status"
+e2e_expect_eq "STATESET after a second --init" "$(printf 'mine\r\n')" "$(cat STATESET)"
+grep -qF "already exists" "$E2E_DIR/err" || e2e_fail "no message for an existing STATESET"
+rm STATESET
+printf 'mine\r\n' >Stateset
+run --init
+e2e_expect_eq "--init over Stateset status" 1 "$status"
+[ ! -e STATESET ] || e2e_fail "--init wrote STATESET beside Stateset"
+rm Stateset
+check
+
+# A folder that cannot be written.
+mkdir locked
+chmod 555 locked
+if [ ! -w locked ]; then
+    (cd locked && run --init)
+    e2e_expect_eq "--init in a read-only folder status" 1 "$status"
+    [ ! -e locked/STATESET ] || e2e_fail "--init wrote into a read-only folder"
+fi
+check
+
+for bad in --bogus -x extra; do
+    run "$bad"
+    e2e_expect_eq "status for $bad" 2 "$status"
+    [ ! -s "$E2E_DIR/out" ] || e2e_fail "$bad printed on standard output"
+done
+run --printer
+e2e_expect_eq "status for --printer without a destination" 2 "$status"
+check
+
+# Standard input is not a terminal: no screen is drawn, the reason goes to stderr.
+run
+e2e_expect_eq "status without a terminal" 1 "$status"
+grep -qF "terminal" "$E2E_DIR/err" || e2e_fail "no message when there is no terminal"
+[ ! -s "$E2E_DIR/out" ] || e2e_fail "escape sequences written without a terminal"
+check
+
+E2E_PASSED=$count e2e_pass
