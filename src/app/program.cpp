@@ -337,8 +337,9 @@ Screen runMenuKeyLoop(App& app) {
             return runHighlightedItem(app, highlight);
         }
         app.menuKey = app.pollKey();
-        placeCursor(app, highlight);
         moveHighlight(app, highlight, app.menuKey);
+        // The cursor rests, hidden, on the highlighted item while the next key is awaited.
+        placeCursor(app, highlight);
         if (!app.menuKey.empty()) {
             idleMark = wholeSecondOfDay(app);
         }

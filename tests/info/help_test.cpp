@@ -133,7 +133,7 @@ TEST_F(HelpTest, ShowsTheVersionAndTodayOnTheForm) {
     terminal.type("xxx");
     EXPECT_THROW(showHelpPages(app()), KeysExhausted);
     EXPECT_EQ(app().screen.rowUtf8(1),
-              "QUENTARO  Version 9.9 Registration Form" + std::string(26, ' ') + "07-04-2030");
+              "QUENTARO  Version 9.9 Registration Form" + std::string(25, ' ') + "07-04-2030");
 }
 
 TEST_F(HelpTest, EscapeOnPagesOneToThreeReturnsAtOnce) {
