@@ -40,6 +40,19 @@ TEST_F(ShellTest, TheErrorTrapIsArmedOnceTheMenuStands) {
     EXPECT_TRUE(app().errorTrapArmed);
 }
 
+TEST_F(ShellTest, ClearingTheEntireStatementReadsTheSetupAgain) {
+    useSetup("2");
+    app().statement.customerName = "Old Customer";
+    terminal.press(keys::kF3);
+    terminal.type("1");
+    EXPECT_THROW(runScreens(app(), Screen::Initialise), KeysExhausted);
+    EXPECT_EQ(app().setup.colorScheme, "2");
+    EXPECT_EQ(app().screen.rowText(9).substr(15, 3), "   ");
+    EXPECT_EQ(app().screen.cell(16, 11).ch, 219) << "the banner is back";
+    EXPECT_EQ(pairAt(3, 4), storedScheme("2").select);
+    EXPECT_TRUE(app().errorTrapArmed);
+}
+
 TEST_F(ShellTest, MissingSetupFileEndsWithTheFatalMessage) {
     // Also after "Clear entire statement", when the trap was armed before.
     for (bool armedBefore : {false, true}) {
