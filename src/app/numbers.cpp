@@ -1,21 +1,396 @@
-// Placeholder: the number texts are being written.
 #include "app/numbers.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
-namespace quentaro {
+#include "console/run_error.h"
 
-std::string GeneralNumberFormat(double value) { return " " + std::to_string(value) + " "; }
-std::string GeneralNumberFormat(float value) { return GeneralNumberFormat(double(value)); }
-std::string GeneralNumberFormat(std::int16_t value) { return GeneralNumberFormat(double(value)); }
-std::string GeneralNumberFormat(int value) { return GeneralNumberFormat(double(value)); }
-std::string numberFieldText(double value) { return std::to_string(value); }
-std::string numberFieldText(float value) { return std::to_string(value); }
-std::string numberFieldText(std::int16_t value) { return std::to_string(value); }
-std::string MoneyFormat(double value, std::string_view) { return std::to_string(value); }
-double parseNumber(std::string_view) { return 0; }
-double parseTypedNumber(std::string_view) { return 0; }
-float toSingle(double value) { return static_cast<float>(value); }
-std::int16_t toInteger16(double value) { return static_cast<std::int16_t>(value); }
+namespace quentaro {
+namespace {
+
+// 16 significant digits of the exact value (ties to even) and the decimal exponent of the
+// first one. glibc's printf converts exactly and rounds in the current mode (to nearest, even).
+struct Digits16 {
+    std::string digits;  // exactly 16 characters
+    int exponent = 0;
+};
+
+Digits16 roundTo16(double magnitude) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15e", magnitude);
+    // buf is "d.ddddddddddddddde[+-]xx..."
+    Digits16 out;
+    out.digits.push_back(buf[0]);
+    out.digits.append(buf + 2, 15);
+    out.exponent = std::atoi(buf + 18);
+    return out;
+}
+
+std::string trimFraction(std::string fraction) {
+    while (!fraction.empty() && fraction.back() == '0') {
+        fraction.pop_back();
+    }
+    return fraction;
+}
+
+// The digits of a non-negative finite value, without sign position or trailing blank.
+std::string magnitudeText(double magnitude) {
+    if (magnitude == 0) {
+        return "0";
+    }
+    if (magnitude < 1e16 && magnitude == std::floor(magnitude)) {
+        char buf[24];
+        std::snprintf(buf, sizeof buf, "%.0f", magnitude);
+        return buf;
+    }
+    const Digits16 d = roundTo16(magnitude);
+    if (d.exponent >= -1 && d.exponent <= 15) {
+        std::string integer = d.exponent >= 0 ? d.digits.substr(0, d.exponent + 1) : "";
+        std::string fraction = trimFraction(d.digits.substr(integer.size()));
+        return fraction.empty() ? integer : integer + "." + fraction;
+    }
+    std::string text(1, d.digits[0]);
+    const std::string rest = trimFraction(d.digits.substr(1));
+    if (!rest.empty()) {
+        text += "." + rest;
+    }
+    char exponent[16];
+    std::snprintf(exponent, sizeof exponent, "E%c%03d", d.exponent < 0 ? '-' : '+',
+                  std::abs(d.exponent));
+    return text + exponent;
+}
+
+std::string generalText(double value) {
+    std::string sign = std::signbit(value) && value != 0 ? "-" : " ";
+    if (std::isnan(value)) {
+        return sign + "NaN ";
+    }
+    if (std::isinf(value)) {
+        return sign + "Inf ";
+    }
+    return sign + magnitudeText(std::fabs(value)) + " ";
+}
+
+std::string withoutBlanks(std::string text) {
+    text.pop_back();
+    if (text.front() == ' ') {
+        text.erase(0, 1);
+    }
+    return text;
+}
+
+bool isFieldChar(char c) {
+    return c == '$' || c == '#' || c == ',' || c == '.';
+}
+
+// A field such as "$$#####,.##" at the end of a picture.
+struct Field {
+    std::string_view prefix;
+    bool dollar = false;
+    bool comma = false;
+    bool point = false;
+    int integerPositions = 0;
+    int decimals = 0;
+};
+
+Field parsePicture(std::string_view picture) {
+    std::size_t start = picture.size();
+    while (start > 0 && isFieldChar(picture[start - 1])) {
+        --start;
+    }
+    const std::size_t dollars = picture.find("$$", start);
+    if (dollars != std::string_view::npos) {
+        start = dollars;
+    }
+    Field field;
+    field.prefix = picture.substr(0, start);
+    field.dollar = dollars != std::string_view::npos;
+    for (std::size_t i = start; i < picture.size(); ++i) {
+        const char c = picture[i];
+        if (field.point) {
+            field.decimals += c == '#' ? 1 : 0;
+        } else if (c == '.') {
+            field.point = true;
+        } else {
+            field.integerPositions += 1;
+            field.comma = field.comma || c == ',';
+        }
+    }
+    return field;
+}
+
+// Splits the digits of a general number text (sign and blanks removed) at the decimal point,
+// writing an exponent form out in plain digits.
+void splitDigits(const std::string& text, std::string& integer, std::string& fraction) {
+    const std::size_t e = text.find('E');
+    if (e == std::string::npos) {
+        const std::size_t point = text.find('.');
+        integer = text.substr(0, point);
+        fraction = point == std::string::npos ? "" : text.substr(point + 1);
+        return;
+    }
+    std::string digits;
+    for (std::size_t i = 0; i < e; ++i) {
+        if (text[i] != '.') {
+            digits.push_back(text[i]);
+        }
+    }
+    const int pointAt = 1 + std::atoi(text.c_str() + e + 1);
+    const int count = static_cast<int>(digits.size());
+    if (pointAt <= 0) {
+        integer.clear();
+        fraction = std::string(-pointAt, '0') + digits;
+    } else if (pointAt >= count) {
+        integer = digits + std::string(pointAt - count, '0');
+        fraction.clear();
+    } else {
+        integer = digits.substr(0, pointAt);
+        fraction = digits.substr(pointAt);
+    }
+}
+
+// Adds one to the last digit of a digit string, carrying leftwards; a carry out of the first
+// digit puts a 1 in front.
+void incrementDigits(std::string& digits) {
+    for (std::size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return;
+        }
+        digits[i] = '0';
+    }
+    digits.insert(digits.begin(), '1');
+}
+
+int digitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return 99;
+}
+
+// "&H1F", "&O17", "&Q17", "&B101", "&17": a 16-bit whole number read as signed.
+double parseBased(std::string_view text) {
+    std::size_t i = 1;
+    int base = 8;
+    if (i < text.size()) {
+        const char c = text[i];
+        if (c == 'H' || c == 'h') {
+            base = 16;
+            ++i;
+        } else if (c == 'O' || c == 'o' || c == 'Q' || c == 'q') {
+            ++i;
+        } else if (c == 'B' || c == 'b') {
+            base = 2;
+            ++i;
+        }
+    }
+    unsigned value = 0;
+    bool anyDigit = false;
+    for (; i < text.size(); ++i) {
+        const int d = digitValue(text[i]);
+        if (d >= base) {
+            break;
+        }
+        value = value * base + d;
+        if (value > 0xFFFF) {
+            return 0;
+        }
+        anyDigit = true;
+    }
+    if (!anyDigit) {
+        return 0;
+    }
+    return value >= 0x8000 ? static_cast<double>(static_cast<int>(value) - 0x10000) : value;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+std::string GeneralNumberFormat(double value) {
+    return generalText(value);
+}
+std::string GeneralNumberFormat(float value) {
+    return generalText(static_cast<double>(value));
+}
+std::string GeneralNumberFormat(std::int16_t value) {
+    return GeneralNumberFormat(int{value});
+}
+std::string GeneralNumberFormat(int value) {
+    return (value < 0 ? "-" : " ") + std::to_string(std::abs(static_cast<long long>(value))) + " ";
+}
+
+std::string numberFieldText(double value) {
+    return withoutBlanks(GeneralNumberFormat(value));
+}
+std::string numberFieldText(float value) {
+    return withoutBlanks(GeneralNumberFormat(value));
+}
+std::string numberFieldText(std::int16_t value) {
+    return withoutBlanks(GeneralNumberFormat(value));
+}
+
+std::string MoneyFormat(double value, std::string_view picture) {
+    const Field field = parsePicture(picture);
+    const std::string general = GeneralNumberFormat(value);
+    const std::string overflow =
+        std::string(field.prefix) + "%" + (general[0] == ' ' ? general.substr(1) : general);
+    if (!std::isfinite(value)) {
+        return overflow;
+    }
+    const bool negative = general[0] == '-';
+    std::string integer;
+    std::string fraction;
+    splitDigits(general.substr(1, general.size() - 2), integer, fraction);
+
+    // Round half away from zero on the decimal digits.
+    const std::size_t decimals = static_cast<std::size_t>(field.decimals);
+    const bool roundUp = fraction.size() > decimals && fraction[decimals] >= '5';
+    fraction.resize(decimals, '0');
+    if (roundUp) {
+        std::string digits = integer + fraction;
+        incrementDigits(digits);
+        integer = digits.substr(0, digits.size() - decimals);
+        fraction = digits.substr(digits.size() - decimals);
+    }
+    if (static_cast<int>(integer.size()) > field.integerPositions) {
+        return overflow;
+    }
+    if (integer.empty()) {
+        integer = "0";
+    }
+    std::string grouped;
+    for (std::size_t i = 0; i < integer.size(); ++i) {
+        if (field.comma && i > 0 && (integer.size() - i) % 3 == 0) {
+            grouped.push_back(',');
+        }
+        grouped.push_back(integer[i]);
+    }
+    std::string text = field.dollar ? "$" : "";
+    if (negative) {
+        text += "-";
+    }
+    text += grouped;
+    if (field.point) {
+        text += "." + fraction;
+    }
+    const std::size_t width =
+        static_cast<std::size_t>(field.integerPositions) + (field.point ? 1 + decimals : 0);
+    if (text.size() > width) {
+        return overflow;
+    }
+    return std::string(field.prefix) + std::string(width - text.size(), ' ') + text;
+}
+
+double parseNumber(std::string_view text) {
+    if (!text.empty() && text[0] == '&') {
+        return parseBased(text);
+    }
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::string mantissa;
+    int fractionDigits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (isDigit(c)) {
+            if (mantissa.size() > 18) {
+                continue;  // already too many; keep scanning to find the end of the field
+            }
+            mantissa.push_back(c);
+            fractionDigits += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (mantissa.empty() || mantissa.size() > 18) {
+        return 0;
+    }
+    int exponent = 0;
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            negativeExponent = text[i] == '-';
+            ++i;
+        }
+        if (i >= text.size() || !isDigit(text[i])) {
+            return 0;
+        }
+        for (; i < text.size() && isDigit(text[i]); ++i) {
+            exponent = exponent * 10 + (text[i] - '0');
+            if (exponent > 324) {
+                return 0;
+            }
+        }
+        if (negativeExponent) {
+            exponent = -exponent;
+        }
+    }
+    exponent -= fractionDigits;
+    if (exponent < -306 || exponent > 306) {
+        return 0;
+    }
+    // Correctly rounded conversion of the integer mantissa times ten to the exponent.
+    const std::string exact = mantissa + "e" + std::to_string(exponent);
+    double value = 0;
+    const auto result = std::from_chars(exact.data(), exact.data() + exact.size(), value);
+    // Eighteen digits times 10^306 can exceed the double range: such a text counts as 0,
+    // like the other values out of range, so that no infinite amount ever enters the data.
+    if (result.ec != std::errc() || !std::isfinite(value)) {
+        return 0;
+    }
+    return negative ? -value : value;
+}
+
+double parseTypedNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) {
+        ++i;
+    }
+    return parseNumber(text.substr(i));
+}
+
+float toSingle(double value) {
+    // Values from FLT_MAX plus half a unit up round to infinity: they do not fit a single.
+    static const double limit = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+    if (std::isfinite(value) && std::fabs(value) >= limit) {
+        throw RunError(6);
+    }
+    return static_cast<float>(value);
+}
+
+std::int16_t toInteger16(double value) {
+    if (!(std::fabs(value) < 40000)) {
+        throw RunError(6);
+    }
+    double rounded = std::floor(value);
+    const double rest = value - rounded;
+    if (rest > 0.5 || (rest == 0.5 && std::fmod(rounded, 2) != 0)) {
+        rounded += 1;
+    }
+    if (rounded < -32768 || rounded > 32767) {
+        throw RunError(6);
+    }
+    return static_cast<std::int16_t>(rounded);
+}
 
 }  // namespace quentaro

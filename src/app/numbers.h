@@ -18,19 +18,23 @@ std::string numberFieldText(double value);
 std::string numberFieldText(float value);
 std::string numberFieldText(std::int16_t value);
 
-// A picture is a literal prefix followed by a field such as "$$#####,.##".
+// A picture is a literal prefix followed by a field such as "$$#####,.##". The amount is
+// rounded to cents on its 16-digit text, half away from zero, and right-aligned in the field;
+// when it does not fit, the prefix is followed by "%" and the general text instead.
 std::string MoneyFormat(double value, std::string_view picture);
 
 inline constexpr const char* kMoney8 = "$$#####,.##";
 inline constexpr const char* kMoney9 = "$$######,.##";
 
-// The numeric value of a text; never fails and never reads past the text.
+// The numeric value of a text; never fails and never reads past the text. "&H", "&O", "&Q",
+// "&B" (and "&" with a digit) read a 16-bit whole number; otherwise the longest beginning that
+// is a decimal number counts ("12abc" is 12); anything unreadable or out of range is 0.
 double parseNumber(std::string_view text);
 
 // A typed text: leading blanks, tabs and line feeds are skipped first.
 double parseTypedNumber(std::string_view text);
 
-// Assignment to a single-precision variable.
+// Assignment to a single-precision variable: nearest single; beyond the single range RunError 6.
 float toSingle(double value);
 
 // Assignment to a 16-bit integer: nearest, half to even; outside -32768..32767 RunError 6.

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/statement.h"
+
 namespace quentaro {
 
 class PrinterPort {
@@ -14,6 +16,11 @@ public:
     // Sends bytes (the printer channel sends one line at a time). A fault throws RunError:
     // 27 out of paper, 57 device I/O error, 24 device time-out.
     virtual void write(std::string_view bytes) = 0;
+    // A print command (the copies of a statement, the labels sheet, a form feed) begins and
+    // ends: destinations that make documents (PDF) start and finish one here. The setup tells
+    // which codes switch the print styles.
+    virtual void beginDocument(const SetupRecord& /*setup*/) {}
+    virtual void endDocument() {}
 };
 
 // Collects the bytes; can fail with an error number once a given number of bytes went out.

@@ -1,24 +1,119 @@
-// Placeholder: the console helpers are being written.
 #include "console/console.h"
 
 namespace quentaro {
 
-std::string inputFrame() { return ""; }
-std::string editFrameLine() { return ""; }
-std::string doubleLine() { return ""; }
-std::string equalsLine() { return ""; }
-std::string dashLine() { return ""; }
-std::string Console::pollKey() { return terminal.readKey(screen, 50); }
-std::string Console::waitKey() { return terminal.readKey(screen, -1); }
-void Console::beep() { terminal.beep(); }
-void Console::pause(double seconds) { terminal.pause(screen, seconds); }
+namespace {
+
+constexpr char kFullBlock = static_cast<char>(219);
+constexpr int kRuleWidth = 79;
+
+struct SchemeRow {
+    std::string_view code;
+    ColorScheme colors;
+};
+
+// normal, key, select, frame; a background of 12 shows as 4.
+constexpr SchemeRow kSchemes[] = {
+    {"2", {{15, 1}, {15, 1}, {15, 12}, {15, 1}}},
+    {"1", {{15, 0}, {15, 0}, {0, 15}, {15, 0}}},
+    {"3", {{15, 0}, {14, 0}, {14, 1}, {9, 0}}},
+};
+
+void writeRule(Console& console, int row, char c) {
+    console.screen.locate(row, 1);
+    console.write(std::string(kRuleWidth, c));
+}
+
+}  // namespace
+
+std::string inputFrame() {
+    return std::string(1, static_cast<char>(218)) + std::string(40, static_cast<char>(196)) +
+           std::string(1, static_cast<char>(191));
+}
+
+std::string editFrameLine() {
+    return std::string(77, static_cast<char>(205));
+}
+std::string doubleLine() {
+    return std::string(kRuleWidth, static_cast<char>(205));
+}
+std::string equalsLine() {
+    return std::string(kRuleWidth, '=');
+}
+std::string dashLine() {
+    return std::string(kRuleWidth, '-');
+}
+
+void Console::playBells() {
+    for (int n = screen.takeBells(); n > 0; --n) {
+        terminal.beep();
+    }
+}
+
+std::string Console::pollKey() {
+    playBells();
+    return terminal.readKey(screen, 50);
+}
+
+std::string Console::readKey() {
+    playBells();
+    return terminal.readKey(screen, -1);
+}
+
+std::string Console::waitKey() {
+    std::string key = readKey();
+    if (key.size() > 1) {
+        // An extended key is its zero character alone; the scan code is dropped.
+        key.resize(1);
+    }
+    return key;
+}
+
+void Console::beep() {
+    playBells();
+    terminal.beep();
+}
+
+void Console::pause(double seconds) {
+    playBells();
+    terminal.pause(screen, seconds);
+}
+
 void Console::writeAt(int row, int column, std::string_view text) {
     screen.locate(row, column);
-    screen.write(text);
+    write(text);
 }
-bool applyColorScheme(Console&, std::string_view) { return false; }
-void flashStatusLine(Console&) {}
-void clearLowerRows(Console&) {}
-void clearStatusLine(Console&) {}
+
+void Console::write(std::string_view text) {
+    screen.write(text);
+    playBells();
+}
+
+bool applyColorScheme(Console& console, std::string_view code) {
+    for (const SchemeRow& row : kSchemes) {
+        if (row.code == code) {
+            console.colors = row.colors;
+            return true;
+        }
+    }
+    return false;
+}
+
+void flashStatusLine(Console& console) {
+    writeRule(console, TextScreen::kRows, ' ');
+    writeRule(console, TextScreen::kRows, kFullBlock);
+    console.pause(0.1);
+    writeRule(console, TextScreen::kRows, ' ');
+}
+
+void clearLowerRows(Console& console) {
+    for (int row = 16; row <= TextScreen::kRows; ++row) {
+        writeRule(console, row, ' ');
+    }
+}
+
+void clearStatusLine(Console& console) {
+    writeRule(console, TextScreen::kRows, ' ');
+}
 
 }  // namespace quentaro

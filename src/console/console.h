@@ -50,17 +50,23 @@ struct Console {
 
     // Key poll: "" when no key is waiting (the terminal waits about 50 ms first).
     std::string pollKey();
+    // Waits for one key and returns it whole (an extended key as its two characters).
+    std::string readKey();
     // Single-key read: waits; an extended key gives the zero character alone.
     std::string waitKey();
     void beep();
     void pause(double seconds);
+    // Sounds the bells that writing code 7 asked for. Every write, read and pause of the
+    // console does this; code that writes to the screen directly gets them at the next one.
+    void playBells();
 
     void setColor(ColorPair pair) { screen.setColor(pair.fg, pair.bg); }
     void setColor(int fg, int bg) { screen.setColor(fg, bg); }
     void clearScreen() { screen.clear(); }
     // Cursor to (row, column), then the text as one piece.
     void writeAt(int row, int column, std::string_view text);
-    void write(std::string_view text) { screen.write(text); }
+    // The text as one piece at the cursor.
+    void write(std::string_view text);
     void newLine() { screen.newLine(); }
 };
 

@@ -18,7 +18,7 @@ struct Cell {
 };
 
 class TextScreen {
-public:
+  public:
     static constexpr int kRows = 25;
     static constexpr int kColumns = 80;
 
@@ -31,6 +31,7 @@ public:
 
     // Fills every cell with a blank in the current pair; cursor to row 1, column 1.
     void clear();
+    // Rows and columns outside the screen are taken as its nearest edge.
     void locate(int row, int column);
     int cursorRow() const { return row_; }
     int cursorColumn() const { return column_; }
@@ -57,8 +58,10 @@ public:
     std::uint64_t version() const { return version_; }
     // Bells written as code 7 since the last call.
     int takeBells();
+    // How many times the screen has scrolled up one row since it was made.
+    std::uint64_t scrollCount() const { return scrolls_; }
 
-private:
+  private:
     void put(std::uint8_t code);
     void advance();
     void scrollUp();
@@ -72,6 +75,7 @@ private:
     bool cursorVisible_ = false;
     std::uint64_t version_ = 0;
     int bells_ = 0;
+    std::uint64_t scrolls_ = 0;
 };
 
 }  // namespace quentaro
