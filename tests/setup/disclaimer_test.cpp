@@ -15,7 +15,7 @@ const char* const kLinePrompt[] = {
     "Enter line 3 of 4 for disclaimer or [ENTER] for none:",
     "Enter line 4 of 4 for disclaimer or [ENTER] for none:",
 };
-const char* const kMarker = "\u25ba";  // CP437 16
+const char* const kMarker = "\x10";  // the input marker, CP437 16
 const char* const kRule = "--------------------------------------------------------";
 
 TEST_F(DisclaimerTest, FirstScreenShowsTheCurrentDisclaimer) {
@@ -109,9 +109,8 @@ TEST_F(DisclaimerTest, EntryScreenPutsPromptsEveryThirdRowWithAMarker) {
         std::string(kMarker) + "fo",
     };
     for (int r = 1; r <= 11; ++r) {
-        EXPECT_EQ(row(r), expected[r - 1]) << "row " << r;
+        EXPECT_EQ(rowBytes(r), expected[r - 1]) << "row " << r;
     }
-    EXPECT_EQ(app.screen.cell(11, 1).ch, 16);
     EXPECT_EQ(app.screen.cursorColumn(), 4);
     EXPECT_EQ(app.inputMaxColumn, 80);
     EXPECT_EQ(app.setup.disclaimer1, "one");
@@ -137,7 +136,7 @@ TEST_F(DisclaimerTest, SeventySevenCharactersFillColumnsTwoToSeventyEight) {
     terminal.type(std::string(77, 'y') + "\r");
     EXPECT_THROW(disclaimerEditor(app), KeysExhausted);
     EXPECT_EQ(terminal.beeps(), 0);
-    EXPECT_EQ(row(2), std::string(kMarker) + std::string(77, 'y'));
+    EXPECT_EQ(rowBytes(2), std::string(kMarker) + std::string(77, 'y'));
     EXPECT_EQ(row(4), kLinePrompt[1]);
 }
 

@@ -183,7 +183,7 @@ TEST_F(LetterheadTest, SwitchQuestionAndCodePromptRows) {
     EXPECT_EQ(row(1), kSwitchQuestion[1]);
     EXPECT_EQ(row(2), "");
     EXPECT_EQ(row(3), "Enter the decimal code to stop expanded print: 30");
-    EXPECT_EQ(app.screen.cursorColumn(), 51);
+    EXPECT_EQ(app.screen.cursorColumn(), 50);
 }
 
 TEST_F(LetterheadTest, EscapeAfterWrongKeysAtASwitchPutsBackTheFirstValue) {

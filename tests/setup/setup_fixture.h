@@ -100,6 +100,12 @@ class SetupDialogTest : public ::testing::Test {
 
     // A row of the screen as UTF-8 without trailing blanks.
     std::string row(int r) const { return app.screen.rowUtf8(r); }
+    // A row's CP437 bytes without trailing blanks.
+    std::string rowBytes(int r) const {
+        std::string text = app.screen.rowText(r);
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    }
 
     std::filesystem::path dir = makeTempDir();
     FakeClock clock;
