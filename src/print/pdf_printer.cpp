@@ -26,8 +26,8 @@ constexpr double kPageHeight = 792;
 constexpr double kPointsPerInch = 72;
 constexpr double kLeftMargin = (kPageWidth - kLineWidthInches * kPointsPerInch) / 2;
 constexpr double kLineHeight = kPointsPerInch / kLinesPerInch;
-constexpr double kFontSize = 12;  // Courier at 12 points is 10 characters per inch
-constexpr double kBaselineInLine = 9;
+constexpr double kFontSize = 12;        // Courier at 12 points is 10 characters per inch
+constexpr double kBaselineInLine = 10;  // leaves the descenders inside the line
 constexpr double kFitScale = 0.95;
 
 // The WinAnsi byte of the Courier glyph that shows a CP437 character.
