@@ -39,6 +39,12 @@ enum class Screen {
 // State of the statement entry and editing screens.
 struct EntryState {
     int listPage = 0;  // review screen page
+    // Review: the line the listing has reached; at a page end, the last line listed.
+    int listIndex = 0;
+    // Set by the review's "E": the edit screen first asks for the item number.
+    bool askItemNumber = false;
+    // Set by the review's "A": the entry goes straight to the line loop.
+    bool addFromReview = false;
 };
 
 // State of a print run.

@@ -65,7 +65,9 @@ void LineEditor(Console& console) {
         if (screen.cursorColumn() == console.inputMaxColumn || console.inputText.size() > longest) {
             key.clear();
             console.beep();
-            eraseColumnLeft(console);
+            if (screen.cursorColumn() > console.inputStartCol) {
+                eraseColumnLeft(console);
+            }
             dropLast(console.inputText);
             continue;
         }
@@ -143,15 +145,15 @@ std::string readStandardLine(Console& console, std::string_view prompt, bool wit
             }
             continue;
         }
-        // Only characters are typed into the line; extended and control keys are ignored.
-        if (key.size() != 1 || static_cast<unsigned char>(key[0]) < 32) {
-            continue;
-        }
-        if (line.size() >= kStandardLineLength) {
+        // Characters and tabs are typed into the line; other keys and control codes are not.
+        unsigned char code = key.size() == 1 ? static_cast<unsigned char>(key[0]) : 0;
+        bool isTab = code == '\t';
+        if ((code < 32 && !isTab) || line.size() >= kStandardLineLength) {
             continue;
         }
         places.push_back(Place{screen.cursorRow(), screen.cursorColumn(), screen.scrollCount()});
-        screen.writeGlyph(static_cast<std::uint8_t>(key[0]));
+        // A tab takes one column, so that erasing it blanks exactly what it showed.
+        screen.writeGlyph(isTab ? ' ' : code);
         line += key;
     }
     if (withLineEnd) {

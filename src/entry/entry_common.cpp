@@ -1,0 +1,69 @@
+#include "entry/entry_common.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "console/line_editor.h"
+#include "console/terminal.h"
+
+namespace quentaro {
+
+namespace {
+
+constexpr std::string_view kOwnCommentQuestion = "Enter your own comment (Y/N)";
+constexpr std::string_view kEnterComment = "Enter Comment: ";
+
+}  // namespace
+
+std::string descriptionFrame() {
+    return "\xDA" + std::string(17, '\xC4') + "\xBF";
+}
+
+int linesInUse(const Statement& statement) {
+    return std::clamp(statement.lineCount, 0, kMaxLines);
+}
+
+int lineCapacity(const Statement& statement) {
+    return std::clamp(int(statement.maxLines), 0, kMaxLines);
+}
+
+bool isWholeNumber(double value) {
+    return std::isfinite(value) && std::floor(value) == value;
+}
+
+void askOwnComment(App& app) {
+    Statement& statement = app.statement;
+    clearStatusLine(app);
+    app.setColor(app.colors.normal);
+    app.writeAt(25, 1, kOwnCommentQuestion);
+    app.setColor(app.colors.key);
+    app.writeAt(25, 25, "Y");
+    app.writeAt(25, 27, "N");
+    app.setColor(app.colors.normal);
+    for (;;) {
+        std::string key = app.waitKey();
+        if (key == keys::kEscape) {
+            return;
+        }
+        if (key == "Y" || key == "y") {
+            statement.ownCommentFlag = 1;
+            clearLowerRows(app);
+            app.writeAt(16, 1, kEnterComment);
+            app.screen.locate(17, 1);
+            app.inputMaxColumn = 77;
+            LineEditor(app);
+            statement.ownComment = app.inputText;
+            if (statement.ownComment.empty()) {
+                statement.ownCommentFlag = 0;
+            }
+            return;
+        }
+        if (key == "N" || key == "n") {
+            statement.ownCommentFlag = 0;
+            return;
+        }
+        app.beep();
+    }
+}
+
+}  // namespace quentaro

@@ -1,0 +1,27 @@
+// Pieces the entry, review and edit screens share.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/app.h"
+
+namespace quentaro {
+
+inline const std::string kBlankRow(79, ' ');
+
+// The frame drawn above a typed description: 218, 17 x 196, 191.
+std::string descriptionFrame();
+
+// Lines in use and the capacity of the table, kept inside the 36 slots whatever a file
+// brought.
+int linesInUse(const Statement& statement);
+int lineCapacity(const Statement& statement);
+
+// Whether a number typed at a prompt is a whole number (no fraction).
+bool isWholeNumber(double value);
+
+// The own-comment question of the entry, also edit field 10.
+void askOwnComment(App& app);
+
+}  // namespace quentaro

@@ -1,0 +1,178 @@
+// New-statement entry: the customer block, the balance forward and the line loop, which the
+// review's Add command also runs.
+#include <string>
+#include <string_view>
+
+#include "app/numbers.h"
+#include "console/line_editor.h"
+#include "entry/entry_common.h"
+#include "entry/entry_screens.h"
+
+namespace quentaro {
+
+namespace {
+
+constexpr std::string_view kCustomerNamePrompt = "Customer's  Name: ";
+constexpr std::string_view kCustomerStreetPrompt = "Customer Address: ";
+constexpr std::string_view kCustomerCityPrompt = "City, State, Zip: ";
+constexpr std::string_view kBalanceForwardPrompt = "Enter Balance Forward $";
+constexpr std::string_view kCarriedBalancePicture = "Balance Forward is  $$######,.##";
+constexpr std::string_view kLineNumberLabel = "Line No.";
+constexpr std::string_view kDatePrompt = "Enter Date of Transaction (MM/DD/YY): ";
+constexpr std::string_view kInvoicePrompt = "Enter Invoice No. or [ENTER] only if none: ";
+constexpr std::string_view kDescriptionPrompt = "Transaction Description ";
+constexpr std::string_view kChargePrompt = "Enter Charges / Debits $ ";
+constexpr std::string_view kCreditPrompt = "Enter Credits/Payments $ ";
+constexpr std::string_view kAddAnotherQuestion = "Add Another Transaction (Y/N)";
+constexpr std::string_view kListFull =
+    "                     List is full! Press any key to continue";
+
+// Frame above the prompt row, prompt at column 1, then the field under column limit 74.
+std::string readCustomerField(App& app, int frameRow, std::string_view prompt) {
+    app.writeAt(frameRow, 19, inputFrame());
+    app.writeAt(frameRow + 1, 1, prompt);
+    app.inputMaxColumn = 74;
+    LineEditor(app);
+    return app.inputText;
+}
+
+// A negative balance forward is refused silently: the row is blanked and asked again.
+void askBalanceForward(App& app) {
+    app.inputMaxColumn = 77;
+    for (;;) {
+        app.writeAt(16, 1, kBalanceForwardPrompt);
+        LineEditor(app);
+        double value = parseTypedNumber(app.inputText);
+        if (value < 0) {
+            app.writeAt(16, 1, kBlankRow);
+            continue;
+        }
+        app.statement.balanceForward = value;
+        app.statement.savedBalanceForward = value;
+        return;
+    }
+}
+
+// A negative charge or credit is refused with the beep.
+double readAmount(App& app, int row, std::string_view prompt) {
+    for (;;) {
+        app.writeAt(row, 1, prompt);
+        LineEditor(app);
+        double value = parseTypedNumber(app.inputText);
+        if (value >= 0) {
+            return value;
+        }
+        app.beep();
+        app.writeAt(row, 1, kBlankRow);
+    }
+}
+
+// Prompts of one line, each field stored as soon as it is typed.
+void readTransactionLine(App& app, TransactionLine& line, int number) {
+    clearLowerRows(app);
+    app.writeAt(17, 60, kLineNumberLabel);
+    app.write(GeneralNumberFormat(number));
+
+    app.writeAt(17, 1, kDatePrompt);
+    app.inputMaxColumn = 48;
+    LineEditor(app);
+    line.lineDate = app.inputText;
+    app.inputMaxColumn = 77;
+
+    app.writeAt(18, 1, kInvoicePrompt);
+    app.inputMaxColumn = 52;
+    LineEditor(app);
+    line.lineInvoice = app.inputText;
+    app.inputMaxColumn = 77;
+
+    app.writeAt(19, 25, descriptionFrame());
+    app.writeAt(20, 1, kDescriptionPrompt);
+    app.screen.locate(20, 25);
+    app.inputMaxColumn = 45;
+    LineEditor(app);
+    line.lineDescription = app.inputText;
+    app.inputMaxColumn = 77;
+
+    line.lineCharge = readAmount(app, 21, kChargePrompt);
+    line.lineCredit = readAmount(app, 22, kCreditPrompt);
+}
+
+// Lines from currentLine on; menuKey "A" (set by the review's Add) is add mode.
+Screen lineLoop(App& app) {
+    Statement& statement = app.statement;
+    const bool addMode = app.menuKey == "A";
+    const int capacity = lineCapacity(statement);
+    if (app.currentLine < 1 || app.currentLine > capacity) {
+        return Screen::MainMenu;
+    }
+    statement.lineCount = app.currentLine;
+    for (;;) {
+        // A new line starts from an empty slot, so nothing of an older statement shows
+        // through a line left half-typed.
+        TransactionLine& line = statement.lines[statement.lineCount];
+        line = TransactionLine{};
+        readTransactionLine(app, line, statement.lineCount);
+
+        app.writeAt(25, 1, kAddAnotherQuestion);
+        for (;;) {
+            std::string key = app.waitKey();
+            if (key == keys::kEscape) {
+                return Screen::MainMenu;
+            }
+            if (key == "Y" || key == "y") {
+                if (statement.lineCount < capacity) {
+                    break;
+                }
+                app.beep();
+                if (addMode) {
+                    clearLowerRows(app);
+                    app.writeAt(16, 1, kListFull);
+                    app.waitKey();
+                    return Screen::MainMenu;
+                }
+                askOwnComment(app);
+                return Screen::Review;
+            }
+            if (key == "N" || key == "n") {
+                if (addMode) {
+                    app.inputMaxColumn = 77;
+                } else {
+                    askOwnComment(app);
+                }
+                return Screen::Review;
+            }
+            app.beep();
+        }
+        ++statement.lineCount;
+    }
+}
+
+}  // namespace
+
+Screen newStatementEntry(App& app) {
+    Statement& statement = app.statement;
+    if (app.entry.addFromReview) {
+        app.entry.addFromReview = false;
+        return lineLoop(app);
+    }
+    statement.listMode = "L";
+    statement.maxLines = kMaxLines;
+    const int mode = statement.newStatementMode;
+    statement.newStatementMode = 0;
+    if (mode == 1) {
+        app.writeAt(15, 1, MoneyFormat(statement.balanceForward, kCarriedBalancePicture));
+        app.inputMaxColumn = 77;
+        return lineLoop(app);
+    }
+    clearLowerRows(app);
+    if (mode != 2) {
+        statement.customerName = readCustomerField(app, 16, kCustomerNamePrompt);
+        statement.customerStreet = readCustomerField(app, 18, kCustomerStreetPrompt);
+        statement.customerCity = readCustomerField(app, 20, kCustomerCityPrompt);
+        clearLowerRows(app);
+    }
+    askBalanceForward(app);
+    return lineLoop(app);
+}
+
+}  // namespace quentaro

@@ -1,0 +1,167 @@
+// A program state for the entry screens, a driver that runs them and row helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/app.h"
+#include "console/run_error.h"
+#include "console/terminal.h"
+#include "entry/entry_screens.h"
+
+namespace quentaro::testing {
+
+// Colour pairs that differ from each other, so a test can tell which pair wrote a cell.
+inline constexpr ColorPair kNormal{15, 1};
+inline constexpr ColorPair kKey{14, 1};
+inline constexpr ColorPair kSelect{14, 4};
+inline constexpr ColorPair kFrame{9, 1};
+
+inline const std::string kEsc = keys::kEscape;
+
+// A row of 80 columns built from texts placed at their columns, trailing blanks removed, as
+// TextScreen::rowUtf8 gives it.
+inline std::string rowOf(std::initializer_list<std::pair<int, std::string_view>> pieces) {
+    std::string row(80, ' ');
+    for (const auto& [column, text] : pieces) {
+        row.replace(column - 1, text.size(), text);
+    }
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+// Where a run of entry screens ended.
+struct Outcome {
+    Screen next = Screen::Exit;  // the screen outside this folder that comes next
+    bool waiting = false;        // the key script ran out while `at` waited for a key
+    Screen at = Screen::Exit;
+};
+
+class EntryTest : public ::testing::Test {
+  protected:
+    EntryTest()
+        : dir_(std::filesystem::temp_directory_path() /
+               ("quentaro-entry-" + std::to_string(::getpid()) + "-" +
+                std::to_string(counter()++))) {
+        std::filesystem::create_directories(dir_);
+        app_ = std::make_unique<App>(terminal, clock, printer, dir_);
+        app().colors = ColorScheme{kNormal, kKey, kSelect, kFrame};
+        app().setColor(app().colors.normal);
+        app().clearScreen();
+    }
+    ~EntryTest() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    App& app() { return *app_; }
+    Statement& statement() { return app_->statement; }
+    std::string row(int r) { return app_->screen.rowUtf8(r); }
+    std::string rowBytes(int r) { return app_->screen.rowText(r); }
+    const Cell& cell(int r, int c) { return app_->screen.cell(r, c); }
+
+    // Runs the screens of this folder from `first` as the main loop would: Escape in the
+    // line editor ends at the main menu.
+    Outcome run(Screen first) {
+        Outcome result;
+        Screen next = first;
+        for (;;) {
+            result.at = next;
+            try {
+                switch (next) {
+                    case Screen::NewStatement:
+                        next = newStatementEntry(app());
+                        break;
+                    case Screen::Review:
+                        next = showReviewScreen(app());
+                        break;
+                    case Screen::Edit:
+                        next = showEditScreen(app());
+                        break;
+                    case Screen::DeleteLine:
+                        next = deleteLineScreen(app());
+                        break;
+                    case Screen::ClearData:
+                        next = clearDataScreen(app());
+                        break;
+                    default:
+                        result.next = next;
+                        return result;
+                }
+            } catch (const Abort&) {
+                next = Screen::MainMenu;
+            } catch (const KeysExhausted&) {
+                result.waiting = true;
+                return result;
+            }
+        }
+    }
+
+    // What the main menu does before the entry starts: limit 77, first line 1.
+    Outcome startEntry() {
+        app().inputMaxColumn = 77;
+        app().currentLine = 1;
+        app().menuKey = "N";
+        return run(Screen::NewStatement);
+    }
+
+    // The keys of one whole line at the entry's prompts, without the Y/N answer.
+    void typeLine(std::string_view date, std::string_view invoice, std::string_view description,
+                  std::string_view charge, std::string_view credit) {
+        for (std::string_view field : {date, invoice, description, charge, credit}) {
+            terminal.type(field);
+            terminal.type("\r");
+        }
+    }
+
+    // Puts line i into the table directly.
+    void setLine(int i, std::string date, std::string invoice, std::string description,
+                 double charge, double credit) {
+        TransactionLine& line = statement().lines[i];
+        line.lineDate = std::move(date);
+        line.lineInvoice = std::move(invoice);
+        line.lineDescription = std::move(description);
+        line.lineCharge = charge;
+        line.lineCredit = credit;
+    }
+
+    // A statement as a new entry leaves it: customer, balance forward, n lines of charge
+    // i * 10 each.
+    void makeStatement(int n, double balanceForward = 0) {
+        Statement& s = statement();
+        s.customerName = "ACME Corp";
+        s.customerStreet = "1 Main St";
+        s.customerCity = "Springfield";
+        s.balanceForward = balanceForward;
+        s.savedBalanceForward = balanceForward;
+        s.listMode = "L";
+        s.maxLines = kMaxLines;
+        s.lineCount = n;
+        for (int i = 1; i <= n; ++i) {
+            setLine(i, "03/01/89", "INV" + std::to_string(i), "Item " + std::to_string(i), i * 10.0,
+                    0);
+        }
+    }
+
+    FakeClock clock;
+    FakeTerminal terminal{&clock};
+    MemoryPrinter printer;
+
+  private:
+    static std::atomic<int>& counter() {
+        static std::atomic<int> value{0};
+        return value;
+    }
+    std::filesystem::path dir_;
+    std::unique_ptr<App> app_;
+};
+
+}  // namespace quentaro::testing
