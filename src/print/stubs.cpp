@@ -3,7 +3,11 @@
 
 namespace quentaro {
 
-Screen printCommand(App&) { return Screen::MainMenu; }
-Screen formFeedCommand(App&) { return Screen::MainMenu; }
+Screen printCommand(App&) {
+    return Screen::MainMenu;
+}
+Screen formFeedCommand(App&) {
+    return Screen::MainMenu;
+}
 
 }  // namespace quentaro
