@@ -10,6 +10,7 @@
 #include "app/numbers.h"
 #include "console/run_error.h"
 #include "files/errors.h"
+#include "files/file_calls.h"
 #include "files/file_names.h"
 
 namespace quentaro {
@@ -39,7 +40,7 @@ class TemporaryFile {
         for (int attempt = 0; attempt < 100; ++attempt) {
             path_ = folder / (".QUENTARO-" + std::to_string(::getpid()) + "-" +
                               std::to_string(++counter) + ".TMP");
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            fd_ = fileCalls().open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd_ >= 0) {
                 return;
             }
@@ -55,7 +56,7 @@ class TemporaryFile {
     }
     ~TemporaryFile() {
         if (fd_ >= 0) {
-            ::close(fd_);
+            fileCalls().close(fd_);
         }
         if (!renamed_) {
             ::unlink(path_.c_str());
@@ -66,7 +67,7 @@ class TemporaryFile {
 
     void write(std::string_view bytes) {
         while (!bytes.empty()) {
-            const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+            const ssize_t written = fileCalls().write(fd_, bytes.data(), bytes.size());
             if (written < 0) {
                 if (errno == EINTR) {
                     continue;
@@ -87,17 +88,17 @@ class TemporaryFile {
     }
     void flushAndClose() {
         // EINVAL: a file system that cannot sync; the bytes are written all the same.
-        if (::fsync(fd_) != 0 && errno != EINVAL) {
+        if (fileCalls().fsync(fd_) != 0 && errno != EINVAL) {
             raiseSystemError(errno);
         }
         const int fd = fd_;
         fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) {
+        if (fileCalls().close(fd) != 0 && errno != EINTR) {
             raiseSystemError(errno);
         }
     }
     void renameTo(const fs::path& target) {
-        if (::rename(path_.c_str(), target.c_str()) != 0) {
+        if (fileCalls().rename(path_.c_str(), target.c_str()) != 0) {
             raiseSystemError(errno);
         }
         renamed_ = true;
@@ -110,10 +111,11 @@ class TemporaryFile {
 };
 
 void syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = fileCalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd >= 0) {
-        ::fsync(fd);  // the rename is done; a folder that cannot be synced changes nothing
-        ::close(fd);
+        fileCalls().fsync(
+            fd);  // the rename is done; a folder that cannot be synced changes nothing
+        fileCalls().close(fd);
     }
 }
 
@@ -214,7 +216,7 @@ TextRecordReader::~TextRecordReader() {
 void TextRecordReader::open(const fs::path& workDir, std::string_view typedName) {
     close();
     const fs::path path = resolveFileName(workDir, typedName);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = fileCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT && !isFolder(folderOf(path))) {
@@ -224,7 +226,7 @@ void TextRecordReader::open(const fs::path& workDir, std::string_view typedName)
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
+        fileCalls().close(fd);
         throw RunError(kErrorPathFileAccess);
     }
     fd_ = fd;
@@ -242,7 +244,7 @@ void TextRecordReader::openBytes(std::string bytes) {
 
 void TextRecordReader::close() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        fileCalls().close(fd_);
         fd_ = -1;
     }
     endOfFile_ = true;
@@ -258,7 +260,7 @@ int TextRecordReader::peek() {
     char chunk[4096];
     ssize_t got;
     do {
-        got = ::read(fd_, chunk, sizeof chunk);
+        got = fileCalls().read(fd_, chunk, sizeof chunk);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         const int error = errno;

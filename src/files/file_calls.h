@@ -1,0 +1,27 @@
+// The system calls under the file reads and writes, so that tests can make any one of them fail
+// (a full disk at the third write, a read-only medium at the rename). Each behaves as the POSIX
+// call of its name: -1 and errno on failure.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace quentaro {
+
+struct FileCalls {
+    int (*open)(const char* path, int flags, mode_t mode);
+    ssize_t (*read)(int fd, void* data, std::size_t size);
+    ssize_t (*write)(int fd, const void* data, std::size_t size);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*rename)(const char* from, const char* to);
+};
+
+// The real POSIX calls.
+const FileCalls& systemFileCalls();
+
+// The calls in force: the real ones unless a test has put others in place.
+FileCalls& fileCalls();
+
+}  // namespace quentaro
