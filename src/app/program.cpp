@@ -415,6 +415,9 @@ Screen initialiseProgram(App& app) {
 
 Screen showMainMenu(App& app) {
     drawMainMenu(app);
+    if (app.mainMenuReached != nullptr) {
+        app.mainMenuReached(app);
+    }
     // Once the menu stands, a failing command shows the error screen instead of ending the run.
     app.errorTrapArmed = true;
     return runMenuKeyLoop(app);

@@ -1,0 +1,131 @@
+// The whole program driven by arbitrary keys through a scripted terminal, in a private working
+// folder with a setup and a few statement files, printing into memory. Each time the main menu
+// stands: lineCount lies within 0..36, balanceForward equals savedBalanceForward, no file is
+// open and the line editor's column limit is 77. At the end no file is open and no temporary
+// file is left.
+//
+// Input bytes are keys: 0 and the next byte make an extended key (0 and 59 is F1); 255 and the
+// next byte are that many seconds without a key; "/" and "\" are left out, so that every name
+// typed stays inside the working folder.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/app.h"
+#include "app/program.h"
+#include "files/setup_file.h"
+#include "files/statement_file.h"
+#include "fuzz_support.h"
+
+namespace {
+
+using namespace quentaro;
+using namespace quentaro::fuzz;
+
+int descriptorsAtStart = 0;
+
+SetupRecord richSetup() {
+    SetupRecord s;
+    s.colorScheme = "3";
+    s.companyName = "HARBOUR HARDWARE";
+    s.companyStreet = "12 HARBOUR ROAD";
+    s.companyCity = "PORTSMOUTH, NH 03801";
+    s.companyPhone = "(603) 555-0100";
+    s.letterheadFlag = "Y";
+    s.escBeforeExpandStart = "Y";
+    s.escBeforeExpandStop = "Y";
+    s.escBeforeCondenseStart = "Y";
+    s.escBeforeCondenseStop = "Y";
+    s.expandStartCode = 14;
+    s.expandStopCode = 20;
+    s.condenseStartCode = 15;
+    s.condenseStopCode = 18;
+    s.topInchFlag = 1;
+    s.disclaimer1 = "All accounts are due within 30 days.";
+    s.disclaimer2 = "A charge of 1.5% a month is made on overdue balances.";
+    return s;
+}
+
+Statement storedStatement(int lines) {
+    Statement s;
+    s.customerName = "JOHN Q. PUBLIC";
+    s.customerStreet = "44 ELM ROAD";
+    s.customerCity = "DECATUR, IL 62521";
+    s.balanceForward = 100;
+    s.listMode = "L";
+    s.maxLines = kMaxLines;
+    s.lineCount = lines;
+    for (int i = 1; i <= lines; ++i) {
+        s.lines[i] = {"03/01/89", std::to_string(1000 + i), "WIDGETS",
+                      2.5 * i,    i % 3 == 0 ? 4.0 : 0.0,   0};
+    }
+    return s;
+}
+
+void prepareFolder(const fs::path& folder) {
+    static const std::string setup = setupFileBytes(richSetup(), "Thank you for your business");
+    static const std::string full = statementFileBytes(storedStatement(kMaxLines));
+    static const std::string two = statementFileBytes(storedStatement(2));
+    emptyFolder(folder);
+    writeFile(folder / "STATESET", setup);
+    writeFile(folder / "ACME.STA", full);
+    writeFile(folder / "SHORT.STA", two);
+    writeFile(folder / "CUT.STA", full.substr(0, full.size() / 2));
+    fs::create_directory(folder / "SUB");
+}
+
+void atMainMenu(App& app) {
+    const Statement& s = app.statement;
+    check(s.lineCount >= 0 && s.lineCount <= kMaxLines, "lineCount outside 0..36 at the menu");
+    check(sameDouble(s.balanceForward, s.savedBalanceForward),
+          "balanceForward differs from savedBalanceForward at the menu");
+    check(openDescriptors() == descriptorsAtStart, "a file is open at the menu");
+    check(app.inputMaxColumn == 77, "the column limit is not 77 at the menu");
+}
+
+void scriptKeys(FakeTerminal& terminal, const std::uint8_t* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint8_t b = data[i];
+        if ((b == 0 || b == 255) && i + 1 < size) {
+            const std::uint8_t next = data[++i];
+            if (b == 0) {
+                terminal.press(keys::extended(next));
+            } else {
+                terminal.idle(next);
+            }
+        } else if (b != '/' && b != '\\') {
+            terminal.press(std::string(1, char(b)));
+        }
+    }
+}
+
+bool temporaryFileLeft(const fs::path& folder) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.path().filename().string().starts_with(".QUENTARO-")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const fs::path& folder = workFolder();
+    prepareFolder(folder);
+    FakeClock clock;
+    FakeTerminal terminal(&clock);
+    MemoryPrinter printer;
+    App app(terminal, clock, printer, folder);
+    app.mainMenuReached = atMainMenu;
+    scriptKeys(terminal, data, size);
+    descriptorsAtStart = openDescriptors();
+    try {
+        runProgram(app);
+    } catch (const KeysExhausted&) {
+    }
+    check(openDescriptors() == descriptorsAtStart, "a file is open at the end");
+    check(!temporaryFileLeft(folder), "a temporary file was left behind");
+    return 0;
+}

@@ -1,0 +1,72 @@
+// The setup-file load on arbitrary bytes. A load either fails with 62 or 6 and leaves the setup
+// and the comment line as they were, or reads the whole setup; saving what was loaded and
+// loading it again is stable.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/app.h"
+#include "console/run_error.h"
+#include "files/setup_file.h"
+#include "fuzz_support.h"
+
+namespace {
+
+using namespace quentaro;
+using namespace quentaro::fuzz;
+
+SetupRecord setupInMemory() {
+    SetupRecord s;
+    s.colorScheme = "2";
+    s.companyName = "In Memory Ltd";
+    s.letterheadFlag = "Y";
+    s.reservedNum3 = 0.1;
+    s.expandStartCode = 14;
+    s.topInchFlag = 1;
+    s.disclaimer4 = "Kept";
+    return s;
+}
+
+bool sameSetup(const SetupRecord& a, const SetupRecord& b) {
+    return setupFileBytes(a, "") == setupFileBytes(b, "") &&
+           sameDouble(a.reservedNum3, b.reservedNum3);
+}
+
+// The number of the failed load, 0 when it loaded.
+int load(App& app, const std::string& bytes) {
+    writeFile(workFolder() / "STATESET", bytes);
+    try {
+        loadSetupFile(app);
+    } catch (const RunError& error) {
+        return error.number;
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FakeClock clock;
+    FakeTerminal terminal(&clock);
+    MemoryPrinter printer;
+    App app(terminal, clock, printer, workFolder());
+    const SetupRecord before = setupInMemory();
+    app.setup = before;
+    app.statement.commentLine = "Comment in memory";
+    const int descriptors = openDescriptors();
+    const int number = load(app, std::string(reinterpret_cast<const char*>(data), size));
+    check(openDescriptors() == descriptors, "the load left a file open");
+    if (number != 0) {
+        check(number == 62 || number == 6, "a load failed with a number other than 62 or 6");
+        check(sameSetup(app.setup, before), "a failed load changed the setup");
+        check(app.statement.commentLine == "Comment in memory",
+              "a failed load changed the comment line");
+        return 0;
+    }
+    const std::string saved = setupFileBytes(app.setup, app.statement.commentLine);
+    App again(terminal, clock, printer, workFolder());
+    check(load(again, saved) == 0, "a saved setup does not load");
+    check(setupFileBytes(again.setup, again.statement.commentLine) == saved,
+          "save, load and save again changed the bytes");
+    return 0;
+}

@@ -1,0 +1,108 @@
+// The statement-file load on arbitrary bytes. A load either fails with 62 (data ends) or 6
+// (a number out of range) and leaves the statement as it was, or puts a statement in place
+// whose line numbers fit the line table; saving what was loaded and loading it again is stable.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/statement.h"
+#include "console/run_error.h"
+#include "files/statement_file.h"
+#include "fuzz_support.h"
+
+namespace {
+
+using namespace quentaro;
+using namespace quentaro::fuzz;
+
+// What memory holds before the load: every field set, so that a partial change would show.
+Statement statementInMemory() {
+    Statement s;
+    s.customerName = "In Memory";
+    s.customerStreet = "1 Memory Lane";
+    s.customerCity = "Ramtown";
+    s.balanceForward = 42.5;
+    s.savedBalanceForward = 42.5;
+    s.listMode = "L";
+    s.maxLines = kMaxLines;
+    s.lineCount = 3;
+    for (int i = 1; i <= kMaxLines; ++i) {
+        s.lines[i] = {"01-01-89", std::to_string(i), "Line", double(i), 0.5, double(i) * 2};
+    }
+    s.ownCommentFlag = 1;
+    s.ownComment = "Own";
+    s.commentLine = "Comment";
+    return s;
+}
+
+bool sameStatement(const Statement& a, const Statement& b) {
+    bool same =
+        a.customerName == b.customerName && a.customerStreet == b.customerStreet &&
+        a.customerCity == b.customerCity && sameDouble(a.balanceForward, b.balanceForward) &&
+        sameDouble(a.savedBalanceForward, b.savedBalanceForward) && a.listMode == b.listMode &&
+        a.maxLines == b.maxLines && a.lineCount == b.lineCount &&
+        a.ownCommentFlag == b.ownCommentFlag && a.ownComment == b.ownComment &&
+        a.commentLine == b.commentLine && a.newStatementMode == b.newStatementMode;
+    for (int i = 0; i <= kMaxLines && same; ++i) {
+        const TransactionLine& x = a.lines[i];
+        const TransactionLine& y = b.lines[i];
+        same = x.lineDate == y.lineDate && x.lineInvoice == y.lineInvoice &&
+               x.lineDescription == y.lineDescription && sameDouble(x.lineCharge, y.lineCharge) &&
+               sameDouble(x.lineCredit, y.lineCredit) && sameDouble(x.lineBalance, y.lineBalance);
+    }
+    return same;
+}
+
+bool fieldFits(const std::string& text) {
+    return text.size() <= 255 && text.find('\x1a') == std::string::npos;
+}
+
+// The number of the failed load, 0 when it loaded.
+int load(const std::string& bytes, Statement& statement) {
+    writeFile(workFolder() / "FUZZ.STA", bytes);
+    try {
+        readStatementFile(workFolder(), "fuzz.sta", statement);
+    } catch (const RunError& error) {
+        return error.number;
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const Statement before = statementInMemory();
+    Statement statement = before;
+    const int descriptors = openDescriptors();
+    const int number = load(bytes, statement);
+    check(openDescriptors() == descriptors, "the load left a file open");
+    if (number != 0) {
+        check(number == 62 || number == 6, "a load failed with a number other than 62 or 6");
+        check(sameStatement(statement, before), "a failed load changed the statement");
+        return 0;
+    }
+    check(statement.lineCount >= 0 && statement.lineCount <= kMaxLines, "lineCount outside 0..36");
+    check(statement.lineCount <= statement.maxLines, "lineCount above maxLines");
+    check(statement.maxLines <= kMaxLines, "maxLines above 36");
+    check(sameDouble(statement.balanceForward, statement.savedBalanceForward),
+          "savedBalanceForward differs from balanceForward");
+    for (const std::string* text :
+         {&statement.customerName, &statement.customerStreet, &statement.customerCity,
+          &statement.listMode, &statement.ownComment}) {
+        check(fieldFits(*text), "a text field over 255 bytes or with code 26");
+    }
+    for (int i = 1; i <= statement.maxLines; ++i) {
+        const TransactionLine& line = statement.lines[i];
+        check(fieldFits(line.lineDate) && fieldFits(line.lineInvoice) &&
+                  fieldFits(line.lineDescription),
+              "a line text over 255 bytes or with code 26");
+    }
+
+    // What the program writes for the loaded statement loads again, and writes the same bytes.
+    const std::string saved = statementFileBytes(statement);
+    Statement again = before;
+    check(load(saved, again) == 0, "a saved statement does not load");
+    check(statementFileBytes(again) == saved, "save, load and save again changed the bytes");
+    return 0;
+}
