@@ -17,14 +17,21 @@ namespace {
 using namespace quentaro;
 using namespace quentaro::fuzz;
 
+// Below 1E-290 the 16 digits of a value can put the exponent of the last digit under -306,
+// where reading gives 0 by rule (8.999999999999999E-292): no amount is that small.
+constexpr double kSmallest = 1e-290;
+
 void checkStable(double value) {
+    MoneyFormat(value, kMoney8);
+    MoneyFormat(value, kMoney9);
+    GeneralNumberFormat(value);
+    if (value != 0 && std::fabs(value) < kSmallest) {
+        return;
+    }
     const std::string text = numberFieldText(value);
     const double back = parseNumber(text);
     check(std::isfinite(back), "a written number reads back as not finite");
     check(numberFieldText(back) == text, "a number written, read and written again changed");
-    MoneyFormat(value, kMoney8);
-    MoneyFormat(value, kMoney9);
-    GeneralNumberFormat(value);
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 // open and the line editor's column limit is 77. At the end no file is open and no temporary
 // file is left.
 //
-// Input bytes are keys: 0 and the next byte make an extended key (0 and 59 is F1); 255 and the
-// next byte are that many seconds without a key; "/" and "\" are left out, so that every name
+// Input bytes are keys: 0 and the next byte make an extended key (0 and 59 is F1); 255 and a
+// next byte from 128 are 181 seconds without a key (twice per input at most), 255 and a lower
+// byte half a second; "/" and "\" are left out, so that every name
 // typed stays inside the working folder.
 #include <cstddef>
 #include <cstdint>
@@ -84,14 +85,20 @@ void atMainMenu(App& app) {
 }
 
 void scriptKeys(FakeTerminal& terminal, const std::uint8_t* data, std::size_t size) {
+    int longIdles = 0;
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint8_t b = data[i];
         if ((b == 0 || b == 255) && i + 1 < size) {
             const std::uint8_t next = data[++i];
             if (b == 0) {
                 terminal.press(keys::extended(next));
+            } else if (next >= 128 && longIdles < 2) {
+                // Past the main menu's three minutes: the idle screen. Each idle second costs
+                // twenty empty polls, so an input gets two of these.
+                terminal.idle(181);
+                ++longIdles;
             } else {
-                terminal.idle(next);
+                terminal.idle(0.5);
             }
         } else if (b != '/' && b != '\\') {
             terminal.press(std::string(1, char(b)));

@@ -169,6 +169,9 @@ void TextRecordWriter::beginField() {
 
 void TextRecordWriter::writeText(std::string_view text) {
     beginField();
+    // A quoted text of 255 bytes reads back without its closing quote, which then opens the
+    // next field: longer texts (only a file written elsewhere brings them) are cut to 254.
+    text = text.substr(0, TextRecordReader::kMaxFieldLength - 1);
     bytes_ += kQuote;
     // A quote would end the field and a code 26 the data when the file is read back.
     for (char c : text) {
