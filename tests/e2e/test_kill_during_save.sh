@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The real program saves two statements over one file in turn, again and again, and is killed
+# with SIGKILL at a random moment of that: after every kill the file holds the one statement or
+# the other, byte for byte, never a mix of both and never a part. E2E_KILL_ROUNDS rounds (50 by
+# default; more locally).
+source "$(dirname "$0")/lib.sh"
+e2e_init "$1"
+e2e_default_setup
+rounds="${E2E_KILL_ROUNDS:-50}"
+
+# A statement file as the program writes it: 38 lines, every slot of the 36 written; 15 lines
+# in use, so that the review shows one page and "M" leads back to the menu.
+statement_file() {
+    local name="$1" charge="$2" i
+    printf '"%s","12 HARBOUR ROAD","PORTSMOUTH, NH 03801",120.5,"L",36\r\n' "$name"
+    for ((i = 1; i <= 36; i++)); do
+        if ((i <= 15)); then
+            printf '"03-%02d-89","%d","HARDWARE ITEM %d",%d.5,0\r\n' "$i" $((4000 + i)) "$i" \
+                $((charge * i))
+        else
+            printf '"","","",0,0\r\n'
+        fi
+    done
+    printf '0,"",15\r\n'
+}
+statement_file "FIRST CUSTOMER" 3 >"$E2E_WORK/FIRST.STA"
+statement_file "SECOND CUSTOMER" 7 >"$E2E_WORK/SECOND.STA"
+
+# One cycle: load the one, save it over TARGET.STA, load the other, save it there too.
+cycle=$'Lfirst.sta\rMStarget.sta\rLsecond.sta\rMStarget.sta\r'
+burst=""
+for ((i = 0; i < 20; i++)); do burst+="$cycle"; done
+
+# Every other round the program runs with its writes to files and its syncs held up for 20 ms
+# each (an LD_PRELOAD shim), so that the kill falls inside a save in many rounds.
+cat >"$E2E_DIR/slow_sync.cpp" <<'EOF'
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+namespace {
+void hold() {
+    timespec pause{0, 20 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+}
+}  // namespace
+extern "C" int fsync(int fd) {
+    static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    hold();
+    return real(fd);
+}
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+    static auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        hold();  // files only: the terminal is written at full speed
+    }
+    return real(fd, data, size);
+}
+EOF
+slow_sync=""
+if g++ -shared -fPIC -o "$E2E_DIR/slow_sync.so" "$E2E_DIR/slow_sync.cpp" -ldl 2>/dev/null; then
+    slow_sync="$E2E_DIR/slow_sync.so"
+fi
+
+start_program() {
+    local command="cd $(e2e_quote "$E2E_WORK") && exec env TERM=$(e2e_quote "$E2E_TERM") LANG=C.UTF-8"
+    if [ -n "$1" ]; then
+        # A sanitizer runtime would insist on coming first among the loaded libraries.
+        command+=" LD_PRELOAD=$(e2e_quote "$1") ASAN_OPTIONS=verify_asan_link_order=0"
+    fi
+    command+=" $(e2e_quote "$QUENTARO") 2>$(e2e_quote "$E2E_DIR/stderr")"
+    e2e_new_session "$command"
+}
+
+target_is_whole() {
+    cmp -s "$E2E_WORK/TARGET.STA" "$E2E_WORK/FIRST.STA" ||
+        cmp -s "$E2E_WORK/TARGET.STA" "$E2E_WORK/SECOND.STA"
+}
+
+# The program has saved at least once in this round: the file is no longer the copy put there
+# (another file, or the same written again).
+target_saved() {
+    [ "$(stat -c '%i %y' "$E2E_WORK/TARGET.STA")" != "$stamp" ]
+}
+
+mid_save=0
+changed=0
+for ((round = 1; round <= rounds; round++)); do
+    if ((round % 2)); then
+        cp "$E2E_WORK/FIRST.STA" "$E2E_WORK/TARGET.STA"
+    else
+        cp "$E2E_WORK/SECOND.STA" "$E2E_WORK/TARGET.STA"
+    fi
+    cp "$E2E_WORK/TARGET.STA" "$E2E_DIR/before.sta"
+    stamp="$(stat -c '%i %y' "$E2E_WORK/TARGET.STA")"
+    if ((round % 2)) || [ -z "$slow_sync" ]; then
+        start_program ""
+    else
+        start_program "$slow_sync"
+    fi
+    e2e_wait_for "Press any key"
+    e2e_keys Space
+    e2e_wait_settled "Customer  :"
+    pid="$(e2e_format '#{pane_pid}')"
+    e2e_type "$burst"
+    # Once the saves are under way, the kill comes at a random moment within the next 0.3 s.
+    e2e_poll "the first save of round $round" target_saved
+    sleep "0.$(printf '%03d' $((RANDOM % 300)))"
+    kill -KILL "$pid"
+    e2e_poll "the end of round $round" e2e_pane_dead
+    e2e_tmux kill-session -t "$E2E_SESSION"
+
+    if ! target_is_whole; then
+        cp "$E2E_WORK/TARGET.STA" "$E2E_DIR/broken.sta"
+        e2e_fail "round $round: TARGET.STA is neither statement ($(wc -c <"$E2E_WORK/TARGET.STA") bytes)"
+    fi
+    cmp -s "$E2E_WORK/TARGET.STA" "$E2E_DIR/before.sta" || changed=$((changed + 1))
+    # A kill between the temporary file and its rename leaves that file, hidden, and nothing else.
+    shopt -s nullglob
+    left=("$E2E_WORK"/.QUENTARO-*.TMP)
+    shopt -u nullglob
+    if [ ${#left[@]} -gt 0 ]; then
+        mid_save=$((mid_save + 1))
+        rm -f "${left[@]}"
+    fi
+    extra="$(cd "$E2E_WORK" && ls -A | grep -v -x -e STATESET -e FIRST.STA -e SECOND.STA -e TARGET.STA || true)"
+    [ -z "$extra" ] || e2e_fail "round $round left files behind: $extra"
+done
+echo "$rounds kills: the file was whole every time; $changed held the other statement, $mid_save kills fell inside a save"
+E2E_PASSED=$rounds e2e_pass
