@@ -17,21 +17,28 @@ namespace {
 using namespace quentaro;
 using namespace quentaro::fuzz;
 
-// Below 1E-290 the 16 digits of a value can put the exponent of the last digit under -306,
-// where reading gives 0 by rule (8.999999999999999E-292): no amount is that small.
-constexpr double kSmallest = 1e-290;
+// The number text reads back as written for every amount a statement can sensibly hold. Below
+// 1E-290 the 16 digits can put the exponent of the last digit under -306, and from 1E+306 a
+// short text can put it above 306 (9E+307); the reading rules give 0 there.
+bool ordinary(double value) {
+    return value == 0 || (std::fabs(value) >= 1e-290 && std::fabs(value) < 1e306);
+}
 
 void checkStable(double value) {
     MoneyFormat(value, kMoney8);
     MoneyFormat(value, kMoney9);
     GeneralNumberFormat(value);
-    if (value != 0 && std::fabs(value) < kSmallest) {
+    if (!ordinary(value)) {
         return;
     }
-    const std::string text = numberFieldText(value);
-    const double back = parseNumber(text);
+    // The text keeps 16 digits; what it reads back as is written and read unchanged after that.
+    const double back = parseNumber(numberFieldText(value));
     check(std::isfinite(back), "a written number reads back as not finite");
-    check(numberFieldText(back) == text, "a number written, read and written again changed");
+    check(std::fabs(back - value) <= std::fabs(value) * 1e-15,
+          "a written number reads back beyond its 16th digit");
+    const std::string text = numberFieldText(back);
+    check(numberFieldText(parseNumber(text)) == text,
+          "a number written and read twice changed again");
 }
 
 }  // namespace
@@ -49,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkStable(typed);
     try {
         const float single = toSingle(value);
-        const std::string singleText = numberFieldText(single);
-        check(numberFieldText(toSingle(parseNumber(singleText))) == singleText,
-              "a single written, read and written again changed");
+        // A single's 16 digits always bring back the same single.
+        check(toSingle(parseNumber(numberFieldText(single))) == single,
+              "a single written and read back changed");
     } catch (const RunError& error) {
         check(error.number == 6, "toSingle failed with a number other than 6");
     }

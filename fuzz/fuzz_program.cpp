@@ -8,12 +8,16 @@
 // next byte from 128 are 181 seconds without a key (twice per input at most), 255 and a lower
 // byte half a second; "/" and "\" are left out, so that every name
 // typed stays inside the working folder.
+#include <fcntl.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "app/app.h"
 #include "app/program.h"
+#include "files/file_calls.h"
 #include "files/setup_file.h"
 #include "files/statement_file.h"
 #include "fuzz_support.h"
@@ -106,10 +110,30 @@ void scriptKeys(FakeTerminal& terminal, const std::uint8_t* data, std::size_t si
     }
 }
 
-bool temporaryFileLeft(const fs::path& folder) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        if (entry.path().filename().string().starts_with(".QUENTARO-")) {
+// The temporary files of the saves are the files opened with O_EXCL; the names typed may look
+// like them, so the calls tell which are which.
+std::set<std::string> temporaryFiles;
+std::set<std::string> renamedTo;
+
+int watchedOpen(const char* path, int flags, mode_t mode) {
+    const int fd = systemFileCalls().open(path, flags, mode);
+    if (fd >= 0 && (flags & O_EXCL) != 0) {
+        temporaryFiles.insert(path);
+    }
+    return fd;
+}
+
+int watchedRename(const char* from, const char* to) {
+    const int result = systemFileCalls().rename(from, to);
+    if (result == 0) {
+        renamedTo.insert(to);
+    }
+    return result;
+}
+
+bool temporaryFileLeft() {
+    for (const std::string& path : temporaryFiles) {
+        if (!renamedTo.contains(path) && fs::exists(fs::symlink_status(path))) {
             return true;
         }
     }
@@ -127,12 +151,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     App app(terminal, clock, printer, folder);
     app.mainMenuReached = atMainMenu;
     scriptKeys(terminal, data, size);
+    temporaryFiles.clear();
+    renamedTo.clear();
+    fileCalls().open = watchedOpen;
+    fileCalls().rename = watchedRename;
     descriptorsAtStart = openDescriptors();
     try {
         runProgram(app);
     } catch (const KeysExhausted&) {
     }
     check(openDescriptors() == descriptorsAtStart, "a file is open at the end");
-    check(!temporaryFileLeft(folder), "a temporary file was left behind");
+    check(!temporaryFileLeft(), "a temporary file was left behind");
     return 0;
 }

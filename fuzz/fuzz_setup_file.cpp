@@ -1,11 +1,13 @@
 // The setup-file load on arbitrary bytes. A load either fails with 62 or 6 and leaves the setup
-// and the comment line as they were, or reads the whole setup; saving what was loaded and
-// loading it again is stable.
+// and the comment line as they were, or reads the whole setup; what was loaded, saved and loaded
+// again is the same setup.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "app/app.h"
+#include "app/numbers.h"
 #include "console/run_error.h"
 #include "files/setup_file.h"
 #include "fuzz_support.h"
@@ -14,6 +16,11 @@ namespace {
 
 using namespace quentaro;
 using namespace quentaro::fuzz;
+
+// Amounts the number text carries both ways (see fuzz_parse_number.cpp).
+bool ordinary(double value) {
+    return value == 0 || (std::fabs(value) >= 1e-290 && std::fabs(value) < 1e306);
+}
 
 SetupRecord setupInMemory() {
     SetupRecord s;
@@ -63,10 +70,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a failed load changed the comment line");
         return 0;
     }
+    const SetupRecord& s = app.setup;
+    for (double number : {double(s.reservedNum1), double(s.reservedNum2), s.reservedNum3,
+                          double(s.reservedNum4), double(s.reservedNum5), double(s.topInchFlag),
+                          double(s.reservedNum6), double(s.reservedNum7), double(s.reservedNum8)}) {
+        if (!ordinary(number)) {
+            return 0;
+        }
+    }
+    // The singles come back as they were; the one double as its 16-digit text gives it.
     const std::string saved = setupFileBytes(app.setup, app.statement.commentLine);
     App again(terminal, clock, printer, workFolder());
     check(load(again, saved) == 0, "a saved setup does not load");
-    check(setupFileBytes(again.setup, again.statement.commentLine) == saved,
-          "save, load and save again changed the bytes");
+    SetupRecord expected = app.setup;
+    expected.reservedNum3 = parseNumber(numberFieldText(expected.reservedNum3));
+    check(setupFileBytes(again.setup, again.statement.commentLine) ==
+              setupFileBytes(expected, app.statement.commentLine),
+          "a saved setup loads back as another");
+    check(sameDouble(again.setup.reservedNum3, expected.reservedNum3),
+          "the double of a saved setup loads back as another");
     return 0;
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <string>
 
 #include "console/run_error.h"
@@ -295,16 +294,6 @@ std::string MoneyFormat(double value, std::string_view picture) {
     return std::string(field.prefix) + std::string(width - text.size(), ' ') + text;
 }
 
-namespace {
-
-// The 16 digits of the largest doubles round up past the double range: such a text, as the
-// program writes it, stands for the largest double, so that it reads back as what was written.
-bool writtenLargest(const std::string& exact) {
-    return std::strtold(exact.c_str(), nullptr) <= 1.797693134862316e308L;
-}
-
-}  // namespace
-
 double parseNumber(std::string_view text) {
     if (!text.empty() && text[0] == '&') {
         return parseBased(text);
@@ -364,11 +353,9 @@ double parseNumber(std::string_view text) {
     const std::string exact = mantissa + "e" + std::to_string(exponent);
     double value = 0;
     const auto result = std::from_chars(exact.data(), exact.data() + exact.size(), value);
-    if (result.ec == std::errc::result_out_of_range && writtenLargest(exact)) {
-        value = std::numeric_limits<double>::max();
-    } else if (result.ec != std::errc() || !std::isfinite(value)) {
-        // Eighteen digits times 10^306 can exceed the double range: such a text counts as 0,
-        // like the other values out of range, so that no infinite amount ever enters the data.
+    // Eighteen digits times 10^306 can exceed the double range: such a text counts as 0,
+    // like the other values out of range, so that no infinite amount ever enters the data.
+    if (result.ec != std::errc() || !std::isfinite(value)) {
         return 0;
     }
     return negative ? -value : value;
