@@ -178,9 +178,19 @@ e2e_pane_dead() {
     [ "$(e2e_format '#{pane_dead}')" = 1 ]
 }
 
+# tmux marks the pane dead (its terminal closed) before it has the exit status; and a SIGCHLD
+# that comes while libutempter has its own handler in place is lost, leaving the program a zombie
+# that tmux never collects. A SIGCHLD sent to the server makes it look again.
+e2e_exit_known() {
+    e2e_pane_dead || return 1
+    [ -z "$(e2e_format '#{pane_dead_status}#{pane_dead_signal}')" ] || return 0
+    kill -CHLD "$(e2e_format '#{pid}')" 2>/dev/null || true
+    return 1
+}
+
 # e2e_wait_exit: until the program has ended; prints its exit status (128+n for signal n).
 e2e_wait_exit() {
-    e2e_poll "the program to end" e2e_pane_dead
+    e2e_poll "the program to end" e2e_exit_known
     local status signal
     status="$(e2e_format '#{pane_dead_status}')"
     signal="$(e2e_format '#{pane_dead_signal}')"

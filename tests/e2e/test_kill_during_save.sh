@@ -108,7 +108,7 @@ for ((round = 1; round <= rounds; round++)); do
     e2e_poll "the first save of round $round" target_saved
     sleep "0.$(printf '%03d' $((RANDOM % 300)))"
     kill -KILL "$pid"
-    e2e_poll "the end of round $round" e2e_pane_dead
+    e2e_expect_eq "the end of round $round" 137 "$(e2e_wait_exit)"
     e2e_tmux kill-session -t "$E2E_SESSION"
 
     if ! target_is_whole; then
