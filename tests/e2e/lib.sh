@@ -178,9 +178,22 @@ e2e_pane_dead() {
     [ "$(e2e_format '#{pane_dead}')" = 1 ]
 }
 
+# Whether tmux has recorded how the program ended. The pane counts as dead once its terminal
+# is closed, which can come before tmux has collected the exit status. Worse, tmux runs the
+# utmp helper when the terminal closes, and a SIGCHLD that arrives meanwhile is lost, so the
+# program would stay a zombie: while the status is missing, the server is told to look again.
+e2e_exit_recorded() {
+    e2e_pane_dead || return 1
+    if [ -n "$(e2e_format '#{pane_dead_status}#{pane_dead_signal}')" ]; then
+        return 0
+    fi
+    kill -CHLD "$(e2e_format '#{pid}')" 2>/dev/null || true
+    return 1
+}
+
 # e2e_wait_exit: until the program has ended; prints its exit status (128+n for signal n).
 e2e_wait_exit() {
-    e2e_poll "the program to end" e2e_pane_dead
+    e2e_poll "the exit status of the program" e2e_exit_recorded
     local status signal
     status="$(e2e_format '#{pane_dead_status}')"
     signal="$(e2e_format '#{pane_dead_signal}')"
