@@ -228,6 +228,98 @@ e2e_expect_eq() {
     fi
 }
 
+# e2e_answer PROMPT TEXT: waits for the prompt, types the text and Enter. The screen as
+# captured has no trailing blanks, so neither has the prompt looked for.
+e2e_answer() {
+    e2e_wait_for "${1%"${1##*[! ]}"}"
+    e2e_type "$2"
+    e2e_keys Enter
+}
+
+# e2e_row_with COLUMN TEXT ...: an 80-column row with the texts at their columns, without the
+# trailing blanks (as e2e_row gives a row).
+e2e_row_with() {
+    local row
+    row="$(printf '%80s' '')"
+    while [ $# -gt 0 ]; do
+        local column="$1" text="$2"
+        row="${row:0:column-1}${text}${row:column-1+${#text}}"
+        shift 2
+    done
+    printf '%s' "${row%"${row##*[! ]}"}"
+}
+
+# e2e_repeat TEXT N: the text N times.
+e2e_repeat() {
+    local out="" i
+    for ((i = 0; i < $2; i++)); do out+="$1"; done
+    printf '%s' "$out"
+}
+
+# e2e_enter_statement: from the main menu, "N" and a whole statement: JOHN Q. PUBLIC with a
+# balance forward of 100, a charge of 25.50 and a payment of 40, no own comment. Ends when
+# the review screen stands.
+e2e_enter_statement() {
+    e2e_type N
+    e2e_answer "Customer's  Name: " "JOHN Q. PUBLIC"
+    e2e_answer "Customer Address: " "44 ELM ROAD"
+    e2e_answer "City, State, Zip: " "DECATUR, IL 62521"
+    e2e_answer "Enter Balance Forward \$" "100"
+    e2e_wait_for "Line No. 1"
+    e2e_answer "Enter Date of Transaction (MM/DD/YY): " "03/01/89"
+    e2e_answer "Enter Invoice No. or [ENTER] only if none: " "A1001"
+    e2e_answer "Transaction Description " "WIDGETS"
+    e2e_answer "Enter Charges / Debits \$ " "25.50"
+    e2e_answer "Enter Credits/Payments \$ " ""
+    e2e_wait_for "Add Another Transaction (Y/N)"
+    e2e_type y
+    e2e_wait_for "Line No. 2"
+    e2e_answer "Enter Date of Transaction (MM/DD/YY): " "03/05/89"
+    e2e_answer "Enter Invoice No. or [ENTER] only if none: " ""
+    e2e_answer "Transaction Description " "PAYMENT"
+    e2e_answer "Enter Charges / Debits \$ " ""
+    e2e_answer "Enter Credits/Payments \$ " "40"
+    e2e_wait_for "Add Another Transaction (Y/N)"
+    e2e_type n
+    e2e_wait_for "Enter your own comment (Y/N)"
+    e2e_type n
+    e2e_wait_settled "Please pay last amount in 'Balance' column."
+}
+
+# e2e_write_statement FILE NAME BALANCE: a statement file as the program reads it, for NAME
+# with the balance forward and two lines (a charge of 25.50, a payment of 40).
+e2e_write_statement() {
+    printf '"%s","44 ELM ROAD","DECATUR, IL 62521",%s,"L",2\r\n' "$2" "$3" >"$1"
+    printf '"03/01/89","A1001","WIDGETS",25.5,0\r\n' >>"$1"
+    printf '"03/05/89","","PAYMENT",0,40\r\n' >>"$1"
+    printf '0,"",2\r\n' >>"$1"
+}
+
+# e2e_print_loaded FILE COPIES: from the main menu, loads the statement file with "L", leaves
+# the review with "M" and prints it with "P" in the copies, without labels; ends at the menu.
+e2e_print_loaded() {
+    e2e_type L
+    e2e_answer "Enter Filename (8 Char. Max + 3 Char. Ext.): " "$1"
+    e2e_wait_settled "M Menu"
+    e2e_type M
+    e2e_wait_settled "Customer  :"
+    e2e_type P
+    e2e_answer "Enter Number of Copies to Print: " "$2"
+    # Keys typed while the rows print would stop the run: answer only when asked.
+    e2e_wait_for "Print cut-and-paste labels and envelope insert? (Y/N)"
+    e2e_type N
+    e2e_wait_settled "Customer  :"
+}
+
+# e2e_quit: F2 and "S" at the main menu; the program must end with status 0.
+e2e_quit() {
+    e2e_keys F2
+    e2e_wait_for "Enter [S] SYSTEM or [M] MENU: "
+    e2e_type S
+    e2e_keys Enter
+    e2e_expect_eq "exit status after S at the quit question" 0 "$(e2e_wait_exit)"
+}
+
 e2e_pass() {
     echo "${E2E_PASSED:-1} passed, 0 failed"
 }
