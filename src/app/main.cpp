@@ -261,6 +261,10 @@ int runOnTerminal(const Options& options, const fs::path& workDir) {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:tsearch\n";
 }
+// Without the table of the suppressions used, stderr holds only the program's own lines.
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
 #endif
 
 int main(int argc, char** argv) {
