@@ -199,6 +199,7 @@ int runOnTerminal(const Options& options, const fs::path& workDir) {
 // ncurses keeps the tree of its parameter-string cache (tsearch nodes) to the end of the
 // process; that is the library's, not a leak of ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:tsearch\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 int main(int argc, char** argv) {
