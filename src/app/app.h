@@ -50,6 +50,12 @@ struct EntryState {
 // State of a print run.
 struct PrintState {
     float copies = 0;
+    float copiesRequested = 0;  // as typed at the copies prompt, at least 1
+    float copyNumber = 0;
+    float printedLines = 0;  // page lines of the copy being printed, from 12 after the body
+    double lastPrintedBalance = 0;
+    // The printer's column counter carries over from one print job to the next.
+    int printerColumn = 0;
 };
 
 // State of the file screens.

@@ -20,6 +20,8 @@ public:
     // ends: destinations that make documents (PDF) start and finish one here. The setup tells
     // which codes switch the print styles.
     virtual void beginDocument(const SetupRecord& /*setup*/) {}
+    // Also the end of a job for the other destinations: a pipe closes and reports how its
+    // command ended (a fault throws RunError), a file or a device is closed until the next one.
     virtual void endDocument() {}
 };
 
@@ -30,7 +32,11 @@ public:
     std::optional<std::size_t> failAfterBytes;
     int failNumber = 27;
     int writes = 0;
+    int documentsBegun = 0;
+    int documentsEnded = 0;
     void write(std::string_view data) override;
+    void beginDocument(const SetupRecord&) override { ++documentsBegun; }
+    void endDocument() override { ++documentsEnded; }
 };
 
 }  // namespace quentaro

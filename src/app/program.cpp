@@ -1,11 +1,19 @@
 #include "app/program.h"
 
 #include <array>
+#include <cctype>
+#include <cmath>
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "app/banner.h"
+#include "app/numbers.h"
+#include "console/line_editor.h"
 #include "console/run_error.h"
 #include "entry/entry_screens.h"
 #include "files/file_screens.h"
+#include "files/setup_file.h"
 #include "info/info_screens.h"
 #include "print/print_screens.h"
 #include "setup/setup_screens.h"
@@ -16,8 +24,9 @@ using ScreenFunction = Screen (*)(App&);
 
 namespace {
 
-// Placeholder until the hub's screens are written.
-Screen exitProgram(App&) { return Screen::Exit; }
+Screen exitProgram(App&) {
+    return Screen::Exit;
+}
 
 // One entry per Screen id, in the order of the enum.
 constexpr std::array<std::pair<Screen, ScreenFunction>, 22> kScreens{{
@@ -54,13 +63,317 @@ ScreenFunction screenFunction(Screen id) {
     return exitProgram;
 }
 
+// ---- Main menu -------------------------------------------------------------------------
+
+struct MenuItem {
+    int row;
+    int column;
+    const char* text;
+    char letter;
+};
+
+constexpr std::array<MenuItem, 6> kMenuItems{{
+    {3, 4, " New Statement   ", 'N'},
+    {4, 4, " Print Statement ", 'P'},
+    {5, 4, " Load Statement  ", 'L'},
+    {3, 40, " Edit Statement  ", 'E'},
+    {4, 40, " Form Feed Paper ", 'F'},
+    {5, 40, " Save Statement  ", 'S'},
+}};
+
+constexpr const char* kMenuTitle = "MENU";
+constexpr const char* kFunctionKeyLine =
+    "    Dir.      Quit      Clear Data      Color/Mono      Setup       Help   ";
+constexpr std::array<std::pair<const char*, int>, 6> kFunctionKeyLabels{{
+    {"F1", 5},
+    {"F2", 15},
+    {"F3", 25},
+    {"F4", 41},
+    {"F5", 57},
+    {"F6", 69},
+}};
+constexpr const char* kCustomerLabel = "Customer  :  ";
+
+constexpr int kIdleSeconds = 180;
+constexpr int kSecondsPerDay = 24 * 60 * 60;
+
+constexpr char kTopLeft = '\xC9';
+constexpr char kTopRight = '\xBB';
+constexpr char kBottomLeft = '\xC8';
+constexpr char kBottomRight = '\xBC';
+constexpr char kLeftTee = '\xCC';
+constexpr char kRightTee = '\xB9';
+constexpr char kHorizontal = '\xCD';
+constexpr char kVertical = '\xBA';
+
+struct Highlight {
+    int row = 3;
+    int column = 4;
+};
+
+const MenuItem& itemAt(const Highlight& highlight) {
+    for (const MenuItem& item : kMenuItems) {
+        if (item.row == highlight.row && item.column == highlight.column) {
+            return item;
+        }
+    }
+    return kMenuItems[0];
+}
+
+std::string boxRow(char left, char right) {
+    return left + std::string(78, kHorizontal) + right;
+}
+
+void drawBox(App& app) {
+    app.setColor(app.colors.frame);
+    app.writeAt(2, 1, boxRow(kTopLeft, kTopRight));
+    for (int row : {3, 4, 5, 7, 9, 10, 11}) {
+        app.writeAt(row, 1, std::string(1, kVertical));
+        app.writeAt(row, 80, std::string(1, kVertical));
+    }
+    app.writeAt(6, 1, boxRow(kLeftTee, kRightTee));
+    app.writeAt(8, 1, boxRow(kLeftTee, kRightTee));
+    app.writeAt(12, 1, boxRow(kBottomLeft, kBottomRight));
+}
+
+void drawItem(App& app, const MenuItem& item, ColorPair pair) {
+    app.setColor(pair);
+    app.writeAt(item.row, item.column, item.text);
+}
+
+bool hasCustomer(const Statement& statement) {
+    return !statement.customerName.empty() || !statement.customerStreet.empty() ||
+           !statement.customerCity.empty();
+}
+
+void drawCustomerBlock(App& app) {
+    app.setColor(app.colors.normal);
+    app.writeAt(9, 4, kCustomerLabel);
+    const Statement& s = app.statement;
+    int row = 9;
+    for (const std::string* value : {&s.customerName, &s.customerStreet, &s.customerCity}) {
+        app.screen.locate(row++, 16);
+        app.write(" ");
+        app.write(*value);
+        app.write(" ");
+    }
+}
+
+void drawMainMenu(App& app) {
+    app.inputMaxColumn = 77;
+    app.setColor(app.colors.normal);
+    app.clearScreen();
+    app.writeAt(1, 38, kMenuTitle);
+    app.writeAt(1, 69, formatDate(app.clock.today()));
+    app.currentLine = 1;
+
+    drawBox(app);
+    for (const MenuItem& item : kMenuItems) {
+        drawItem(app, item, &item == &kMenuItems[0] ? app.colors.select : app.colors.key);
+    }
+
+    app.setColor(app.colors.normal);
+    app.writeAt(7, 4, kFunctionKeyLine);
+    app.setColor(app.colors.key);
+    for (const auto& [label, column] : kFunctionKeyLabels) {
+        app.writeAt(7, column, label);
+    }
+
+    drawCustomerBlock(app);
+    if (!hasCustomer(app.statement)) {
+        drawBanner(app);
+    }
+}
+
+int wholeSecondOfDay(App& app) {
+    return static_cast<int>(std::floor(app.clock.secondsOfDay())) % kSecondsPerDay;
+}
+
+// Whole seconds since the idle mark; the time of day starts again at 0 at midnight.
+int secondsSince(int mark, int now) {
+    return ((now - mark) % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay;
+}
+
+void placeCursor(App& app, const Highlight& highlight) {
+    app.screen.locate(highlight.row, highlight.column);
+    app.screen.setCursorVisible(false);
+}
+
+// Applies the navigation table; repaints the item left and then the item reached.
+void moveHighlight(App& app, Highlight& highlight, const std::string& key) {
+    Highlight next = highlight;
+    if (key == keys::kUp || key == "8") {
+        if (highlight.row == 3) {
+            next.row = 5;
+        } else if (key == keys::kUp) {
+            next.row = highlight.row - 1;
+        }
+    } else if (key == keys::kDown) {
+        next.row = highlight.row == 5 ? 3 : highlight.row + 1;
+    } else if (key == keys::kLeft || key == keys::kRight) {
+        next.column = highlight.column == 4 ? 40 : 4;
+    }
+    if (next.row == highlight.row && next.column == highlight.column) {
+        return;
+    }
+    drawItem(app, itemAt(highlight), app.colors.key);
+    drawItem(app, itemAt(next), app.colors.select);
+    highlight = next;
+}
+
+Screen printRule(App& app) {
+    app.setColor(app.colors.normal);
+    if (app.statement.lineCount < 1) {
+        app.beep();
+        return Screen::MainMenu;
+    }
+    return Screen::Print;
+}
+
+Screen newStatementRule(App& app) {
+    if (hasCustomer(app.statement)) {
+        app.setColor(app.colors.normal);
+        app.clearScreen();
+        return Screen::ClearData;
+    }
+    return Screen::NewStatement;
+}
+
+Screen formFeedRule(App& app) {
+    app.setColor(app.colors.normal);
+    return Screen::FormFeed;
+}
+
+// F4 and F5: one clear in the pair in force, then the normal pair for the dialog.
+Screen clearedForDialog(App& app, Screen dialog) {
+    app.clearScreen();
+    app.setColor(app.colors.normal);
+    return dialog;
+}
+
+// The command-key table; no value for a key that starts nothing.
+std::optional<Screen> commandFor(App& app, const std::string& key) {
+    if (key == keys::kF1) {
+        return Screen::Directory;
+    }
+    if (key == keys::kF2) {
+        app.setColor(kBrightOnBlack);
+        return Screen::Quit;
+    }
+    if (key == keys::kF3) {
+        return Screen::ClearData;
+    }
+    if (key == keys::kF4) {
+        return clearedForDialog(app, Screen::ColorDialog);
+    }
+    if (key == keys::kF5) {
+        return clearedForDialog(app, Screen::SetupMenu);
+    }
+    if (key == keys::kF6) {
+        app.setColor(kBrightOnBlack);
+        app.clearScreen();
+        return Screen::Help;
+    }
+    if (key.size() != 1) {
+        return std::nullopt;
+    }
+    switch (std::toupper(static_cast<unsigned char>(key[0]))) {
+        case 'Q':
+            app.setColor(kBrightOnBlack);
+            return Screen::Quit;
+        case 'F':
+            return formFeedRule(app);
+        case 'P':
+            return printRule(app);
+        case 'N':
+            return newStatementRule(app);
+        case 'L':
+            return Screen::Load;
+        case 'S':
+            return Screen::Save;
+        case 'E':
+            app.setColor(app.colors.normal);
+            if (app.statement.lineCount < 1) {
+                app.beep();
+                return Screen::MainMenu;
+            }
+            return Screen::Review;
+        default:
+            return std::nullopt;
+    }
+}
+
+// Enter on the highlighted item: always in the normal pair; Edit skips the line-count test.
+Screen runHighlightedItem(App& app, const Highlight& highlight) {
+    app.setColor(app.colors.normal);
+    const MenuItem& item = itemAt(highlight);
+    switch (item.letter) {
+        case 'N':
+            app.menuKey = "N";
+            return newStatementRule(app);
+        case 'P':
+            app.menuKey = "P";
+            return printRule(app);
+        case 'E':
+            app.menuKey = "E";
+            return Screen::Review;
+        case 'F':
+            app.menuKey = "F";
+            return formFeedRule(app);
+        case 'L':
+            return Screen::Load;
+        default:
+            return Screen::Save;
+    }
+}
+
+Screen runMenuKeyLoop(App& app) {
+    Highlight highlight;
+    int idleMark = wholeSecondOfDay(app);
+    app.menuKey.clear();
+    placeCursor(app, highlight);
+    for (;;) {
+        if (app.menuKey == keys::kEnter) {
+            return runHighlightedItem(app, highlight);
+        }
+        app.menuKey = app.pollKey();
+        moveHighlight(app, highlight, app.menuKey);
+        // The cursor rests, hidden, on the highlighted item while the next key is awaited.
+        placeCursor(app, highlight);
+        if (!app.menuKey.empty()) {
+            idleMark = wholeSecondOfDay(app);
+        }
+        if (app.statement.newStatementMode == 1 || app.statement.newStatementMode == 2) {
+            return Screen::NewStatement;
+        }
+        if (app.menuKey.empty() && secondsSince(idleMark, wholeSecondOfDay(app)) >= kIdleSeconds) {
+            return Screen::Idle;
+        }
+        if (std::optional<Screen> next = commandFor(app, app.menuKey)) {
+            return *next;
+        }
+    }
+}
+
+// ---- Quit question, idle screen ----------------------------------------------------------
+
+constexpr const char* kQuitWarning = "When returning to DOS your program and data will be lost.";
+constexpr const char* kQuitQuestion = "Enter [S] SYSTEM or [M] MENU: ";
+constexpr const char* kIdlePrompt = "Press SPACEBAR For Menu";
+
+// Where the fatal message says the program stood: one more than the id of the failing screen.
+int fatalLocation(Screen screen) {
+    return static_cast<int>(screen) + 1;
+}
+
 }  // namespace
 
 int runScreens(App& app, Screen first) {
     Screen next = first;
     while (next != Screen::Exit) {
+        Screen current = next;
         try {
-            next = screenFunction(next)(app);
+            next = screenFunction(current)(app);
         } catch (const Abort&) {
             next = Screen::MainMenu;
         } catch (const RunError& error) {
@@ -68,7 +381,7 @@ int runScreens(App& app, Screen first) {
                 app.errorNumber = error.number;
                 next = Screen::ErrorScreen;
             } else {
-                reportFatalError(app, error.number);
+                reportFatalError(app, error.number, fatalLocation(current));
                 app.exitStatus = 1;
                 next = Screen::Exit;
             }
@@ -78,14 +391,79 @@ int runScreens(App& app, Screen first) {
 }
 
 int runProgram(App& app) {
+    app.versionText = "1.2";
+    app.screen.setCursorVisible(false);
+    app.clearScreen();
     showStartupNotice(app);
     return runScreens(app, Screen::Initialise);
 }
 
-Screen initialiseProgram(App&) { return Screen::MainMenu; }
-Screen showMainMenu(App&) { return Screen::Exit; }
-Screen showIdleScreen(App&) { return Screen::MainMenu; }
-Screen quitDialog(App&) { return Screen::Exit; }
-void reportFatalError(App&, int) {}
+Screen initialiseProgram(App& app) {
+    // Every initialisation runs with the trap down, so a setup file that cannot be read ends
+    // the program with the fatal message.
+    app.errorTrapArmed = false;
+    app.screen.setCursorVisible(false);
+    app.versionText = "1.2";
+    loadSetupFile(app);
+    if (!applyColorScheme(app, app.setup.colorScheme)) {
+        // An unknown stored code would leave every pair black on black: show scheme 1 then,
+        // and keep the stored code as it is.
+        applyColorScheme(app, "1");
+    }
+    return Screen::MainMenu;
+}
+
+Screen showMainMenu(App& app) {
+    drawMainMenu(app);
+    // Once the menu stands, a failing command shows the error screen instead of ending the run.
+    app.errorTrapArmed = true;
+    return runMenuKeyLoop(app);
+}
+
+Screen showIdleScreen(App& app) {
+    app.setColor(kBrightOnBlack);
+    app.clearScreen();
+    bool promptShown = false;
+    for (;;) {
+        std::string key = app.pollKey();
+        if (key == " ") {
+            app.setColor(app.colors.normal);
+            return Screen::MainMenu;
+        }
+        if (key.empty() && !promptShown) {
+            // Rewriting the same row on every empty poll would change nothing on the screen.
+            app.setColor(kGreyOnBlack);
+            app.writeAt(25, 1, kIdlePrompt);
+            promptShown = true;
+        }
+    }
+}
+
+Screen quitDialog(App& app) {
+    app.setColor(kBrightOnBlack);
+    app.clearScreen();
+    app.writeAt(1, 1, kQuitWarning);
+    app.writeAt(2, 1, kQuitQuestion);
+    std::string answer = readStandardText(app, "", true, true);
+    if (answer == "S" || answer == "s") {
+        app.clearScreen();
+        app.setColor(kGreyOnBlack);
+        app.clearScreen();
+        app.exitStatus = 0;
+        return Screen::Exit;
+    }
+    app.setColor(app.colors.normal);
+    return Screen::MainMenu;
+}
+
+void reportFatalError(App& app, int n, int location) {
+    app.setColor(kGreyOnBlack);
+    app.newLine();
+    std::string line =
+        "Error" + GeneralNumberFormat(n) + " at pgm-ctr:" + GeneralNumberFormat(location);
+    app.write(line);
+    app.fatalMessage = line;
+    app.exitStatus = 1;
+}
 
 }  // namespace quentaro

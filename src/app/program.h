@@ -17,7 +17,8 @@ Screen showMainMenu(App& app);
 Screen showIdleScreen(App& app);
 Screen quitDialog(App& app);
 
-// Writes the fatal message for error n; the program then ends with status 1.
-void reportFatalError(App& app, int n);
+// Writes the fatal message for error n at the given location in 7 on 0 and keeps its text in
+// app.fatalMessage; the program then ends with status 1.
+void reportFatalError(App& app, int n, int location = 1);
 
 }  // namespace quentaro

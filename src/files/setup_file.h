@@ -18,6 +18,9 @@ void loadSetupFile(App& app);
 // leave the old file as it was.
 void saveSetupFile(App& app);
 
+// The eight lines of the setup file for a setup and the comment line it carries.
+std::string setupFileBytes(const SetupRecord& setup, const std::string& commentLine);
+
 // The bytes of the default STATESET shipped as data/STATESET (written by quentaro --init).
 std::string defaultSetupFileBytes();
 

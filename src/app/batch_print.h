@@ -1,0 +1,42 @@
+// Month-end batch printing: quentaro --print FILE... [--copies N] [--printer DEST]
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/printer_port.h"
+#include "console/terminal.h"
+
+namespace quentaro {
+
+inline constexpr int kBatchFailed = 2;
+
+// The file and print operations a batch run uses; each failure is a RunError.
+struct BatchOperations {
+    // Reads STATESET of app.workDir into app.setup.
+    std::function<void(App&)> loadSetup;
+    // Reads the statement file app.files.statementFileName into app.statement.
+    std::function<void(App&)> loadStatement;
+    // Prints app.print.copies copies of the statement as the print command does, without
+    // the labels question.
+    std::function<void(App&)> printCopies;
+};
+
+// The operations of the program itself.
+BatchOperations programBatchOperations();
+
+// `args` are the words after --print: statement files, "--copies N" (or --copies=N; a count
+// of at least 1, read like the copies prompt reads it). --printer DEST and --fit belong to
+// main(), which opened `printer` with them; they are skipped here. "--" ends the options.
+// Each file is loaded with the setup of the working folder and printed; no screen is drawn
+// and no key is read. Returns 0 when every file was printed. At the first failure it writes
+// "FILE: Error N" on `errors` and returns 2; the files before it stay printed.
+int runBatchPrint(const std::vector<std::string>& args, PrinterPort& printer, Clock& clock,
+                  const std::filesystem::path& workDir, std::ostream& errors,
+                  const BatchOperations& operations = programBatchOperations());
+
+}  // namespace quentaro

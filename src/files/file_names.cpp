@@ -1,0 +1,185 @@
+#include "files/file_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <optional>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/run_error.h"
+#include "files/errors.h"
+
+namespace quentaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+bool entryExists(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool isFolder(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entry of folder whose name equals part: the exact spelling, then the upper-case one,
+// then the first entry in directory order that differs only in letter case.
+std::optional<std::string> matchEntry(const fs::path& folder, const std::string& part) {
+    if (part == "." || part == ".." || entryExists(folder / part)) {
+        return part;
+    }
+    const std::string upper = upperCaseName(part);
+    if (entryExists(folder / upper)) {
+        return upper;
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return std::nullopt;
+        }
+        raiseSystemError(errno);
+    }
+    std::optional<std::string> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (sameNameIgnoringCase(entry->d_name, part)) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+void appendUtf8(std::string& out, char32_t ch) {
+    if (ch < 0x80) {
+        out += char(ch);
+    } else if (ch < 0x800) {
+        out += char(0xC0 | (ch >> 6));
+        out += char(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        out += char(0xE0 | (ch >> 12));
+        out += char(0x80 | ((ch >> 6) & 0x3F));
+        out += char(0x80 | (ch & 0x3F));
+    } else {
+        out += char(0xF0 | (ch >> 18));
+        out += char(0x80 | ((ch >> 12) & 0x3F));
+        out += char(0x80 | ((ch >> 6) & 0x3F));
+        out += char(0x80 | (ch & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string upperCaseName(std::string_view name) {
+    std::string upper(name);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = char(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && upperCaseName(a) == upperCaseName(b);
+}
+
+std::string fileSystemName(std::string_view cp437) {
+    std::string out;
+    for (unsigned char c : cp437) {
+        if (c < 0x80) {
+            out += char(c);
+        } else {
+            appendUtf8(out, cp437ToUnicode(c));
+        }
+    }
+    return out;
+}
+
+std::string displayName(std::string_view text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += (c < 32 || c == 127) ? '?' : char(c);
+            ++i;
+            continue;
+        }
+        int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        char32_t ch = length == 4 ? c & 0x07 : length == 3 ? c & 0x0F : c & 0x1F;
+        bool valid = length > 0 && i + length <= text.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            ch = (ch << 6) | (next & 0x3F);
+        }
+        if (!valid) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        const auto code = unicodeToCp437(ch);
+        out += (code && *code >= 0x80) ? char(*code) : '?';
+        i += std::size_t(length);
+    }
+    return out;
+}
+
+FolderAndName resolveFolderOf(const fs::path& workDir, std::string_view typed) {
+    if (typed.empty() || typed.find('\0') != std::string_view::npos) {
+        throw RunError(kErrorBadFileName);
+    }
+    const std::string name = fileSystemName(typed);
+    if (name.size() >= PATH_MAX) {
+        throw RunError(kErrorBadFileName);
+    }
+    std::vector<std::string> parts(1);
+    for (char c : name) {
+        if (isSeparator(c)) {
+            parts.emplace_back();
+        } else {
+            parts.back() += c;
+        }
+    }
+    for (const std::string& part : parts) {
+        if (part.size() > NAME_MAX) {
+            throw RunError(kErrorBadFileName);
+        }
+    }
+    fs::path folder = isSeparator(name.front()) ? fs::path("/") : workDir;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        if (parts[i].empty()) {
+            continue;
+        }
+        const auto match = matchEntry(folder, parts[i]);
+        if (!match || !isFolder(folder / *match)) {
+            throw RunError(kErrorPathNotFound);
+        }
+        folder /= *match;
+    }
+    return {folder, parts.back()};
+}
+
+fs::path resolveFileName(const fs::path& workDir, std::string_view typed) {
+    FolderAndName resolved = resolveFolderOf(workDir, typed);
+    if (resolved.name.empty()) {
+        return resolved.folder;
+    }
+    if (const auto match = matchEntry(resolved.folder, resolved.name)) {
+        return resolved.folder / *match;
+    }
+    return resolved.folder / upperCaseName(resolved.name);
+}
+
+}  // namespace quentaro

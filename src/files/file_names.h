@@ -1,0 +1,37 @@
+// Typed file names and the file system: "/" and "\" both separate folders, each part is
+// matched to what exists without regard to letter case, and a new file is named in upper case.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quentaro {
+
+// A typed name split into its resolved folder and its last part as typed (in the file
+// system's characters). A trailing separator leaves the last part empty.
+struct FolderAndName {
+    std::filesystem::path folder;
+    std::string name;
+};
+
+// Resolves every folder part of a typed name against workDir (or the root for a name that
+// begins with a separator). RunError 64 for an empty, over-long or NUL-holding name, 76 when a
+// folder part does not exist or is no folder.
+FolderAndName resolveFolderOf(const std::filesystem::path& workDir, std::string_view typed);
+
+// The path a typed name stands for: the existing entry whose name matches the last part
+// without regard to case (the exact spelling first, then the upper-case one), otherwise the
+// last part in upper case. Errors as resolveFolderOf.
+std::filesystem::path resolveFileName(const std::filesystem::path& workDir, std::string_view typed);
+
+// Letters a to z become A to Z; every other byte stays.
+std::string upperCaseName(std::string_view name);
+bool sameNameIgnoringCase(std::string_view a, std::string_view b);
+
+// Typed CP437 bytes as the file system's UTF-8 name, and back for the screen: a character that
+// has no CP437 form, a control code or an invalid byte shows as "?".
+std::string fileSystemName(std::string_view cp437);
+std::string displayName(std::string_view fileSystemText);
+
+}  // namespace quentaro

@@ -1,0 +1,126 @@
+#include "files/statement_file.h"
+
+#include <cmath>
+
+#include "app/numbers.h"
+#include "console/line_editor.h"
+#include "console/run_error.h"
+#include "files/directory.h"
+#include "files/errors.h"
+#include "files/text_record.h"
+
+namespace quentaro {
+
+namespace {
+
+constexpr const char* kFileNamePrompt = "Enter Filename (8 Char. Max + 3 Char. Ext.): ";
+
+// ownCommentFlag and lineCount are singles in the file that must hold whole numbers here.
+int wholeNumberField(double value) {
+    const float single = toSingle(value);
+    if (std::floor(single) != single || std::fabs(single) > 2147483520.0f) {
+        throw RunError(kErrorOverflow);
+    }
+    return static_cast<int>(single);
+}
+
+void writeStatement(TextRecordWriter& file, const Statement& statement) {
+    file.writeText(statement.customerName);
+    file.writeText(statement.customerStreet);
+    file.writeText(statement.customerCity);
+    file.writeNumber(statement.balanceForward);
+    file.writeText(statement.listMode);
+    file.writeNumber(statement.maxLines);
+    file.endRecord();
+    const TransactionLine empty;
+    for (int i = 1; i <= statement.maxLines && i <= kMaxLines; ++i) {
+        const TransactionLine& line = i <= statement.lineCount ? statement.lines[i] : empty;
+        file.writeText(line.lineDate);
+        file.writeText(line.lineInvoice);
+        file.writeText(line.lineDescription);
+        file.writeNumber(line.lineCharge);
+        file.writeNumber(line.lineCredit);
+        file.endRecord();
+    }
+    file.writeNumber(statement.ownCommentFlag);
+    file.writeText(statement.ownComment);
+    file.writeNumber(statement.lineCount);
+    file.endRecord();
+}
+
+}  // namespace
+
+std::string statementFileBytes(const Statement& statement) {
+    TextRecordWriter bytes;
+    writeStatement(bytes, statement);
+    return bytes.bytes();
+}
+
+void writeStatementFile(const std::filesystem::path& workDir, std::string_view typedName,
+                        const Statement& statement) {
+    TextRecordWriter file;
+    file.create(workDir, typedName);
+    writeStatement(file, statement);
+    file.close();
+}
+
+void readStatementFile(const std::filesystem::path& workDir, std::string_view typedName,
+                       Statement& statement) {
+    TextRecordReader file;
+    file.open(workDir, typedName);
+    Statement loaded = statement;
+    loaded.customerName = file.readText();
+    loaded.customerStreet = file.readText();
+    loaded.customerCity = file.readText();
+    loaded.balanceForward = file.readNumber();
+    loaded.listMode = file.readText();
+    loaded.maxLines = toInteger16(file.readNumber());
+    // The line table has 36 slots; the program never writes more.
+    if (loaded.maxLines > kMaxLines) {
+        throw RunError(kErrorOverflow);
+    }
+    for (int i = 1; i <= loaded.maxLines; ++i) {
+        TransactionLine& line = loaded.lines[i];
+        line.lineDate = file.readText();
+        line.lineInvoice = file.readText();
+        line.lineDescription = file.readText();
+        line.lineCharge = file.readNumber();
+        line.lineCredit = file.readNumber();
+    }
+    loaded.ownCommentFlag = wholeNumberField(file.readNumber());
+    loaded.ownComment = file.readText();
+    const int lineCount = wholeNumberField(file.readNumber());
+    file.close();
+    if (lineCount < 0 || lineCount > kMaxLines || lineCount > loaded.maxLines) {
+        throw RunError(kErrorOverflow);
+    }
+    loaded.lineCount = lineCount;
+    loaded.savedBalanceForward = loaded.balanceForward;
+    statement = std::move(loaded);
+}
+
+void askStatementFileName(App& app) {
+    app.clearScreen();
+    app.setColor(app.colors.frame);
+    app.write(equalsLine());
+    app.newLine();
+    app.setColor(app.colors.normal);
+    listDirectory(app);
+    app.setColor(app.colors.frame);
+    app.write(equalsLine());
+    app.newLine();
+    app.setColor(app.colors.normal);
+    app.write(kFileNamePrompt);
+    LineEditor(app);
+    app.files.statementFileName = app.inputText;
+}
+
+void loadStatement(App& app) {
+    readStatementFile(app.workDir, app.files.statementFileName, app.statement);
+}
+
+void saveStatement(App& app) {
+    writeStatementFile(app.workDir, app.files.statementFileName, app.statement);
+}
+
+}  // namespace quentaro

@@ -1,0 +1,373 @@
+#include "files/text_record.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "app/numbers.h"
+#include "console/run_error.h"
+#include "files/errors.h"
+#include "files/file_names.h"
+
+namespace quentaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kQuote = '"';
+constexpr int kEndOfData = 26;
+
+bool isFolder(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+fs::path folderOf(const fs::path& file) {
+    fs::path folder = file.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+// Closes and removes the temporary file unless it has been renamed into place.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const fs::path& folder) {
+        static unsigned counter = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path_ = folder / (".QUENTARO-" + std::to_string(::getpid()) + "-" +
+                              std::to_string(++counter) + ".TMP");
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0) {
+                return;
+            }
+            if (errno != EEXIST) {
+                break;
+            }
+        }
+        const int error = errno;
+        if (error == ENOENT) {
+            throw RunError(kErrorPathNotFound);
+        }
+        raiseSystemError(error);
+    }
+    ~TemporaryFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        if (!renamed_) {
+            ::unlink(path_.c_str());
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    void write(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                raiseSystemError(errno);
+            }
+            if (written == 0) {
+                throw RunError(kErrorDiskFull);
+            }
+            bytes.remove_prefix(std::size_t(written));
+        }
+    }
+    void keepMode(const fs::path& target) {
+        struct stat st {};
+        if (::stat(target.c_str(), &st) == 0) {
+            ::fchmod(fd_, st.st_mode & 07777);
+        }
+    }
+    void flushAndClose() {
+        // EINVAL: a file system that cannot sync; the bytes are written all the same.
+        if (::fsync(fd_) != 0 && errno != EINVAL) {
+            raiseSystemError(errno);
+        }
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 && errno != EINTR) {
+            raiseSystemError(errno);
+        }
+    }
+    void renameTo(const fs::path& target) {
+        if (::rename(path_.c_str(), target.c_str()) != 0) {
+            raiseSystemError(errno);
+        }
+        renamed_ = true;
+    }
+
+  private:
+    fs::path path_;
+    int fd_ = -1;
+    bool renamed_ = false;
+};
+
+void syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);  // the rename is done; a folder that cannot be synced changes nothing
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+void replaceFileSafely(const fs::path& target, std::string_view bytes) {
+    const fs::path folder = folderOf(target);
+    TemporaryFile temporary(folder);
+    temporary.keepMode(target);
+    temporary.write(bytes);
+    temporary.flushAndClose();
+    temporary.renameTo(target);
+    syncFolder(folder);
+}
+
+void TextRecordWriter::create(const fs::path& workDir, std::string_view typedName) {
+    fs::path target = resolveFileName(workDir, typedName);
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // Replace the file a link points to, not the link.
+        std::error_code error;
+        fs::path real = fs::canonical(target, error);
+        if (!error) {
+            target = real;
+        }
+    }
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            throw RunError(kErrorPathFileAccess);
+        }
+        if (::access(target.c_str(), W_OK) != 0) {
+            raiseSystemError(errno);
+        }
+    } else if (errno != ENOENT) {
+        raiseSystemError(errno);
+    } else if (!isFolder(folderOf(target))) {
+        throw RunError(kErrorPathNotFound);
+    }
+    target_ = target;
+    bytes_.clear();
+    fieldOnLine_ = false;
+    created_ = true;
+}
+
+void TextRecordWriter::beginField() {
+    if (fieldOnLine_) {
+        bytes_ += ',';
+    }
+    fieldOnLine_ = true;
+}
+
+void TextRecordWriter::writeText(std::string_view text) {
+    beginField();
+    bytes_ += kQuote;
+    // A quote would end the field and a code 26 the data when the file is read back.
+    for (char c : text) {
+        bytes_ += c == kQuote ? '\'' : c == char(kEndOfData) ? ' ' : c;
+    }
+    bytes_ += kQuote;
+}
+
+void TextRecordWriter::writeNumber(double value) {
+    beginField();
+    bytes_ += numberFieldText(value);
+}
+
+void TextRecordWriter::writeNumber(float value) {
+    beginField();
+    bytes_ += numberFieldText(value);
+}
+
+void TextRecordWriter::writeNumber(std::int16_t value) {
+    beginField();
+    bytes_ += numberFieldText(value);
+}
+
+void TextRecordWriter::writeNumber(int value) {
+    writeNumber(double(value));
+}
+
+void TextRecordWriter::endRecord() {
+    bytes_ += "\r\n";
+    fieldOnLine_ = false;
+}
+
+void TextRecordWriter::close() {
+    if (!created_) {
+        return;
+    }
+    created_ = false;
+    replaceFileSafely(target_, bytes_);
+}
+
+TextRecordReader::~TextRecordReader() {
+    close();
+}
+
+void TextRecordReader::open(const fs::path& workDir, std::string_view typedName) {
+    close();
+    const fs::path path = resolveFileName(workDir, typedName);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT && !isFolder(folderOf(path))) {
+            throw RunError(kErrorPathNotFound);
+        }
+        raiseSystemError(error);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw RunError(kErrorPathFileAccess);
+    }
+    fd_ = fd;
+    buffer_.clear();
+    position_ = 0;
+    endOfFile_ = false;
+}
+
+void TextRecordReader::openBytes(std::string bytes) {
+    close();
+    buffer_ = std::move(bytes);
+    position_ = 0;
+    endOfFile_ = true;
+}
+
+void TextRecordReader::close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    endOfFile_ = true;
+}
+
+int TextRecordReader::peek() {
+    if (position_ < buffer_.size()) {
+        return static_cast<unsigned char>(buffer_[position_]);
+    }
+    if (endOfFile_ || fd_ < 0) {
+        return -1;
+    }
+    char chunk[4096];
+    ssize_t got;
+    do {
+        got = ::read(fd_, chunk, sizeof chunk);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        const int error = errno;
+        close();
+        raiseSystemError(error);
+    }
+    if (got == 0) {
+        endOfFile_ = true;
+        return -1;
+    }
+    buffer_.assign(chunk, std::size_t(got));
+    position_ = 0;
+    return static_cast<unsigned char>(buffer_[0]);
+}
+
+bool TextRecordReader::dataEnds() {
+    const int b = peek();
+    return b < 0 || b == kEndOfData;
+}
+
+// Starts with the byte that ended the field, already consumed.
+void TextRecordReader::separatorStep(int first) {
+    int b = first;
+    bool taken = true;
+    while (b == ' ' || b == '\t' || b == kQuote) {
+        if (dataEnds()) {
+            return;
+        }
+        b = peek();
+        taken = b == ' ' || b == '\t' || b == kQuote;
+        if (taken) {
+            take();
+        }
+    }
+    if (b == ',') {
+        if (!taken) {
+            take();
+        }
+    } else if (b == '\r') {
+        if (!taken) {
+            take();
+        }
+        while (peek() == '\n') {
+            take();
+        }
+    } else if (b == '\n') {
+        if (!taken) {
+            take();
+        }
+        if (peek() == '\r' || peek() == '\n') {
+            take();
+            while (peek() == '\n') {
+                take();
+            }
+        }
+    }
+    // Any other byte stays: it begins the next field.
+}
+
+std::string TextRecordReader::readText() {
+    while (peek() == ' ') {
+        take();
+    }
+    if (dataEnds()) {
+        throw RunError(kErrorInputPastEnd);
+    }
+    const bool quoted = peek() == kQuote;
+    if (quoted) {
+        take();
+    }
+    std::string field;
+    while (true) {
+        if (dataEnds()) {
+            throw RunError(kErrorInputPastEnd);
+        }
+        const int b = peek();
+        take();
+        if (quoted ? b == kQuote : (b == ',' || b == '\r' || b == '\n')) {
+            separatorStep(b);
+            return field;
+        }
+        field += char(b);
+        if (field.size() == kMaxFieldLength) {
+            return field;
+        }
+    }
+}
+
+double TextRecordReader::readNumber() {
+    while (peek() == ' ') {
+        take();
+    }
+    if (dataEnds()) {
+        throw RunError(kErrorInputPastEnd);
+    }
+    std::string field;
+    while (!dataEnds()) {
+        const int b = peek();
+        take();
+        if (b == ',' || b == ' ' || b == '\r' || b == '\n') {
+            separatorStep(b);
+            break;
+        }
+        field += char(b);
+        if (field.size() == kMaxFieldLength) {
+            break;
+        }
+    }
+    return parseNumber(field);
+}
+
+}  // namespace quentaro

@@ -1,0 +1,82 @@
+// The text record format of both data files: lines of comma-separated fields, texts in double
+// quotes, numbers in their plain text without blanks, each line ended by CR LF.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quentaro {
+
+// Writes records. Without create() it only collects the bytes (bytes()); after create() the
+// bytes replace the named file when close() is called: they go to a temporary file in the
+// same folder, which is flushed to disk and renamed over the old file, so a failed save leaves
+// the old file as it was. Every failure throws RunError with the program's error number.
+class TextRecordWriter {
+  public:
+    TextRecordWriter() = default;
+    TextRecordWriter(const TextRecordWriter&) = delete;
+    TextRecordWriter& operator=(const TextRecordWriter&) = delete;
+
+    // Resolves the typed name in workDir and checks that the file may be replaced.
+    void create(const std::filesystem::path& workDir, std::string_view typedName);
+    void writeText(std::string_view text);
+    void writeNumber(double value);
+    void writeNumber(float value);
+    void writeNumber(std::int16_t value);
+    void writeNumber(int value);
+    void endRecord();
+    // Puts the file in place (after create()).
+    void close();
+
+    const std::string& bytes() const { return bytes_; }
+    // The file that close() replaces.
+    const std::filesystem::path& target() const { return target_; }
+
+  private:
+    void beginField();
+
+    std::string bytes_;
+    bool fieldOnLine_ = false;
+    bool created_ = false;
+    std::filesystem::path target_;
+};
+
+// Writes bytes over a file safely: temporary file in the same folder, fsync, rename. A failure
+// removes the temporary file, keeps the old file and throws RunError.
+void replaceFileSafely(const std::filesystem::path& target, std::string_view bytes);
+
+// Reads fields. The reader does not know lines: a comma and a line end both merely end a
+// field, so the caller's order of readText and readNumber decides which field is which.
+class TextRecordReader {
+  public:
+    TextRecordReader() = default;
+    ~TextRecordReader();
+    TextRecordReader(const TextRecordReader&) = delete;
+    TextRecordReader& operator=(const TextRecordReader&) = delete;
+
+    // Opens the file a typed name stands for in workDir.
+    void open(const std::filesystem::path& workDir, std::string_view typedName);
+    // Reads from bytes held in memory.
+    void openBytes(std::string bytes);
+    std::string readText();
+    double readNumber();
+    void close();
+
+    static constexpr std::size_t kMaxFieldLength = 255;
+
+  private:
+    int peek();  // -1 at the end of the file
+    void take() { ++position_; }
+    // The end of the file or a code 26, which is never consumed.
+    bool dataEnds();
+    void separatorStep(int first);
+
+    int fd_ = -1;
+    std::string buffer_;
+    std::size_t position_ = 0;
+    bool endOfFile_ = true;
+};
+
+}  // namespace quentaro

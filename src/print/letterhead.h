@@ -1,0 +1,25 @@
+// The four header lines of every printed copy, with the printer's expanded and condensed codes.
+#pragma once
+
+#include <string>
+
+#include "app/statement.h"
+#include "print/printer_channel.h"
+
+namespace quentaro {
+
+enum class HeaderForm {
+    WithoutLetterhead,  // letterheadFlag "N" or "n"
+    Coded,              // each escape flag "Y" or "N"
+    Plain,              // all four escape flags empty
+    Mixed,              // anything else: the run is refused
+};
+
+HeaderForm chooseHeaderForm(const SetupRecord& setup);
+
+// Sends H1 to H4 of one copy; date is "MM-DD-YYYY". Sends nothing and returns false when the
+// escape flags are mixed. A code outside 0..255 stops at that byte with RunError 5.
+bool printLetterhead(PrinterChannel& channel, const SetupRecord& setup, float copyNumber,
+                     float copiesRequested, const std::string& date);
+
+}  // namespace quentaro

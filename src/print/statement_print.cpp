@@ -1,0 +1,217 @@
+#include "print/statement_print.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/balance.h"
+#include "app/numbers.h"
+#include "console/line_editor.h"
+#include "print/letterhead.h"
+
+namespace quentaro {
+
+namespace {
+
+constexpr int kBlockCount = 30;
+constexpr char kFullBlock = '\xdb';
+// printedLines after the body lines above the rows; the fill brings the page to 49.
+constexpr float kLinesAboveRows = 12;
+constexpr float kLinesBeforeFooter = 49;
+
+// The money texts of a statement repeat in every copy, and making one costs far more than
+// finding it again; the pictures are pure functions of the value.
+class MoneyTexts {
+  public:
+    const std::string& get(double value, const char* picture) {
+        auto& texts = std::string_view(picture) == kMoney9 ? nine_ : eight_;
+        if (texts.size() > kMostKept) {
+            texts.clear();
+        }
+        auto [it, added] = texts.try_emplace(std::bit_cast<std::uint64_t>(value));
+        if (added) {
+            it->second = MoneyFormat(value, picture);
+        }
+        return it->second;
+    }
+
+  private:
+    static constexpr std::size_t kMostKept = 1024;
+    std::unordered_map<std::uint64_t, std::string> eight_;
+    std::unordered_map<std::uint64_t, std::string> nine_;
+};
+
+const std::string& money(double value, const char* picture) {
+    thread_local MoneyTexts texts;
+    return texts.get(value, picture);
+}
+
+void sendLineFeeds(PrinterChannel& channel, int count) {
+    channel.sendText(std::string(static_cast<std::size_t>(std::max(count, 0)), '\n'));
+    channel.endLine();
+}
+
+void sendField(PrinterChannel& channel, int column, std::string_view text) {
+    channel.tabTo(column);
+    channel.sendText(text);
+}
+
+void sendBody(PrinterChannel& channel, const Statement& statement) {
+    channel.sendText(" ");
+    channel.endLine();
+    channel.endLine();
+    channel.sendText("TO:");
+    sendField(channel, 8, statement.customerName);
+    channel.endLine();
+    sendField(channel, 8, statement.customerStreet);
+    channel.endLine();
+    sendField(channel, 8, statement.customerCity);
+    channel.endLine();
+    channel.sendText(equalsLine());
+    channel.endLine();
+    sendField(channel, 3, "DATE");
+    sendField(channel, 11, "INVOICE#");
+    sendField(channel, 26, "DESCRIPTION");
+    sendField(channel, 45, "CHARGES");
+    sendField(channel, 58, "CREDITS");
+    sendField(channel, 71, "BALANCE");
+    channel.endLine();
+    channel.sendText(equalsLine());
+    channel.endLine();
+    sendField(channel, 22, "BALANCE FORWARD");
+    sendField(channel, 66, money(statement.balanceForward, kMoney9));
+    channel.endLine();
+}
+
+// A row with a charge or a credit (negative ones too) shows it with the running balance and
+// becomes the closing balance; a row with neither is a single blank.
+void sendRow(PrinterChannel& channel, const TransactionLine& line, double& lastPrintedBalance) {
+    bool hasCharge = line.lineCharge != 0;
+    bool hasCredit = line.lineCredit != 0;
+    if (!hasCharge && !hasCredit) {
+        channel.sendText(" ");
+        channel.endLine();
+        return;
+    }
+    channel.sendText(line.lineDate);
+    sendField(channel, 11, line.lineInvoice);
+    sendField(channel, 22, line.lineDescription);
+    if (hasCharge) {
+        sendField(channel, 41, money(line.lineCharge, kMoney8));
+    }
+    if (hasCredit) {
+        sendField(channel, 54, money(line.lineCredit, kMoney8));
+    }
+    sendField(channel, 67, money(line.lineBalance, kMoney8));
+    channel.endLine();
+    lastPrintedBalance = line.lineBalance;
+}
+
+void sendFooter(PrinterChannel& channel, const Statement& statement, double closingBalance) {
+    channel.sendText(" ");
+    channel.endLine();
+    sendField(channel, 67, money(closingBalance, kMoney8));
+    channel.endLine();
+    sendField(channel, 2, statement.commentLine);
+    channel.endLine();
+    channel.sendText(equalsLine());
+    channel.endLine();
+}
+
+void sendDisclaimer(PrinterChannel& channel, const SetupRecord& setup) {
+    if (setup.disclaimer1.empty()) {
+        sendLineFeeds(channel, 5);
+        return;
+    }
+    for (const std::string* line :
+         {&setup.disclaimer1, &setup.disclaimer2, &setup.disclaimer3, &setup.disclaimer4}) {
+        channel.sendText(*line);
+        channel.endLine();
+    }
+    for (int i = 0; i < 2; ++i) {
+        channel.sendText(" ");
+        channel.endLine();
+    }
+}
+
+}  // namespace
+
+CopyEnd printCopy(PrinterChannel& channel, Statement& statement, const SetupRecord& setup,
+                  PrintState& print, const std::string& date,
+                  const std::function<bool()>& keyPressed) {
+    if (chooseHeaderForm(setup) == HeaderForm::Mixed) {
+        return CopyEnd::Refused;
+    }
+    if (setup.topInchFlag == 1) {
+        sendLineFeeds(channel, 5);
+    }
+    printLetterhead(channel, setup, print.copyNumber, print.copiesRequested, date);
+    computeRunningBalances(statement);
+    sendBody(channel, statement);
+    print.printedLines = kLinesAboveRows;
+    // The closing balance is this statement's own: the balance forward until a row with an
+    // amount is printed.
+    print.lastPrintedBalance = statement.balanceForward;
+    int linesInUse = std::clamp(statement.lineCount, 0, kMaxLines);
+    for (int i = 1; i <= kMaxLines; ++i) {
+        if (i <= linesInUse) {
+            sendRow(channel, statement.lines[i], print.lastPrintedBalance);
+        } else {
+            // A slot above lineCount may still hold an older statement's line: never print it.
+            channel.sendText(" ");
+            channel.endLine();
+        }
+        print.printedLines += 1;
+        if (keyPressed()) {
+            return CopyEnd::Stopped;
+        }
+    }
+    sendLineFeeds(channel, static_cast<int>(kLinesBeforeFooter - print.printedLines));
+    sendFooter(channel, statement, print.lastPrintedBalance);
+    sendDisclaimer(channel, setup);
+    return CopyEnd::Printed;
+}
+
+void askCopies(App& app) {
+    for (;;) {
+        clearLowerRows(app);
+        app.writeAt(16, 1, std::string(kBlockCount, kFullBlock));
+        app.pause(0.2);
+        app.writeAt(16, 1, std::string(kBlockCount, ' '));
+        app.writeAt(16, 1, kCopiesPrompt);
+        LineEditor(app);
+        app.print.copiesRequested = toSingle(parseTypedNumber(app.inputText));
+        if (app.print.copiesRequested >= 1) {
+            return;
+        }
+        app.beep();
+    }
+}
+
+RunEnd printStatement(App& app, PrinterChannel& channel) {
+    if (chooseHeaderForm(app.setup) == HeaderForm::Mixed) {
+        app.beep();
+        return RunEnd::Refused;
+    }
+    clearLowerRows(app);
+    app.writeAt(16, 1, kStopPrintingText);
+    // The keyboard is looked at without waiting: printing goes on at once when no key is there.
+    auto keyPressed = [&app] { return !app.terminal.readKey(app.screen, 0).empty(); };
+    for (app.print.copyNumber = 1; app.print.copyNumber <= app.print.copiesRequested;
+         app.print.copyNumber += 1) {
+        CopyEnd end = printCopy(channel, app.statement, app.setup, app.print,
+                                formatDate(app.clock.today()), keyPressed);
+        if (end == CopyEnd::Stopped) {
+            return RunEnd::Stopped;
+        }
+        if (end == CopyEnd::Refused) {
+            app.beep();
+            return RunEnd::Refused;
+        }
+    }
+    return RunEnd::Finished;
+}
+
+}  // namespace quentaro

@@ -1,0 +1,221 @@
+// Start-up, the quit question, the fatal message and the colour dialog.
+#include <filesystem>
+#include <string>
+
+#include "setup/setup_screens.h"
+#include "shell_fixture.h"
+
+namespace quentaro::testing {
+namespace {
+
+TEST_F(ShellTest, StartUpAppliesTheStoredScheme) {
+    for (std::string scheme : {"1", "2", "3"}) {
+        useSetup(scheme);
+        EXPECT_THROW(runScreens(app(), Screen::Initialise), KeysExhausted);
+        EXPECT_EQ(app().setup.colorScheme, scheme);
+        StoredScheme pairs = storedScheme(scheme);
+        EXPECT_EQ(app().colors.normal, storedScheme(scheme).normal);
+        EXPECT_EQ(pairAt(1, 38), pairs.normal);
+        EXPECT_EQ(pairAt(2, 1), pairs.frame);
+        EXPECT_EQ(pairAt(3, 4), pairs.select);
+        EXPECT_EQ(pairAt(3, 40), pairs.key);
+    }
+}
+
+TEST_F(ShellTest, UnknownStoredSchemeShowsSchemeOneAndKeepsTheCode) {
+    for (std::string code : {"7", "", "x"}) {
+        app().colors = ColorScheme{};
+        useSetup(code);
+        EXPECT_THROW(runScreens(app(), Screen::Initialise), KeysExhausted);
+        EXPECT_EQ(app().setup.colorScheme, code);
+        EXPECT_EQ(pairAt(1, 38), (ColorPair{15, 0}));
+        EXPECT_EQ(pairAt(3, 4), (ColorPair{0, 7}));
+    }
+}
+
+TEST_F(ShellTest, TheErrorTrapIsArmedOnceTheMenuStands) {
+    initialise();
+    EXPECT_FALSE(app().errorTrapArmed);
+    EXPECT_THROW(showMainMenu(app()), KeysExhausted);
+    EXPECT_TRUE(app().errorTrapArmed);
+}
+
+TEST_F(ShellTest, ClearingTheEntireStatementReadsTheSetupAgain) {
+    useSetup("2");
+    app().statement.customerName = "Old Customer";
+    terminal.press(keys::kF3);
+    terminal.type("1");
+    EXPECT_THROW(runScreens(app(), Screen::Initialise), KeysExhausted);
+    EXPECT_EQ(app().setup.colorScheme, "2");
+    EXPECT_EQ(app().screen.rowText(9).substr(15, 3), "   ");
+    EXPECT_EQ(app().screen.cell(16, 11).ch, 219) << "the banner is back";
+    EXPECT_EQ(pairAt(3, 4), storedScheme("2").select);
+    EXPECT_TRUE(app().errorTrapArmed);
+}
+
+TEST_F(ShellTest, MissingSetupFileEndsWithTheFatalMessage) {
+    // Also after "Clear entire statement", when the trap was armed before.
+    for (bool armedBefore : {false, true}) {
+        app().errorTrapArmed = armedBefore;
+        EXPECT_EQ(runScreens(app(), Screen::Initialise), 1);
+        EXPECT_EQ(app().exitStatus, 1);
+        EXPECT_EQ(app().fatalMessage, "Error 53  at pgm-ctr: 1 ");
+        EXPECT_EQ(app().screen.rowText(2), RowBuilder().at(1, "Error 53  at pgm-ctr: 1 ").bytes);
+        EXPECT_EQ(pairAt(2, 1), kGreyOnBlack);
+        EXPECT_EQ(pairAt(2, 80), kGreyOnBlack);
+        EXPECT_EQ(terminal.keysLeft(), 0);
+    }
+}
+
+TEST_F(ShellTest, ShortSetupFileEndsWithTheFatalMessage) {
+    std::string bytes = setupFileBytes("3");
+    bytes.resize(bytes.size() - 4);  // the last disclaimer line is missing
+    std::ofstream(setupPath(), std::ios::binary) << bytes;
+    EXPECT_EQ(runScreens(app(), Screen::Initialise), 1);
+    EXPECT_EQ(app().fatalMessage, "Error 62  at pgm-ctr: 1 ");
+}
+
+TEST_F(ShellTest, FatalMessageGoesToTheNextRow) {
+    app().screen.locate(24, 30);
+    reportFatalError(app(), 6, 12);
+    EXPECT_EQ(app().screen.rowText(25), RowBuilder().at(1, "Error 6  at pgm-ctr: 12 ").bytes);
+    EXPECT_EQ(app().fatalMessage, "Error 6  at pgm-ctr: 12 ");
+    EXPECT_EQ(app().exitStatus, 1);
+}
+
+TEST_F(ShellTest, ALaterFailureShowsTheErrorScreenInsteadOfEnding) {
+    initialise();
+    // Saving the setup over a folder of that name cannot succeed.
+    std::filesystem::remove(setupPath());
+    std::filesystem::create_directories(setupPath() / "inside");
+    terminal.press(keys::kF4);
+    terminal.type("2");
+    EXPECT_THROW(runScreens(app(), Screen::MainMenu), KeysExhausted);
+    EXPECT_NE(app().errorNumber, 0);
+    EXPECT_EQ(app().exitStatus, 0);
+    EXPECT_EQ(app().fatalMessage, "");
+}
+
+struct QuitCase {
+    const char* typed;
+    bool ends;
+};
+
+TEST_F(ShellTest, QuitQuestionEndsOnlyOnS) {
+    const QuitCase cases[] = {
+        {"S\r", true},      {"s\r", true},     {" s\r", true},      {"S,more\r", true},
+        {"x\x1bS\r", true}, {"s \r", false},   {"SYSTEM\r", false}, {"M\r", false},
+        {"\r", false},      {"\x1b\r", false}, {"Q\r", false},
+    };
+    for (const QuitCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.typed)));
+        initialise();
+        app().exitStatus = 9;
+        terminal.type(c.typed);
+        Screen next = quitDialog(app());
+        EXPECT_EQ(terminal.keysLeft(), 0);
+        if (c.ends) {
+            EXPECT_EQ(next, Screen::Exit);
+            EXPECT_EQ(app().exitStatus, 0);
+            for (int row = 1; row <= 25; ++row) {
+                EXPECT_EQ(app().screen.rowText(row), std::string(80, ' '));
+            }
+            EXPECT_EQ(pairAt(1, 1), kGreyOnBlack);
+            EXPECT_EQ(pairInForce(), kGreyOnBlack);
+        } else {
+            EXPECT_EQ(next, Screen::MainMenu);
+            EXPECT_EQ(pairInForce(), storedScheme("3").normal);
+        }
+    }
+}
+
+TEST_F(ShellTest, QuitQuestionAsksOnABlackScreen) {
+    initialise();
+    terminal.type("M");
+    EXPECT_THROW(quitDialog(app()), KeysExhausted);
+    EXPECT_EQ(app().screen.rowUtf8(1), "When returning to DOS your program and data will be lost.");
+    EXPECT_EQ(app().screen.rowUtf8(2), "Enter [S] SYSTEM or [M] MENU: ? M");
+    EXPECT_EQ(pairAt(1, 1), kBrightOnBlack);
+    EXPECT_EQ(pairAt(25, 80), kBrightOnBlack);
+}
+
+TEST_F(ShellTest, F2AndSEndsTheRunWithStatusZero) {
+    useSetup("3");
+    terminal.press(keys::kF2);
+    terminal.type("S\r");
+    EXPECT_EQ(runScreens(app(), Screen::Initialise), 0);
+    EXPECT_EQ(terminal.keysLeft(), 0);
+    EXPECT_EQ(app().fatalMessage, "");
+}
+
+TEST_F(ShellTest, QuitAnsweredMReturnsToTheMenu) {
+    useSetup("3");
+    terminal.type("q");
+    terminal.type("M\r");
+    terminal.type("Q");
+    terminal.type("s\r");
+    EXPECT_EQ(runScreens(app(), Screen::Initialise), 0);
+    EXPECT_EQ(terminal.keysLeft(), 0);
+}
+
+TEST_F(ShellTest, ColorDialogListsTheSchemes) {
+    initialise("3");
+    app().setColor(app().colors.normal);
+    app().clearScreen();
+    EXPECT_THROW(chooseColorScheme(app()), KeysExhausted);
+    EXPECT_EQ(app().screen.rowText(12), RowBuilder().at(30, "[1] Monochrome monitor").bytes);
+    EXPECT_EQ(app().screen.rowText(13), RowBuilder().at(30, "[2] Red/White/Blue").bytes);
+    EXPECT_EQ(app().screen.rowText(14), RowBuilder().at(30, "[3] Blue/Yellow/White/Black").bytes);
+    EXPECT_EQ(pairAt(12, 30), storedScheme("3").normal);
+}
+
+TEST_F(ShellTest, F4ChangesTheColoursAndWritesTheSetupFile) {
+    struct Case {
+        std::string key;
+        std::string storedCode;
+        std::string shownScheme;
+    };
+    const Case cases[] = {
+        {"2", "2", "2"},
+        {"1", "1", "1"},
+        {"3", "3", "3"},
+        {"x", "x", "3"},  // no pair changes, the key is saved all the same
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        initialise("3");
+        terminal.press(keys::kF4);
+        terminal.press(c.key);
+        EXPECT_THROW(runScreens(app(), Screen::MainMenu), KeysExhausted);
+        EXPECT_EQ(app().setup.colorScheme, c.storedCode);
+        EXPECT_EQ(setupFileText(), setupFileBytes(c.storedCode));
+        StoredScheme pairs = storedScheme(c.shownScheme);
+        EXPECT_EQ(app().screen.rowText(1).substr(37, 4), "MENU");
+        EXPECT_EQ(pairAt(1, 1), pairs.normal);
+        EXPECT_EQ(pairAt(2, 1), pairs.frame);
+        EXPECT_EQ(pairAt(3, 4), pairs.select);
+        EXPECT_EQ(pairAt(4, 4), pairs.key);
+    }
+}
+
+TEST_F(ShellTest, F4SavesWithTheNoticeOnAScreenInTheNewColours) {
+    initialise("3");
+    terminal.type("2");
+    EXPECT_EQ(chooseColorScheme(app()), Screen::MainMenu);
+    EXPECT_EQ(app().screen.rowText(12), RowBuilder().at(32, "Saving Setup file...").bytes);
+    EXPECT_EQ(pairAt(1, 1), storedScheme("2").normal);
+    EXPECT_EQ(pairAt(25, 80), storedScheme("2").normal);
+}
+
+TEST_F(ShellTest, HelpPagesReturnToTheMenu) {
+    useSetup("3");
+    terminal.press(keys::kF6);
+    terminal.type("abcd");
+    terminal.press(keys::kF2);
+    terminal.type("S\r");
+    EXPECT_EQ(runScreens(app(), Screen::Initialise), 0);
+    EXPECT_EQ(terminal.keysLeft(), 0);
+}
+
+}  // namespace
+}  // namespace quentaro::testing

@@ -1,0 +1,253 @@
+#include "files/directory.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
+
+#include "files/errors.h"
+#include "files_fixture.h"
+
+namespace quentaro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AppFixture;
+using testing::errorOf;
+using testing::TempDir;
+using testing::writeBytes;
+
+TEST(DirectoryListing, CellsShowNameExtensionAndFolderMark) {
+    struct Case {
+        const char* name;
+        bool isDirectory;
+        std::string cell;
+    };
+    const Case cases[] = {
+        {"SMITH.DAT", false, "SMITH   .DAT      "},
+        {"README", false, "README" + std::string(12, ' ')},
+        {"LONGFILENAME.TEXT", false, "LONGFILE.TEX      "},
+        {"a.b.c", false, "a       .b        "},
+        {"X.", false, "X       .         "},
+        {"SUB", true, "SUB         <DIR> "},
+        {".", true, "        .   <DIR> "},
+        {"..", true, "        .   <DIR> "},
+        {"CAF\xc3\xa9.TXT", false, "CAF\x82    .TXT      "},
+    };
+    for (const Case& c : cases) {
+        const std::string cell = directoryCell({c.name, c.isDirectory});
+        EXPECT_EQ(cell.size(), 18u) << c.name;
+        EXPECT_EQ(cell, c.cell) << c.name;
+    }
+}
+
+TEST(DirectoryListing, FourCellsToARowThenTheFreeBytes) {
+    AppFixture f;
+    f.app.screen.clear();
+    f.app.write("first row");
+    std::vector<DirectoryEntry> entries;
+    for (const char* name : {"A.TXT", "B", "C.DAT", "D", "E.BAS", "F"}) {
+        entries.push_back({name, std::string(name) == "D"});
+    }
+    writeDirectoryListing(f.app, entries, 1234567);
+    const TextScreen& screen = f.app.screen;
+    EXPECT_EQ(screen.rowUtf8(1), "first row");
+    EXPECT_EQ(screen.rowUtf8(2),
+              "A       .TXT      B                 C       .DAT      D           <DIR>");
+    EXPECT_EQ(screen.rowUtf8(3), "E       .BAS      F");
+    EXPECT_EQ(screen.rowUtf8(4), " 1234567 Bytes free");
+    EXPECT_EQ(screen.cursorRow(), 5);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
+TEST(DirectoryListing, ALongListingScrolls) {
+    AppFixture f;
+    std::vector<DirectoryEntry> entries(4 * 30, DirectoryEntry{"X.Y", false});
+    f.app.screen.clear();
+    f.app.write("rule");
+    writeDirectoryListing(f.app, entries, 0);
+    EXPECT_EQ(f.app.screen.rowUtf8(24), " 0 Bytes free");
+    EXPECT_EQ(f.app.screen.rowUtf8(1).substr(0, 8), "X       ");
+}
+
+TEST(DirectoryListing, ListsPlainFilesAndFoldersButNoHiddenNames) {
+    TempDir dir;
+    writeBytes(dir / "A.TXT", "");
+    writeBytes(dir / ".hidden", "");
+    fs::create_directory(dir / "SUB");
+    fs::create_directory(dir / ".git");
+    fs::create_symlink(dir / "A.TXT", dir / "LINK");
+    fs::create_symlink(dir / "NOWHERE", dir / "DANGLING");
+    ::mkfifo((dir / "PIPE").c_str(), 0600);
+    std::set<std::pair<std::string, bool>> listed;
+    for (const DirectoryEntry& entry : readDirectory(dir.path())) {
+        listed.insert({entry.name, entry.isDirectory});
+    }
+    const std::set<std::pair<std::string, bool>> expected = {
+        {".", true}, {"..", true}, {"A.TXT", false}, {"LINK", false}, {"SUB", true}};
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(errorOf([&] { readDirectory(dir / "NOSUCH"); }), kErrorPathNotFound);
+}
+
+TEST(DirectoryListing, ListsTheWorkingFolderInItsOwnOrder) {
+    AppFixture f;
+    for (const char* name : {"ONE.DAT", "TWO", "THREE.TXT", "FOUR.X", "FIVE"}) {
+        writeBytes(f.dir / name, "");
+    }
+    f.app.screen.clear();
+    listDirectory(f.app);
+    std::string expected;
+    for (const DirectoryEntry& entry : readDirectory(f.dir.path())) {
+        expected += directoryCell(entry);
+    }
+    const TextScreen& screen = f.app.screen;
+    EXPECT_EQ(screen.rowText(2).substr(0, 72), expected.substr(0, 72));
+    EXPECT_EQ(screen.rowText(3).substr(0, 54), expected.substr(72, 54));
+    const std::string freeRow = screen.rowUtf8(4);
+    EXPECT_EQ(freeRow.front(), ' ');
+    EXPECT_TRUE(freeRow.ends_with(" Bytes free")) << freeRow;
+    EXPECT_GT(std::stod(freeRow), 0);
+}
+
+TEST(ProtectedNames, TheTypedNameTest) {
+    struct Case {
+        const char* typed;
+        bool isProtected;
+    };
+    const Case cases[] = {
+        {"PROG.EXE", true},  {"X.BAT", true},         {"BAS", true},           {"GAME.COM", true},
+        {"STATESET", true},  {"stateset", true},      {"Stateset", true},      {"LOADBAS", true},
+        {"prog.exe", false}, {"StateSet", false},     {"AS", false},           {"", false},
+        {"*.*", false},      {"sub/STATESET", false}, {"STATESET.BAK", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isProtectedName(c.typed), c.isProtected) << c.typed;
+    }
+}
+
+TEST(ProtectedNames, FileNamesInAnyLetterCase) {
+    for (const char* name :
+         {"STATESET", "stateset", "StateSet", "prog.exe", "x.Bat", "a.com", "LOAD.bas", "bas"}) {
+        EXPECT_TRUE(isProtectedFileName(name)) << name;
+    }
+    for (const char* name : {"STATESET.BAK", "A.TXT", "EX", "BASIC.TXT", "state"}) {
+        EXPECT_FALSE(isProtectedFileName(name)) << name;
+    }
+}
+
+TEST(Wildcards, MatchNamesWithoutRegardToCase) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*.*", "README", true},
+        {"*.*", "A.TXT", true},
+        {"*.txt", "A.TXT", true},
+        {"*.TXT", "a.txt", true},
+        {"*.TXT", "A.DAT", false},
+        {"A?.DAT", "AB.DAT", true},
+        {"A?.DAT", "A.DAT", false},
+        {"A*", "ABC.DAT", true},
+        {"SMITH.*", "SMITH", true},
+        {"SMITH.*", "SMITH.DAT", true},
+        {"SMITH.*", "SMITHS", false},
+        {"a.txt", "A.TXT", true},
+        {"*", "X", true},
+        {"?", "XY", false},
+        {"*A*B", "xAyyB", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(matchesPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+    }
+}
+
+class DeleteFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"A.TXT", "b.txt", "README", "STATESET", "PROG.EXE", "tool.bat",
+                                 "game.Com", "quentaro", ".hidden.txt"}) {
+            writeBytes(dir / name, "x");
+        }
+        fs::create_directories(dir / "Sub");
+        fs::create_directories(dir / "FOLDER.TXT");
+        writeBytes(dir / "Sub" / "D.TXT", "x");
+        writeBytes(dir / "Sub" / "stateset", "x");
+    }
+    int remove(const std::string& typed) {
+        return deleteFiles(dir.path(), typed, dir / "quentaro");
+    }
+    std::vector<std::string> left() const { return testing::entryNames(dir.path()); }
+
+    TempDir dir;
+};
+
+TEST_F(DeleteFiles, AWildcardDeletesEveryMatchingPlainFile) {
+    EXPECT_EQ(remove("*.txt"), 2);
+    EXPECT_EQ(left(),
+              (std::vector<std::string>{".hidden.txt", "FOLDER.TXT", "PROG.EXE", "README",
+                                        "STATESET", "Sub", "game.Com", "quentaro", "tool.bat"}));
+}
+
+TEST_F(DeleteFiles, EverythingButProtectedFilesAndTheProgram) {
+    EXPECT_EQ(remove("*.*"), 3);
+    EXPECT_EQ(left(), (std::vector<std::string>{".hidden.txt", "FOLDER.TXT", "PROG.EXE", "STATESET",
+                                                "Sub", "game.Com", "quentaro", "tool.bat"}));
+}
+
+TEST_F(DeleteFiles, AFolderPathAndATrailingSeparator) {
+    EXPECT_EQ(remove("SUB\\"), 1);
+    EXPECT_EQ(testing::entryNames(dir / "Sub"), std::vector<std::string>{"stateset"});
+    EXPECT_EQ(remove("readme"), 1);
+    EXPECT_EQ(errorOf([&] { remove("sub/STATESET"); }), kErrorFileNotFound);
+}
+
+TEST_F(DeleteFiles, ErrorNumbers) {
+    struct Case {
+        const char* typed;
+        int error;
+    };
+    const Case cases[] = {
+        {"", kErrorIllegalFunctionCall},    {"NOSUCH", kErrorFileNotFound},
+        {"STATE*", kErrorFileNotFound},     {"*.EXE", kErrorFileNotFound},
+        {"*.?AT", kErrorFileNotFound},      {"QUENTARO", kErrorFileNotFound},
+        {"folder.txt", kErrorFileNotFound}, {".hidden.txt", kErrorFileNotFound},
+        {"nofolder/x", kErrorPathNotFound}, {"README/x", kErrorPathNotFound},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(errorOf([&] { remove(c.typed); }), c.error) << c.typed;
+    }
+    EXPECT_EQ(left().size(), 11u);
+}
+
+TEST_F(DeleteFiles, AReadOnlyFileStops) {
+    fs::permissions(dir / "A.TXT", fs::perms(0444));
+    const int status = testing::inChild(testing::becomeUnprivileged, [&] {
+        const int error = errorOf([&] { remove("a.txt"); });
+        return fs::exists(dir / "A.TXT") ? error : 200;
+    });
+    if (status == testing::kChildSkipped) {
+        GTEST_SKIP() << "no unprivileged user";
+    }
+    EXPECT_EQ(status, kErrorPathFileAccess);
+}
+
+TEST_F(DeleteFiles, AWriteProtectedDisk) {
+    const int status = testing::inChild([&] { return testing::mountSmallDisk(dir.path(), "64k"); },
+                                        [&] {
+                                            writeBytes(dir / "A.TXT", "x");
+                                            if (!testing::remountReadOnly(dir.path())) {
+                                                return testing::kChildSkipped;
+                                            }
+                                            const int error = errorOf([&] { remove("*.*"); });
+                                            return fs::exists(dir / "A.TXT") ? error : 200;
+                                        });
+    if (status == testing::kChildSkipped) {
+        GTEST_SKIP() << "cannot mount a small file system here";
+    }
+    EXPECT_EQ(status, kErrorPermissionDenied);
+}
+
+}  // namespace
+}  // namespace quentaro

@@ -1,0 +1,154 @@
+// Shared helpers of the file tests: a temporary working folder, file bytes, an App on fake
+// ports, and child processes for failures that need another user or a small file system.
+#pragma once
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "console/run_error.h"
+
+namespace quentaro::testing {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+  public:
+    TempDir() {
+        std::random_device random;
+        path_ = fs::temp_directory_path() /
+                ("quentaro-files-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+        fs::create_directories(path_);
+        fs::permissions(path_, fs::perms::all);
+    }
+    ~TempDir() {
+        std::error_code error;
+        fs::permissions(path_, fs::perms::all, error);
+        fs::remove_all(path_, error);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    fs::path path_;
+};
+
+inline std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// A file of the shared fixture folder tests/data.
+inline std::string fixtureBytes(const std::string& name) {
+    return readBytes(fs::path(QUENTARO_SOURCE_DIR) / "tests" / "data" / name);
+}
+
+// Names in a folder other than the given ones (temporary files left behind, say).
+inline std::vector<std::string> entryNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The error number a call throws, 0 when it returns.
+inline int errorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const RunError& error) {
+        return error.number;
+    }
+    return 0;
+}
+
+inline constexpr int kChildSkipped = 254;
+
+// Runs body in a child process and returns its exit status: the child's own report, or
+// kChildSkipped when setup() says the child cannot do what the test needs.
+inline int inChild(const std::function<bool()>& setup, const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = kChildSkipped;
+        if (setup()) {
+            try {
+                status = body();
+            } catch (const RunError& error) {
+                status = error.number;
+            } catch (...) {
+                status = 253;
+            }
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 252;
+}
+
+// A user who is not root, so that permissions apply.
+inline bool becomeUnprivileged() {
+    if (::geteuid() != 0) {
+        return true;
+    }
+    return ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
+// A private tmpfs of the given size mounted over folder (needs the right to mount).
+inline bool mountSmallDisk(const fs::path& folder, const std::string& size) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        return false;
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return false;
+    }
+    const std::string options = "size=" + size;
+    return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+inline bool remountReadOnly(const fs::path& folder) {
+    return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+// Fills the file system of folder up to the last byte.
+inline void fillDisk(const fs::path& folder) {
+    const int fd = ::open((folder / "FILLER").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, "x", 1) > 0) {
+    }
+    ::close(fd);
+}
+
+// An App on fake ports working in a temporary folder.
+struct AppFixture {
+    TempDir dir;
+    FakeClock clock;
+    FakeTerminal terminal{&clock};
+    MemoryPrinter printer;
+    App app{terminal, clock, printer, dir.path()};
+};
+
+}  // namespace quentaro::testing

@@ -1,0 +1,221 @@
+#include "files/setup_file.h"
+
+#include <gtest/gtest.h>
+
+#include "files/errors.h"
+#include "files_fixture.h"
+
+namespace quentaro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AppFixture;
+using testing::errorOf;
+using testing::fixtureBytes;
+using testing::readBytes;
+using testing::writeBytes;
+
+const std::string kDefaultSetup =
+    "\"3\",\"\",\"\",\"\",\"\",\"\",\"\",\"N\",\"\"\r\n"
+    "\"\",\"\",\"\",\"\",\"\"\r\n"
+    "0,0,0,0,0,0,0,0,0\r\n"
+    "0,0,0,0\r\n"
+    "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n";
+
+class SetupFile : public ::testing::Test, protected AppFixture {
+  protected:
+    fs::path setupPath() const { return dir / "STATESET"; }
+    void loadFixture(const std::string& name) {
+        writeBytes(setupPath(), fixtureBytes(name));
+        loadSetupFile(app);
+    }
+};
+
+TEST_F(SetupFile, TheShippedFileIsTheDefaultSetup) {
+    EXPECT_EQ(defaultSetupFileBytes(), kDefaultSetup);
+    EXPECT_EQ(readBytes(fs::path(QUENTARO_SOURCE_DIR) / "data" / "STATESET"), kDefaultSetup);
+    writeBytes(setupPath(), kDefaultSetup);
+    app.statement.commentLine = "old";
+    loadSetupFile(app);
+    EXPECT_EQ(app.setup.colorScheme, "3");
+    EXPECT_EQ(app.setup.letterheadFlag, "N");
+    EXPECT_EQ(app.setup.companyName, "");
+    EXPECT_EQ(app.setup.expandStartCode, 0);
+    EXPECT_EQ(app.statement.commentLine, "");
+}
+
+TEST_F(SetupFile, LoadAndSaveKeepEveryFieldInItsNumberForm) {
+    loadFixture("SETUP_HAND.TXT");
+    EXPECT_EQ(app.setup.colorScheme, "2");
+    EXPECT_EQ(app.setup.companyCity, "Springfield, IL 62701");
+    EXPECT_EQ(app.statement.commentLine, "Thank you. We appreciate your business.");
+    EXPECT_EQ(app.setup.letterheadFlag, "y");
+    EXPECT_EQ(app.setup.reservedNum1, 0.1f);
+    EXPECT_EQ(app.setup.reservedNum3, 0.1);
+    EXPECT_EQ(app.setup.expandStartCode, 28);  // 27.5: halves go to the even neighbour
+    EXPECT_EQ(app.setup.expandStopCode, 26);   // 26.5
+    EXPECT_EQ(app.setup.condenseStopCode, -18);
+    EXPECT_EQ(app.setup.topInchFlag, 1.0f);
+    EXPECT_EQ(app.setup.disclaimer1, "Terms: net 30, 1.5% per month");
+    EXPECT_EQ(app.setup.disclaimer3, "  indented  ");
+
+    saveSetupFile(app);
+    EXPECT_EQ(readBytes(setupPath()),
+              "\"2\",\"Acme Supply, Inc.\",\"12 Main St.\",\"Springfield, IL 62701\","
+              "\"(217) 555-0100\",\"Thank you. We appreciate your business.\",\"r1\",\"y\","
+              "\"r2\"\r\n"
+              "\"r3\",\"Y\",\"Y\",\"N\",\"\"\r\n"
+              ".1000000014901161,.5,.1,1.5,-2,28,26,15,-18\r\n"
+              "1,0,0,2.999999932944775E-002\r\n"
+              "\"Terms: net 30, 1.5% per month\"\r\n\"\"\r\n\"  indented  \"\r\n\"last\"\r\n");
+    EXPECT_EQ(testing::entryNames(dir.path()), std::vector<std::string>{"STATESET"});
+}
+
+TEST_F(SetupFile, SavingShowsItsNoticeOnACleanScreen) {
+    app.screen.locate(3, 3);
+    app.write("left over");
+    app.setup.colorScheme = "1";
+    saveSetupFile(app);
+    EXPECT_EQ(app.screen.rowUtf8(3), "");
+    EXPECT_EQ(app.screen.rowUtf8(12), std::string(31, ' ') + "Saving Setup file...");
+    EXPECT_EQ(readBytes(setupPath()).substr(0, 4), "\"1\",");
+}
+
+// Bad input: each loads or fails as the reading rules say, and a failure changes nothing.
+TEST_F(SetupFile, HandWrittenFilesLoadOrFailAsTheReadingRulesSay) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int error;
+        std::string companyName;
+        int condenseStopCode;
+    };
+    const std::string full = fixtureBytes("SETUP_LF.TXT");
+    std::string sevenLines = kDefaultSetup.substr(0, kDefaultSetup.size() - 4);
+    std::string code26 = kDefaultSetup;
+    code26.insert(code26.find("0,0,0,0\r\n"), "\x1a");
+    auto withNumbers = [](const std::string& line3) {
+        return "\"1\",\"C\",\"\",\"\",\"\",\"\",\"\",\"N\",\"\"\r\n\"\",\"\",\"\",\"\",\"\"\r\n" +
+               line3 + "\r\n0,0,0,0\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n";
+    };
+    auto withCodes = [&](const std::string& codes) { return withNumbers("0,0,0,0,0," + codes); };
+    const Case cases[] = {
+        {"LF-only lines and a trailing code 26", full, 0, "Co", 4},
+        {"blanks around fields", fixtureBytes("SETUP_BLANKS.TXT"), 0, "Co ", 4},
+        {"seven lines", sevenLines, kErrorInputPastEnd, "", 0},
+        {"code 26 in the middle", code26, kErrorInputPastEnd, "", 0},
+        {"a code above 32767", withCodes("1,2,3,32768"), kErrorOverflow, "", 0},
+        {"a code below -32768", withCodes("-32769,2,3,4"), kErrorOverflow, "", 0},
+        {"the lowest code", withCodes("1,2,3,-32768"), 0, "C", -32768},
+        {"a code that rounds into range", withCodes("1,2,3,32767.4"), 0, "C", 32767},
+        {"text in number fields", withCodes("1,2,3,12abc"), 0, "C", 12},
+        {"a single out of range", withNumbers("1E+039,0,0,0,0,1,2,3,4"), kErrorOverflow, "", 0},
+        {"a large double", withNumbers("0,0,1E+039,0,0,1,2,3,4"), 0, "C", 4},
+        {"no file at all", "", -1, "", 0},
+    };
+    for (const Case& c : cases) {
+        app.setup = SetupRecord{};
+        app.statement.commentLine = "kept";
+        if (c.error < 0) {
+            fs::remove(setupPath());
+        } else {
+            writeBytes(setupPath(), c.bytes);
+        }
+        EXPECT_EQ(errorOf([&] { loadSetupFile(app); }), c.error < 0 ? kErrorFileNotFound : c.error)
+            << c.what;
+        EXPECT_EQ(app.setup.companyName, c.companyName) << c.what;
+        EXPECT_EQ(app.setup.condenseStopCode, c.condenseStopCode) << c.what;
+        if (c.error != 0) {
+            EXPECT_EQ(app.statement.commentLine, "kept") << c.what;
+        }
+    }
+}
+
+TEST_F(SetupFile, TheNameIsFoundInAnyLetterCase) {
+    writeBytes(dir / "stateset", kDefaultSetup);
+    loadSetupFile(app);
+    EXPECT_EQ(app.setup.colorScheme, "3");
+    app.setup.colorScheme = "2";
+    saveSetupFile(app);
+    EXPECT_EQ(testing::entryNames(dir.path()), std::vector<std::string>{"stateset"});
+    EXPECT_EQ(readBytes(dir / "stateset").substr(0, 4), "\"2\",");
+}
+
+// What a failed save leaves: its error number, the old file and no temporary file.
+struct SaveOutcome {
+    int error;
+    std::string bytes;
+    std::vector<std::string> names;
+};
+
+SaveOutcome failedSave(App& app, const fs::path& folder) {
+    app.setup.colorScheme = "1";
+    SaveOutcome outcome{errorOf([&] { saveSetupFile(app); }), "", {}};
+    outcome.bytes = readBytes(folder / "STATESET");
+    outcome.names = testing::entryNames(folder);
+    return outcome;
+}
+
+TEST_F(SetupFile, AReadOnlySetupFileIsKept) {
+    writeBytes(setupPath(), kDefaultSetup);
+    fs::permissions(setupPath(), fs::perms(0444));
+    const int status = testing::inChild(testing::becomeUnprivileged, [&] {
+        const SaveOutcome outcome = failedSave(app, dir.path());
+        return outcome.bytes == kDefaultSetup && outcome.names.size() == 1 ? outcome.error : 200;
+    });
+    if (status == testing::kChildSkipped) {
+        GTEST_SKIP() << "no unprivileged user";
+    }
+    EXPECT_EQ(status, kErrorPathFileAccess);
+}
+
+TEST_F(SetupFile, AFolderWithoutWriteAccessKeepsTheOldFile) {
+    writeBytes(setupPath(), kDefaultSetup);
+    fs::permissions(dir.path(), fs::perms(0555));
+    const int status = testing::inChild(testing::becomeUnprivileged, [&] {
+        const SaveOutcome outcome = failedSave(app, dir.path());
+        return outcome.bytes == kDefaultSetup && outcome.names.size() == 1 ? outcome.error : 200;
+    });
+    if (status == testing::kChildSkipped) {
+        GTEST_SKIP() << "no unprivileged user";
+    }
+    EXPECT_EQ(status, kErrorPathFileAccess);
+}
+
+TEST_F(SetupFile, AFullDiskKeepsTheOldFile) {
+    const int status = testing::inChild(
+        [&] { return testing::mountSmallDisk(dir.path(), "64k"); },
+        [&] {
+            writeBytes(setupPath(), kDefaultSetup);
+            testing::fillDisk(dir.path());
+            const SaveOutcome outcome = failedSave(app, dir.path());
+            const bool kept = outcome.bytes == kDefaultSetup &&
+                              outcome.names == std::vector<std::string>{"FILLER", "STATESET"};
+            return kept ? outcome.error : 200;
+        });
+    if (status == testing::kChildSkipped) {
+        GTEST_SKIP() << "cannot mount a small file system here";
+    }
+    EXPECT_EQ(status, kErrorDiskFull);
+}
+
+TEST_F(SetupFile, AWriteProtectedDiskKeepsTheOldFile) {
+    const int status = testing::inChild(
+        [&] { return testing::mountSmallDisk(dir.path(), "64k"); },
+        [&] {
+            writeBytes(setupPath(), kDefaultSetup);
+            if (!testing::remountReadOnly(dir.path())) {
+                return testing::kChildSkipped;
+            }
+            const SaveOutcome outcome = failedSave(app, dir.path());
+            return outcome.bytes == kDefaultSetup && outcome.names.size() == 1 ? outcome.error
+                                                                               : 200;
+        });
+    if (status == testing::kChildSkipped) {
+        GTEST_SKIP() << "cannot mount a small file system here";
+    }
+    EXPECT_EQ(status, kErrorPermissionDenied);
+}
+
+}  // namespace
+}  // namespace quentaro

@@ -1,0 +1,326 @@
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "console/run_error.h"
+#include "print/printer_destination.h"
+#include "print/printer_device.h"
+#include "print_fixture.h"
+
+namespace quentaro::test {
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The error number a call ends with; 0 when it goes through.
+template <typename F>
+int errorOf(F&& call) {
+    try {
+        call();
+    } catch (const RunError& error) {
+        return error.number;
+    }
+    return 0;
+}
+
+void printJob(PrinterPort& port, const std::vector<std::string>& lines) {
+    port.beginDocument(SetupRecord{});
+    for (const std::string& line : lines) {
+        port.write(line);
+    }
+    port.endDocument();
+}
+
+TEST(FileDestination, BytesAreAppendedToTheFileInTheWorkingFolder) {
+    struct Case {
+        std::string destination;
+        std::string file;
+    };
+    TempDir dir;
+    const Case cases[] = {
+        {"", "PRINTER.PRN"},
+        {"OUT.PRN", "OUT.PRN"},
+        {(dir.path / "ABS.PRN").string(), "ABS.PRN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destination);
+        writeFile(dir.path / c.file, "OLD\r\n");
+        auto port = openPrinterDestination(c.destination, dir.path);
+        printJob(*port, {"LINE 1\r\n", "LINE 2\r\n"});
+        printJob(*port, {"\n\n\r\n"});
+        EXPECT_EQ(readFile(dir.path / c.file), "OLD\r\nLINE 1\r\nLINE 2\r\n\n\n\r\n");
+    }
+}
+
+TEST(FileDestination, LongJobArrivesWhole) {
+    TempDir dir;
+    auto port = openPrinterDestination("", dir.path);
+    std::vector<std::string> lines;
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+        lines.push_back(std::to_string(i) + std::string(70, '.') + "\r\n");
+        expected += lines.back();
+    }
+    printJob(*port, lines);
+    EXPECT_EQ(readFile(dir.path / "PRINTER.PRN"), expected);
+}
+
+TEST(FileDestination, NoFileIsMadeUntilSomethingIsPrinted) {
+    TempDir dir;
+    auto port = openPrinterDestination("", dir.path);
+    port->endDocument();
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "PRINTER.PRN"));
+}
+
+TEST(FileDestination, FileFaultsGiveTheFileErrorNumbers) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path / "FOLDER");
+    struct Case {
+        std::string destination;
+        int number;
+    };
+    const Case cases[] = {
+        {"FOLDER", 75},
+        {"MISSING/OUT.PRN", 76},
+    };
+    for (const Case& c : cases) {
+        auto port = openPrinterDestination(c.destination, dir.path);
+        EXPECT_EQ(errorOf([&] { port->write("X\r\n"); }), c.number) << c.destination;
+    }
+}
+
+TEST(PipeDestination, CommandGetsTheBytesOfEachJob) {
+    TempDir dir;
+    auto port = openPrinterDestination("|cat >> OUT.PRN", dir.path);
+    printJob(*port, {"COPY 1\r\n", std::string(70000, 'x') + "\r\n"});
+    EXPECT_EQ(readFile(dir.path / "OUT.PRN"), "COPY 1\r\n" + std::string(70000, 'x') + "\r\n");
+    printJob(*port, {"SHEET\r\n"});
+    EXPECT_TRUE(readFile(dir.path / "OUT.PRN").ends_with("\r\nSHEET\r\n"));
+}
+
+TEST(PipeDestination, FailingCommandIsErrorFiftySeven) {
+    struct Case {
+        std::string command;
+        int number;
+    };
+    const Case cases[] = {
+        {"|false", 57},                    // ends with a non-zero status
+        {"|true", 57},                     // ends without reading the bytes
+        {"|head -c 3 > /dev/null", 57},    // reads part of them
+        {"|cat > /dev/null; exit 3", 57},  // reads everything, then fails
+        {"|no-such-command-here", 57},
+        {"|cat > /dev/null", 0},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        auto port = openPrinterDestination(c.command, dir.path);
+        port->beginDocument(SetupRecord{});
+        int number = errorOf([&] {
+            port->write("LINE 1\r\n");
+            port->write("LINE 2\r\n");
+        });
+        if (number == 0) {
+            number = errorOf([&] { port->endDocument(); });
+        }
+        EXPECT_EQ(number, c.number);
+    }
+}
+
+TEST(PipeDestination, CommandThatStopsReadingFailsTheWriteItself) {
+    TempDir dir;
+    auto port = openPrinterDestination("|exit 0", dir.path);
+    // More than a pipe holds: the write finds the command gone.
+    int number = errorOf([&] {
+        for (int i = 0; i < 2000; ++i) {
+            port->write(std::string(78, 'x') + "\r\n");
+        }
+    });
+    EXPECT_EQ(number, 57);
+    EXPECT_EQ(errorOf([&] { port->endDocument(); }), 57);  // it left bytes unread
+}
+
+TEST(PipeDestination, CommandOutputNeverReachesTheTerminal) {
+    TempDir dir;
+    const std::filesystem::path captured = dir.path / "captured";
+    // Stand-ins for the terminal: this process's own output and error output.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int savedOut = ::dup(STDOUT_FILENO);
+    int savedErr = ::dup(STDERR_FILENO);
+    int capture = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(capture, 0);
+    ::dup2(capture, STDOUT_FILENO);
+    ::dup2(capture, STDERR_FILENO);
+    int number = -1;
+    {
+        // Without a controlling terminal even /dev/tty is out of its reach.
+        auto port = openPrinterDestination(
+            "|echo noise; echo trouble >&2; (echo tty > /dev/tty); cat > OUT.PRN", dir.path);
+        number = errorOf([&] { printJob(*port, {"LINE\r\n"}); });
+    }
+    ::dup2(savedOut, STDOUT_FILENO);
+    ::dup2(savedErr, STDERR_FILENO);
+    ::close(savedOut);
+    ::close(savedErr);
+    ::close(capture);
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(readFile(captured), "");
+    EXPECT_EQ(readFile(dir.path / "OUT.PRN"), "LINE\r\n");
+}
+
+// A character device the tests control: its status byte, a busy stretch, failing writes.
+struct FakeDevice {
+    std::string bytes;
+    int status = LP_PERRORP | LP_PSELECD | LP_PBUSY;
+    int statusAnswer = 0;  // or -ENOTTY, -EIO
+    int openAnswer = 3;
+    int writeError = 0;
+    std::size_t acceptAtMost = 1 << 20;
+    double clock = 0;
+    double busyUntil = 0;
+    int opens = 0;
+    int closes = 0;
+    int aborts = 0;
+    int statusReads = 0;
+    int writes = 0;
+};
+
+class FakeDeviceIo : public DeviceIo {
+  public:
+    explicit FakeDeviceIo(FakeDevice& device) : d_(device) {}
+    int open(const std::string&) override {
+        ++d_.opens;
+        return d_.openAnswer;
+    }
+    long write(int, std::string_view bytes) override {
+        ++d_.writes;
+        if (d_.writeError != 0) {
+            return -d_.writeError;
+        }
+        if (d_.clock < d_.busyUntil) {
+            return -EAGAIN;
+        }
+        std::size_t n = std::min(bytes.size(), d_.acceptAtMost);
+        d_.bytes.append(bytes.substr(0, n));
+        return long(n);
+    }
+    int setAbortOnError(int) override {
+        ++d_.aborts;
+        return 0;
+    }
+    int readStatus(int, int& status) override {
+        ++d_.statusReads;
+        status = d_.status;
+        return d_.statusAnswer;
+    }
+    void waitWritable(int, double seconds) override { d_.clock += seconds; }
+    double now() override { return d_.clock; }
+    void close(int) override { ++d_.closes; }
+
+  private:
+    FakeDevice& d_;
+};
+
+TEST(DeviceDestination, StatusAndWritesMapToTheErrorNumbers) {
+    struct Case {
+        const char* name;
+        FakeDevice device;
+        int number;
+        std::string bytesThrough;
+    };
+    auto device = [](auto change) {
+        FakeDevice d;
+        change(d);
+        return d;
+    };
+    const Case cases[] = {
+        {"ready printer", FakeDevice{}, 0, "LINE\r\n"},
+        {"out of paper", device([](FakeDevice& d) { d.status |= LP_POUTPA; }), 27, "LINE\r\n"},
+        {"error line", device([](FakeDevice& d) { d.status &= ~LP_PERRORP; }), 57, "LINE\r\n"},
+        {"off line", device([](FakeDevice& d) { d.status &= ~LP_PSELECD; }), 57, "LINE\r\n"},
+        {"status read fails", device([](FakeDevice& d) { d.statusAnswer = -EIO; }), 57, "LINE\r\n"},
+        {"no status request: written without status", device([](FakeDevice& d) {
+             d.statusAnswer = -ENOTTY;
+             d.status = 0;
+         }),
+         0, "LINE\r\n"},
+        {"write I/O error", device([](FakeDevice& d) { d.writeError = EIO; }), 57, ""},
+        {"write finds no paper", device([](FakeDevice& d) { d.writeError = ENOSPC; }), 27, ""},
+        {"busy for a while", device([](FakeDevice& d) { d.busyUntil = 9.5; }), 0, "LINE\r\n"},
+        {"busy for good", device([](FakeDevice& d) { d.busyUntil = 1e9; }), 24, ""},
+        {"busy and out of paper", device([](FakeDevice& d) {
+             d.busyUntil = 1e9;
+             d.status |= LP_POUTPA;
+         }),
+         27, ""},
+        {"takes a few bytes at a time", device([](FakeDevice& d) { d.acceptAtMost = 2; }), 0,
+         "LINE\r\n"},
+        {"open refused", device([](FakeDevice& d) { d.openAnswer = -EACCES; }), 75, ""},
+        {"open busy", device([](FakeDevice& d) { d.openAnswer = -EBUSY; }), 24, ""},
+        {"no such device", device([](FakeDevice& d) { d.openAnswer = -ENODEV; }), 57, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDevice d = c.device;
+        DevicePrinter printer("/dev/usb/lp0", std::make_unique<FakeDeviceIo>(d));
+        EXPECT_EQ(errorOf([&] { printer.write("LINE\r\n"); }), c.number);
+        EXPECT_EQ(d.bytes, c.bytesThrough);
+        EXPECT_LE(d.clock, kDeviceTimeoutSeconds + 0.1);
+        if (c.number == 24) {
+            EXPECT_GE(d.clock, kDeviceTimeoutSeconds);
+        }
+    }
+}
+
+TEST(DeviceDestination, OpenedWithAbortForEachJobAndClosedAfterIt) {
+    FakeDevice d;
+    DevicePrinter printer("/dev/usb/lp0", std::make_unique<FakeDeviceIo>(d));
+    printJob(printer, {"A\r\n", "B\r\n"});
+    EXPECT_EQ(d.opens, 1);
+    EXPECT_EQ(d.aborts, 1);
+    EXPECT_EQ(d.closes, 1);
+    EXPECT_EQ(d.statusReads, 2);  // after each write
+    printJob(printer, {"C\r\n"});
+    EXPECT_EQ(d.opens, 2);
+    EXPECT_EQ(d.closes, 2);
+    EXPECT_EQ(d.bytes, "A\r\nB\r\nC\r\n");
+}
+
+TEST(DeviceDestination, DeviceWithoutStatusIsNotAskedAgain) {
+    FakeDevice d;
+    d.statusAnswer = -ENOTTY;
+    DevicePrinter printer("/dev/usb/lp0", std::make_unique<FakeDeviceIo>(d));
+    printJob(printer, {"A\r\n", "B\r\n", "C\r\n"});
+    EXPECT_EQ(d.statusReads, 1);
+}
+
+TEST(DeviceDestination, RealCharacterDeviceWithoutStatus) {
+    TempDir dir;
+    auto port = openPrinterDestination("/dev/null", dir.path);
+    EXPECT_NE(dynamic_cast<DevicePrinter*>(port.get()), nullptr);
+    EXPECT_EQ(errorOf([&] { printJob(*port, {"LINE\r\n"}); }), 0);
+}
+
+TEST(DeviceDestination, MissingDeviceIsNeverMadeAFile) {
+    TempDir dir;
+    auto port = openPrinterDestination("/dev/quentaro-no-such-printer", dir.path);
+    EXPECT_EQ(errorOf([&] { port->write("LINE\r\n"); }), 57);
+    EXPECT_FALSE(std::filesystem::exists("/dev/quentaro-no-such-printer"));
+}
+
+}  // namespace
+}  // namespace quentaro::test

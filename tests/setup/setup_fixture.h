@@ -1,0 +1,117 @@
+// A running App in a temporary working folder with a known setup, for the setup dialogs.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "app/app.h"
+#include "console/run_error.h"
+#include "console/terminal.h"
+#include "files/setup_file.h"
+
+namespace quentaro {
+
+// The bytes STATESET holds for a setup whose numbers are all whole.
+inline std::string statesetBytes(const SetupRecord& s, const std::string& commentLine) {
+    auto text = [](const std::string& t) { return "\"" + t + "\""; };
+    auto number = [](double v) { return std::to_string(static_cast<long long>(v)); };
+    std::ostringstream out;
+    out << text(s.colorScheme) << ',' << text(s.companyName) << ',' << text(s.companyStreet) << ','
+        << text(s.companyCity) << ',' << text(s.companyPhone) << ',' << text(commentLine) << ','
+        << text(s.reservedText1) << ',' << text(s.letterheadFlag) << ',' << text(s.reservedText2)
+        << "\r\n";
+    out << text(s.reservedText3) << ',' << text(s.escBeforeExpandStart) << ','
+        << text(s.escBeforeExpandStop) << ',' << text(s.escBeforeCondenseStart) << ','
+        << text(s.escBeforeCondenseStop) << "\r\n";
+    out << number(s.reservedNum1) << ',' << number(s.reservedNum2) << ',' << number(s.reservedNum3)
+        << ',' << number(s.reservedNum4) << ',' << number(s.reservedNum5) << ','
+        << number(s.expandStartCode) << ',' << number(s.expandStopCode) << ','
+        << number(s.condenseStartCode) << ',' << number(s.condenseStopCode) << "\r\n";
+    out << number(s.topInchFlag) << ',' << number(s.reservedNum6) << ',' << number(s.reservedNum7)
+        << ',' << number(s.reservedNum8) << "\r\n";
+    for (const std::string* line :
+         {&s.disclaimer1, &s.disclaimer2, &s.disclaimer3, &s.disclaimer4}) {
+        out << text(*line) << "\r\n";
+    }
+    return out.str();
+}
+
+// The setup every test starts from: a letterhead with codes and a two-line disclaimer.
+inline SetupRecord knownSetup() {
+    SetupRecord s;
+    s.colorScheme = "1";
+    s.companyName = "Old Name";
+    s.companyStreet = "1 Old Street";
+    s.companyCity = "Oldtown, ST 11111";
+    s.companyPhone = "555-0100";
+    s.letterheadFlag = "Y";
+    s.escBeforeExpandStart = "Y";
+    s.escBeforeExpandStop = "N";
+    s.escBeforeCondenseStart = "Y";
+    s.escBeforeCondenseStop = "N";
+    s.expandStartCode = 14;
+    s.expandStopCode = 20;
+    s.condenseStartCode = 15;
+    s.condenseStopCode = 18;
+    s.topInchFlag = 0;
+    s.disclaimer1 = "Old disclaimer one";
+    s.disclaimer2 = "Old disclaimer two";
+    return s;
+}
+
+inline constexpr const char* kUntouchedFile = "untouched\r\n";
+inline constexpr const char* kKnownComment = "Thank you. We appreciate your business.";
+
+// A fresh temporary folder per test.
+inline std::filesystem::path makeTempDir() {
+    static std::atomic<int> counter{0};
+    auto dir = std::filesystem::temp_directory_path() /
+               ("quentaro-setup-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+class SetupDialogTest : public ::testing::Test {
+  protected:
+    SetupDialogTest() {
+        app.setup = knownSetup();
+        app.statement.commentLine = kKnownComment;
+        app.colors.normal = {15, 1};
+        app.setColor(7, 0);
+        std::ofstream(dir / kSetupFileName, std::ios::binary) << kUntouchedFile;
+    }
+    ~SetupDialogTest() override { std::filesystem::remove_all(dir); }
+
+    std::string fileBytes() const {
+        std::ifstream in(dir / kSetupFileName, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // The file as the current memory would be saved.
+    std::string savedBytes() const { return statesetBytes(app.setup, app.statement.commentLine); }
+
+    void expectNothingSaved() const { EXPECT_EQ(fileBytes(), kUntouchedFile); }
+
+    // A row of the screen as UTF-8 without trailing blanks.
+    std::string row(int r) const { return app.screen.rowUtf8(r); }
+    // A row's CP437 bytes without trailing blanks.
+    std::string rowBytes(int r) const {
+        std::string text = app.screen.rowText(r);
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    }
+
+    std::filesystem::path dir = makeTempDir();
+    FakeClock clock;
+    FakeTerminal terminal{&clock};
+    MemoryPrinter printer;
+    App app{terminal, clock, printer, dir};
+};
+
+}  // namespace quentaro
