@@ -19,6 +19,7 @@
 #include "app/program.h"
 #include "console/curses_terminal.h"
 #include "files/setup_file.h"
+#include "print/pdf_printer.h"
 #include "print/printer_destination.h"
 
 namespace {
@@ -29,8 +30,8 @@ namespace fs = std::filesystem;
 constexpr const char* kVersionLine = "QUENTARO 1.2";
 
 constexpr const char* kUsage =
-    "Usage: quentaro [--printer DEST] [--fit]\n"
-    "       quentaro --print FILE... [--copies N] [--printer DEST] [--fit]\n"
+    "Usage: quentaro [--printer DEST [--fit]]\n"
+    "       quentaro --print FILE... [--copies N] [--printer DEST [--fit]]\n"
     "       quentaro --init | --help | --version\n"
     "\n"
     "Prepares customer billing statements on an 80x25 terminal. It works in the\n"
@@ -43,13 +44,12 @@ constexpr const char* kUsage =
     "                  command, e.g. '|lp -o raw'), or NAME.pdf (each print command\n"
     "                  a new PDF document NAME-0001.pdf, NAME-0002.pdf, ...);\n"
     "                  default: PRINTER.PRN here\n"
-    "  --fit           scale the PDF pages to 95 % so that the printer's margins\n"
-    "                  lose no line\n"
-    "  --print FILE... print the statement files one after another, as the print\n"
+    "  --fit           scale PDF pages to 95 % for printers with wide margins\n"
+    "  --print FILE... print saved statements one after another, as the print\n"
     "                  command does but without labels, and end; no screen is drawn.\n"
     "                  Exit status 0 when all were printed; else \"FILE: Error N\"\n"
     "                  on stderr and status 2, the files before it printed\n"
-    "  --copies N      the number of copies of each file for --print (default 1)\n"
+    "  --copies N      the copies of each file for --print (default 1)\n"
     "  --help          show this help\n"
     "  --version       show the version\n";
 
@@ -58,55 +58,53 @@ struct Options {
     bool help = false;
     bool version = false;
     bool fit = false;
-    bool batch = false;
-    // The words for runBatchPrint: the files after --print and --copies with its count.
-    std::vector<std::string> batchArgs;
     std::string printer = kDefaultPrinterFile;
+    // --print: the words after it, for the batch run (which skips --printer and --fit).
+    bool batch = false;
+    std::vector<std::string> batchWords;
 };
 
 // False (after a message on stderr) when the command line is not understood.
 bool parseOptions(int argc, char** argv, Options& options) {
-    bool optionsEnded = false;  // after "--" every word is a statement file
-    bool sawCopies = false;
+    bool wordsEnded = false;  // "--" after --print: file names only
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (optionsEnded || (options.batch && !arg.starts_with("--"))) {
-            options.batchArgs.emplace_back(arg);
-        } else if (options.batch && arg == "--") {
-            optionsEnded = true;
-            options.batchArgs.emplace_back(arg);
+        if (options.batch) {
+            options.batchWords.emplace_back(arg);
+        }
+        if (wordsEnded) {
+            continue;
+        }
+        if (arg == "--printer") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                std::fputs("quentaro: --printer needs a destination\n", stderr);
+                return false;
+            }
+            options.printer = argv[++i];
+            if (options.batch) {
+                options.batchWords.emplace_back(options.printer);
+            }
+        } else if (arg.starts_with("--printer=") && arg.size() > 10) {
+            options.printer = std::string(arg.substr(10));
+        } else if (arg == "--fit") {
+            options.fit = true;
+        } else if (options.batch) {
+            wordsEnded = arg == "--";  // the batch run reads the rest
+        } else if (arg == "--print") {
+            options.batch = true;
         } else if (arg == "--init") {
             options.init = true;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--version") {
             options.version = true;
-        } else if (arg == "--fit") {
-            options.fit = true;
-        } else if (arg == "--print") {
-            options.batch = true;
-        } else if (arg == "--copies" || arg.starts_with("--copies=")) {
-            // Read by runBatchPrint, like the copies prompt reads its answer.
-            sawCopies = true;
-            options.batchArgs.emplace_back(arg);
-            if (arg == "--copies" && i + 1 < argc) {
-                options.batchArgs.emplace_back(argv[++i]);
-            }
-        } else if (arg == "--printer") {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-                std::fputs("quentaro: --printer needs a destination\n", stderr);
-                return false;
-            }
-            options.printer = argv[++i];
-        } else if (arg.starts_with("--printer=") && arg.size() > 10) {
-            options.printer = std::string(arg.substr(10));
         } else {
             std::fprintf(stderr, "quentaro: unknown option '%s' (try quentaro --help)\n", argv[i]);
             return false;
         }
     }
-    if (sawCopies && !options.batch) {
-        std::fputs("quentaro: --copies goes with --print FILE...\n", stderr);
+    if (options.fit && !isPdfDestination(options.printer)) {
+        std::fputs("quentaro: --fit applies to a .pdf printer destination\n", stderr);
         return false;
     }
     return true;
@@ -216,7 +214,7 @@ int runBatch(const Options& options, const fs::path& workDir) {
     }
     SystemClock clock;
     try {
-        return runBatchPrint(options.batchArgs, *printer, clock, workDir, std::cerr);
+        return runBatchPrint(options.batchWords, *printer, clock, workDir, std::cerr);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quentaro: internal error: %s\n", error.what());
         return kBatchFailed;
@@ -261,7 +259,6 @@ int runOnTerminal(const Options& options, const fs::path& workDir) {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:tsearch\n";
 }
-// Without the table of the suppressions used, stderr holds only the program's own lines.
 extern "C" const char* __lsan_default_options() {
     return "print_suppressions=0";
 }

@@ -8,7 +8,8 @@ set -euo pipefail
 E2E_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 E2E_TIMEOUT="${E2E_TIMEOUT:-30}"
 E2E_TERM="${E2E_TERM:-tmux-256color}"
-E2E_SESSION=q
+E2E_SESSION=none
+E2E_SESSIONS=0
 
 # e2e_init BINARY [--no-tmux]: checks the binary, makes the folders, cleans up on exit.
 e2e_init() {
@@ -57,12 +58,15 @@ e2e_quote() {
     printf '%q ' "$@"
 }
 
-# e2e_start [ARGS...]: starts quentaro in the working folder as the session's only program;
-# its standard error goes to $E2E_DIR/stderr. Terminal type: $E2E_TERM.
+# e2e_start [ARGS...]: starts quentaro in the working folder in a session of its own; its
+# standard error goes to $E2E_DIR/stderr and its exit status to $E2E_DIR/status.N. The status
+# comes from the shell that waits for it: tmux does not always reap a pane's program in time.
+# Terminal type: $E2E_TERM.
 e2e_start() {
-    local command
-    command="cd $(e2e_quote "$E2E_WORK") && exec env TERM=$(e2e_quote "$E2E_TERM") LANG=C.UTF-8"
-    command+=" $(e2e_quote "$QUENTARO" "$@") 2>$(e2e_quote "$E2E_DIR/stderr")"
+    local command status="$E2E_DIR/status.$((E2E_SESSIONS + 1))"
+    command="cd $(e2e_quote "$E2E_WORK") && env TERM=$(e2e_quote "$E2E_TERM") LANG=C.UTF-8"
+    command+=" $(e2e_quote "$QUENTARO" "$@") 2>$(e2e_quote "$E2E_DIR/stderr");"
+    command+=" echo \$? >$(e2e_quote "$status.part") && mv $(e2e_quote "$status.part" "$status")"
     e2e_new_session "$command"
 }
 
@@ -77,7 +81,11 @@ e2e_start_shell() {
     e2e_wait_for '$'
 }
 
+# Each start gets a session of its own; ended ones stay (remain-on-exit), so the server lives
+# until the clean-up and is never raced by a start while it shuts down.
 e2e_new_session() {
+    E2E_SESSIONS=$((E2E_SESSIONS + 1))
+    E2E_SESSION="q$E2E_SESSIONS"
     e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 "$1"
     local size
     size="$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_width}x#{pane_height}')"
@@ -145,7 +153,7 @@ e2e_screen_has_or_ended() {
         return 0
     fi
     if e2e_pane_dead; then
-        e2e_fail "the program ended (status $(e2e_format '#{pane_dead_status}')) before \"$1\" stood on the screen"
+        e2e_fail "the program ended before \"$1\" stood on the screen"
     fi
     return 1
 }
@@ -178,29 +186,11 @@ e2e_pane_dead() {
     [ "$(e2e_format '#{pane_dead}')" = 1 ]
 }
 
-# Whether tmux has recorded how the program ended. The pane counts as dead once its terminal
-# is closed, which can come before tmux has collected the exit status. Worse, tmux runs the
-# utmp helper when the terminal closes, and a SIGCHLD that arrives meanwhile is lost, so the
-# program would stay a zombie: while the status is missing, the server is told to look again.
-e2e_exit_recorded() {
-    e2e_pane_dead || return 1
-    if [ -n "$(e2e_format '#{pane_dead_status}#{pane_dead_signal}')" ]; then
-        return 0
-    fi
-    kill -CHLD "$(e2e_format '#{pid}')" 2>/dev/null || true
-    return 1
-}
-
-# e2e_wait_exit: until the program has ended; prints its exit status (128+n for signal n).
+# e2e_wait_exit: until the program started by e2e_start has ended; prints its exit status
+# (128+n for signal n).
 e2e_wait_exit() {
-    e2e_poll "the exit status of the program" e2e_exit_recorded
-    local status signal
-    status="$(e2e_format '#{pane_dead_status}')"
-    signal="$(e2e_format '#{pane_dead_signal}')"
-    if [ -z "$status" ] && [ -n "$signal" ]; then
-        status=$((128 + signal))
-    fi
-    echo "$status"
+    e2e_wait_file "$E2E_DIR/status.$E2E_SESSIONS"
+    cat "$E2E_DIR/status.$E2E_SESSIONS"
 }
 
 e2e_file_exists() {

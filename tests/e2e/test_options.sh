@@ -69,6 +69,12 @@ e2e_expect_eq "status for --copies without --print" 2 "$status"
 run --init --print A.STA
 e2e_expect_eq "status for --init with --print" 2 "$status"
 [ ! -e STATESET ] || e2e_fail "--init with --print wrote STATESET"
+run --fit
+e2e_expect_eq "status for --fit without a PDF destination" 2 "$status"
+grep -qF ".pdf" "$E2E_DIR/err" || e2e_fail "no reason given for --fit"
+run --print
+e2e_expect_eq "status for --print without files" 2 "$status"
+grep -qF "statement file" "$E2E_DIR/err" || e2e_fail "no reason given for --print alone"
 check
 
 # Standard input is not a terminal: no screen is drawn, the reason goes to stderr.
