@@ -4,6 +4,9 @@
 # time-out (E2E_TIMEOUT seconds, 30 by default: sanitizer builds start slowly).
 
 set -euo pipefail
+# The expected rows hold box-drawing characters: string lengths must count characters, also
+# when the test runs with no locale in its environment (as CI does).
+export LC_ALL=C.UTF-8
 
 E2E_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 E2E_TIMEOUT="${E2E_TIMEOUT:-30}"
