@@ -384,3 +384,44 @@ e2e_expect_colors() {
     done < <(e2e_cells "$row")
     e2e_expect_eq "cells drawn in row $row, columns $first..$last" $((last - first + 1)) "$seen"
 }
+
+# e2e_open_menu [ARGS...]: starts quentaro, passes the start-up notice with a space and waits
+# until the main menu stands.
+e2e_open_menu() {
+    e2e_start "$@"
+    e2e_wait_for "Press any key"
+    e2e_keys Space
+    e2e_wait_settled "Customer  :"
+}
+
+# e2e_colors_at ROW COLUMN: the colours of one cell as "FG BG" (PC numbers, as e2e_cells).
+e2e_colors_at() {
+    e2e_cells "$1" | awk -v c="$2" '$1 == c { print $2 " " $3 }'
+}
+
+# e2e_highlight_on ROW COLUMN [SELECT KEY]: whether the main-menu item at ROW, COLUMN is the
+# one in the select pair (all 17 cells), the other five in the key pair, and the cursor on the
+# item's first column. The pairs are "FG BG" texts, those of scheme 3 unless given.
+e2e_highlight_on() {
+    local select="${3:-14 1}" key="${4:-14 0}" expected="" actual="" row column
+    for row in 3 4 5; do
+        for column in 4 40; do
+            if [ "$row $column" = "$1 $2" ]; then
+                expected+="$row $column $select;"
+            else
+                expected+="$row $column $key;"
+            fi
+        done
+        actual+="$(e2e_cells "$row" | awk -v r="$row" '
+            function add(c, p, seen) {
+                seen = c in pair
+                if (!seen) pair[c] = p
+                else if (pair[c] != p) pair[c] = "mixed"
+            }
+            $1 >= 4 && $1 <= 20 { add(4, $2 " " $3) }
+            $1 >= 40 && $1 <= 56 { add(40, $2 " " $3) }
+            END { printf "%s 4 %s;%s 40 %s;", r, pair[4], r, pair[40] }')"
+    done
+    [ "$actual" = "$expected" ] &&
+        [ "$(e2e_format '#{cursor_y} #{cursor_x}')" = "$(($1 - 1)) $(($2 - 1))" ]
+}
