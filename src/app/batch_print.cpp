@@ -4,6 +4,8 @@
 #include "app/numbers.h"
 #include "console/run_error.h"
 #include "files/setup_file.h"
+#include "files/statement_file.h"
+#include "print/print_screens.h"
 
 namespace quentaro {
 
@@ -83,6 +85,20 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::o
 BatchOperations programBatchOperations() {
     BatchOperations operations;
     operations.loadSetup = loadSetupFile;
+    operations.loadStatement = [](App& app) { loadStatement(app); };
+    operations.printCopies = [](App& app) {
+        app.print.copiesRequested = app.print.copies;
+        switch (printCopiesCommand(app)) {
+            case RunEnd::Finished:
+                return;
+            case RunEnd::Refused:
+                throw BatchRefusal{
+                    "not printed: the printer code flags of the letterhead setup "
+                    "are incomplete"};
+            case RunEnd::Stopped:
+                throw Abort();
+        }
+    };
     return operations;
 }
 
@@ -91,10 +107,6 @@ int runBatchPrint(const std::vector<std::string>& args, PrinterPort& printer, Cl
                   const BatchOperations& operations) {
     Options options;
     if (!parseOptions(args, options, errors)) {
-        return kBatchFailed;
-    }
-    if (!operations.loadSetup || !operations.loadStatement || !operations.printCopies) {
-        errors << "quentaro: --print is not available in this build\n";
         return kBatchFailed;
     }
     BatchTerminal terminal;
@@ -112,8 +124,7 @@ int runBatchPrint(const std::vector<std::string>& args, PrinterPort& printer, Cl
             Statement& statement = app.statement;
             if (statement.lineCount < 1) {
                 // The print command refuses such a statement with the beep alone.
-                errors << file << ": no lines to print\n";
-                return kBatchFailed;
+                throw BatchRefusal{"no lines to print"};
             }
             // What the review screen does after a load: balances, then the closing comment.
             computeRunningBalances(statement);
@@ -122,6 +133,9 @@ int runBatchPrint(const std::vector<std::string>& args, PrinterPort& printer, Cl
             operations.printCopies(app);
         } catch (const RunError& e) {
             errors << file << ": Error " << e.number << "\n";
+            return kBatchFailed;
+        } catch (const BatchRefusal& refusal) {
+            errors << file << ": " << refusal.reason << "\n";
             return kBatchFailed;
         } catch (const Abort&) {
             errors << file << ": stopped\n";

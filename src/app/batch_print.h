@@ -15,7 +15,13 @@ namespace quentaro {
 
 inline constexpr int kBatchFailed = 2;
 
-// The file and print operations a batch run uses; each failure is a RunError.
+// A statement the print command would not print (it only beeps at the screen): why not.
+struct BatchRefusal {
+    std::string reason;
+};
+
+// The file and print operations a batch run uses; each failure is a RunError, a refusal a
+// BatchRefusal.
 struct BatchOperations {
     // Reads STATESET of app.workDir into app.setup.
     std::function<void(App&)> loadSetup;

@@ -8,14 +8,18 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app.h"
+#include "app/batch_print.h"
 #include "app/program.h"
 #include "console/curses_terminal.h"
 #include "files/setup_file.h"
+#include "print/pdf_printer.h"
 #include "print/printer_destination.h"
 
 namespace {
@@ -26,7 +30,8 @@ namespace fs = std::filesystem;
 constexpr const char* kVersionLine = "QUENTARO 1.2";
 
 constexpr const char* kUsage =
-    "Usage: quentaro [--printer DEST]\n"
+    "Usage: quentaro [--printer DEST [--fit]]\n"
+    "       quentaro --print FILE... [--copies N] [--printer DEST [--fit]]\n"
     "       quentaro --init | --help | --version\n"
     "\n"
     "Prepares customer billing statements on an 80x25 terminal. It works in the\n"
@@ -35,8 +40,16 @@ constexpr const char* kUsage =
     "  --init          write the default STATESET into the current directory\n"
     "                  (an existing one is never overwritten)\n"
     "  --printer DEST  where printing goes: a file (appended), a character device\n"
-    "                  such as /dev/usb/lp0, or |command (the bytes piped to the\n"
-    "                  command, e.g. '|lp -o raw'); default: PRINTER.PRN here\n"
+    "                  such as /dev/usb/lp0, |command (the bytes piped to the\n"
+    "                  command, e.g. '|lp -o raw'), or NAME.pdf (each print command\n"
+    "                  a new PDF document NAME-0001.pdf, NAME-0002.pdf, ...);\n"
+    "                  default: PRINTER.PRN here\n"
+    "  --fit           scale PDF pages to 95 % for printers with wide margins\n"
+    "  --print FILE... print saved statements one after another, as the print\n"
+    "                  command does but without labels, and end; no screen is drawn.\n"
+    "                  Exit status 0 when all were printed; else \"FILE: Error N\"\n"
+    "                  on stderr and status 2, the files before it printed\n"
+    "  --copies N      the copies of each file for --print (default 1)\n"
     "  --help          show this help\n"
     "  --version       show the version\n";
 
@@ -44,31 +57,55 @@ struct Options {
     bool init = false;
     bool help = false;
     bool version = false;
+    bool fit = false;
     std::string printer = kDefaultPrinterFile;
+    // --print: the words after it, for the batch run (which skips --printer and --fit).
+    bool batch = false;
+    std::vector<std::string> batchWords;
 };
 
 // False (after a message on stderr) when the command line is not understood.
 bool parseOptions(int argc, char** argv, Options& options) {
+    bool wordsEnded = false;  // "--" after --print: file names only
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--init") {
-            options.init = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--version") {
-            options.version = true;
-        } else if (arg == "--printer") {
+        if (options.batch) {
+            options.batchWords.emplace_back(arg);
+        }
+        if (wordsEnded) {
+            continue;
+        }
+        if (arg == "--printer") {
             if (i + 1 >= argc || argv[i + 1][0] == '\0') {
                 std::fputs("quentaro: --printer needs a destination\n", stderr);
                 return false;
             }
             options.printer = argv[++i];
+            if (options.batch) {
+                options.batchWords.emplace_back(options.printer);
+            }
         } else if (arg.starts_with("--printer=") && arg.size() > 10) {
             options.printer = std::string(arg.substr(10));
+        } else if (arg == "--fit") {
+            options.fit = true;
+        } else if (options.batch) {
+            wordsEnded = arg == "--";  // the batch run reads the rest
+        } else if (arg == "--print") {
+            options.batch = true;
+        } else if (arg == "--init") {
+            options.init = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else {
             std::fprintf(stderr, "quentaro: unknown option '%s' (try quentaro --help)\n", argv[i]);
             return false;
         }
+    }
+    if (options.fit && !isPdfDestination(options.printer)) {
+        std::fputs("quentaro: --fit applies to a .pdf printer destination\n", stderr);
+        return false;
     }
     return true;
 }
@@ -159,13 +196,34 @@ void repeatFatalMessage(const App& app) {
     }
 }
 
-int runOnTerminal(const Options& options, const fs::path& workDir) {
-    std::unique_ptr<PrinterPort> printer;
+std::unique_ptr<PrinterPort> openPrinter(const Options& options, const fs::path& workDir) {
     try {
-        printer = openPrinterDestination(options.printer, workDir);
+        return openPrinterDestination(options.printer, workDir, options.fit);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quentaro: cannot use the printer %s: %s\n", options.printer.c_str(),
                      error.what());
+        return nullptr;
+    }
+}
+
+// Month-end batch printing: no terminal is touched, no key is read.
+int runBatch(const Options& options, const fs::path& workDir) {
+    std::unique_ptr<PrinterPort> printer = openPrinter(options, workDir);
+    if (!printer) {
+        return kBatchFailed;
+    }
+    SystemClock clock;
+    try {
+        return runBatchPrint(options.batchWords, *printer, clock, workDir, std::cerr);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quentaro: internal error: %s\n", error.what());
+        return kBatchFailed;
+    }
+}
+
+int runOnTerminal(const Options& options, const fs::path& workDir) {
+    std::unique_ptr<PrinterPort> printer = openPrinter(options, workDir);
+    if (!printer) {
         return 1;
     }
     std::unique_ptr<CursesTerminal> terminal;
@@ -198,7 +256,12 @@ int runOnTerminal(const Options& options, const fs::path& workDir) {
 #if defined(__SANITIZE_ADDRESS__)
 // ncurses keeps the tree of its parameter-string cache (tsearch nodes) to the end of the
 // process; that is the library's, not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:tsearch\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:tsearch\n";
+}
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
 #endif
 
 int main(int argc, char** argv) {
@@ -222,7 +285,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (options.init) {
+        if (options.batch) {
+            std::fputs("quentaro: --init and --print do not go together\n", stderr);
+            return 2;
+        }
         return writeDefaultSetup(workDir);
+    }
+    if (options.batch) {
+        return runBatch(options, workDir);
     }
     return runOnTerminal(options, workDir);
 }

@@ -24,7 +24,7 @@ struct Statement {
     std::string customerCity;
     double balanceForward = 0;
     double savedBalanceForward = 0;
-    std::string listMode;      // "L" after a new statement; a loaded file may bring another value
+    std::string listMode;       // "L" after a new statement; a loaded file may bring another value
     std::int16_t maxLines = 0;  // 36 after a new statement or a load
     int lineCount = 0;
     // Slot 0 is never written: it is the empty base of the running balance.

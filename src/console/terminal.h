@@ -17,7 +17,9 @@ inline const std::string kNone;
 inline const std::string kEnter = "\r";
 inline const std::string kEscape = "\x1b";
 inline const std::string kBackspace = "\b";
-inline std::string extended(int scanCode) { return std::string(1, '\0') + char(scanCode); }
+inline std::string extended(int scanCode) {
+    return std::string(1, '\0') + char(scanCode);
+}
 inline const std::string kUp = extended(72);
 inline const std::string kDown = extended(80);
 inline const std::string kLeft = extended(75);
@@ -34,7 +36,7 @@ inline const std::string kF6 = extended(64);
 }  // namespace keys
 
 class Terminal {
-public:
+  public:
     virtual ~Terminal() = default;
     // Shows the screen (only what changed), then returns the next key, or "" when none
     // arrives within waitMs milliseconds. A negative waitMs waits as long as it takes.
@@ -51,7 +53,7 @@ struct Date {
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual Date today() = 0;
     // Seconds since midnight, with fraction.
@@ -62,13 +64,13 @@ public:
 std::string formatDate(const Date& date);
 
 class SystemClock : public Clock {
-public:
+  public:
     Date today() override;
     double secondsOfDay() override;
 };
 
 class FakeClock : public Clock {
-public:
+  public:
     Date date{1989, 3, 15};
     double seconds = 10 * 3600;
     Date today() override { return date; }
@@ -84,7 +86,7 @@ struct KeysExhausted : std::runtime_error {
 
 // A scripted keyboard for screen tests. Empty polls and pauses advance the fake clock.
 class FakeTerminal : public Terminal {
-public:
+  public:
     explicit FakeTerminal(FakeClock* clock = nullptr) : clock_(clock) {}
 
     // Each byte of the text is one key.
@@ -106,7 +108,7 @@ public:
     void beep() override { ++beeps_; }
     void pause(const TextScreen& screen, double seconds) override;
 
-private:
+  private:
     struct Step {
         std::string key;
         double gap = 0;  // > 0: no key for this long

@@ -273,6 +273,7 @@ void PdfPrinter::write(std::string_view bytes) {
     if (!document_) {
         // Bytes outside a print command make a document of their own, without print styles.
         document_.emplace(SetupRecord{});
+        withoutCommand_ = true;
     }
     document_->feed(bytes);
 }
@@ -280,12 +281,20 @@ void PdfPrinter::write(std::string_view bytes) {
 void PdfPrinter::beginDocument(const SetupRecord& setup) {
     endDocument();
     document_.emplace(setup);
+    withoutCommand_ = false;
+}
+
+void PdfPrinter::endJob() {
+    if (withoutCommand_) {
+        endDocument();
+    }
 }
 
 void PdfPrinter::endDocument() {
     if (!document_) {
         return;
     }
+    withoutCommand_ = false;
     const bool printed = document_->printedAnything();
     const std::vector<PrintedPage> pages = document_->pages();
     document_.reset();

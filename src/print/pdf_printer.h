@@ -28,7 +28,8 @@ std::filesystem::path nextNumberedPath(const std::filesystem::path& base);
 // beginDocument starts a document, write renders the bytes sent, endDocument writes the pages
 // printed so far as the next numbered file beside the destination (through a temporary file,
 // never over an existing one). A document that printed nothing (the form feed) writes no
-// file. A failure to write the file is the printer's I/O error, 57.
+// file. Bytes sent outside a print command make a document of their own, ended with their
+// job. A failure to write the file is the printer's I/O error, 57.
 class PdfPrinter : public PrinterPort {
   public:
     PdfPrinter(std::filesystem::path destination, bool fit);
@@ -38,6 +39,7 @@ class PdfPrinter : public PrinterPort {
     void write(std::string_view bytes) override;
     void beginDocument(const SetupRecord& setup) override;
     void endDocument() override;
+    void endJob() override;
 
     // The files written so far, in order.
     const std::vector<std::filesystem::path>& writtenFiles() const { return written_; }
@@ -46,6 +48,7 @@ class PdfPrinter : public PrinterPort {
     std::filesystem::path destination_;
     bool fit_;
     std::optional<PageRenderer> document_;
+    bool withoutCommand_ = false;  // the document was begun by a write, not a print command
     std::vector<std::filesystem::path> written_;
 };
 

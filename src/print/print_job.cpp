@@ -4,9 +4,24 @@
 
 namespace quentaro {
 
+void runPrintCommand(App& app, const std::function<void()>& body) {
+    app.printer.beginDocument(app.setup);
+    try {
+        body();
+    } catch (...) {
+        // What was printed before the fault or the stop is kept; a second fault while
+        // closing does not hide the first.
+        try {
+            app.printer.endDocument();
+        } catch (const RunError&) {
+        }
+        throw;
+    }
+    app.printer.endDocument();
+}
+
 void runPrintJob(App& app, const std::function<void(PrinterChannel&)>& body) {
     PrinterChannel channel(app.printer, app.print.printerColumn);
-    app.printer.beginDocument(app.setup);
     try {
         body(channel);
         channel.flush();
@@ -19,13 +34,13 @@ void runPrintJob(App& app, const std::function<void(PrinterChannel&)>& body) {
         } catch (const RunError&) {
         }
         try {
-            app.printer.endDocument();
+            app.printer.endJob();
         } catch (const RunError&) {
         }
         throw;
     }
     app.print.printerColumn = channel.column();
-    app.printer.endDocument();
+    app.printer.endJob();
 }
 
 }  // namespace quentaro

@@ -3,9 +3,18 @@
 #include "print/labels.h"
 #include "print/letterhead.h"
 #include "print/print_job.h"
-#include "print/statement_print.h"
 
 namespace quentaro {
+
+namespace {
+
+RunEnd printCopies(App& app) {
+    RunEnd end = RunEnd::Finished;
+    runPrintJob(app, [&app, &end](PrinterChannel& channel) { end = printStatement(app, channel); });
+    return end;
+}
+
+}  // namespace
 
 Screen printCommand(App& app) {
     if (app.statement.lineCount < 1) {
@@ -18,17 +27,28 @@ Screen printCommand(App& app) {
         app.beep();
         return Screen::MainMenu;
     }
-    RunEnd end = RunEnd::Finished;
-    runPrintJob(app, [&app, &end](PrinterChannel& channel) { end = printStatement(app, channel); });
-    if (end != RunEnd::Finished) {
-        return Screen::MainMenu;
-    }
-    return printLabelsAndInsert(app);
+    Screen next = Screen::MainMenu;
+    runPrintCommand(app, [&app, &next] {
+        if (printCopies(app) == RunEnd::Finished) {
+            next = printLabelsAndInsert(app);
+        }
+    });
+    return next;
 }
 
 Screen formFeedCommand(App& app) {
-    runPrintJob(app, [](PrinterChannel& channel) { formFeed(channel); });
+    runPrintCommand(
+        app, [&app] { runPrintJob(app, [](PrinterChannel& channel) { formFeed(channel); }); });
     return Screen::MainMenu;
+}
+
+RunEnd printCopiesCommand(App& app) {
+    if (chooseHeaderForm(app.setup) == HeaderForm::Mixed) {
+        return RunEnd::Refused;
+    }
+    RunEnd end = RunEnd::Finished;
+    runPrintCommand(app, [&app, &end] { end = printCopies(app); });
+    return end;
 }
 
 }  // namespace quentaro

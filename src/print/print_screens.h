@@ -2,12 +2,19 @@
 #pragma once
 
 #include "app/app.h"
+#include "print/statement_print.h"
 
 namespace quentaro {
 
-// "P": askCopies, printStatement, then the labels and envelope insert question.
+// "P": askCopies, printStatement, then the labels and envelope insert question; the copies
+// and the labels sheet are one print command.
 Screen printCommand(App& app);
 // "F": formFeed, then the main menu.
 Screen formFeedCommand(App& app);
+
+// The copies of copiesRequested exactly as "P" prints them, as a print command of their own,
+// without the copies prompt and the labels question (month-end batch printing). Refused, with
+// nothing sent, when the printer code flags are mixed.
+RunEnd printCopiesCommand(App& app);
 
 }  // namespace quentaro

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/run_error.h"
+#include "print/pdf_printer.h"
 #include "print/printer_device.h"
 
 extern char** environ;
@@ -94,7 +95,7 @@ class FilePrinter : public PrinterPort {
         }
     }
 
-    void endDocument() override {
+    void endJob() override {
         if (fd_ < 0) {
             return;
         }
@@ -214,7 +215,7 @@ class PipePrinter : public PrinterPort {
         }
     }
 
-    void endDocument() override {
+    void endJob() override {
         if (!running()) {
             return;
         }
@@ -459,7 +460,7 @@ void DevicePrinter::write(std::string_view bytes) {
     checkStatus();
 }
 
-void DevicePrinter::endDocument() {
+void DevicePrinter::endJob() {
     if (fd_ >= 0) {
         io_->close(fd_);
         fd_ = -1;
@@ -467,7 +468,8 @@ void DevicePrinter::endDocument() {
 }
 
 std::unique_ptr<PrinterPort> openPrinterDestination(const std::string& destination,
-                                                    const std::filesystem::path& workDir) {
+                                                    const std::filesystem::path& workDir,
+                                                    bool fit) {
     if (destination.empty()) {
         return std::make_unique<FilePrinter>(workDir / kDefaultPrinterFile);
     }
@@ -475,6 +477,9 @@ std::unique_ptr<PrinterPort> openPrinterDestination(const std::string& destinati
         return std::make_unique<PipePrinter>(destination.substr(1), workDir);
     }
     std::filesystem::path path = workDir / destination;  // an absolute name stays as it is
+    if (isPdfDestination(destination)) {
+        return openPdfPrinter(path, fit);
+    }
     if (isDeviceLike(path, destination)) {
         return std::make_unique<DevicePrinter>(path.string(), systemDeviceIo());
     }

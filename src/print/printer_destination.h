@@ -11,9 +11,11 @@ namespace quentaro {
 
 inline constexpr const char* kDefaultPrinterFile = "PRINTER.PRN";
 
-// DEST is a file (appended), a character device such as /dev/usb/lp0, or "|command" (the
-// bytes piped to the command). A relative file name is taken in the working folder.
+// DEST is a file (appended), a character device such as /dev/usb/lp0, "|command" (the bytes
+// piped to the command) or NAME.pdf (each print command a numbered PDF document beside it,
+// scaled to 95 % with `fit`). A relative name is taken in the working folder.
 std::unique_ptr<PrinterPort> openPrinterDestination(const std::string& destination,
-                                                    const std::filesystem::path& workDir);
+                                                    const std::filesystem::path& workDir,
+                                                    bool fit = false);
 
 }  // namespace quentaro

@@ -43,7 +43,7 @@ class DevicePrinter : public PrinterPort {
     DevicePrinter(std::string path, std::unique_ptr<DeviceIo> io);
     ~DevicePrinter() override;
     void write(std::string_view bytes) override;
-    void endDocument() override;
+    void endJob() override;
 
   private:
     void openDevice();

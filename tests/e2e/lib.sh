@@ -4,11 +4,15 @@
 # time-out (E2E_TIMEOUT seconds, 30 by default: sanitizer builds start slowly).
 
 set -euo pipefail
+# The expected rows hold box-drawing characters: string lengths must count characters, also
+# when the test runs with no locale in its environment (as CI does).
+export LC_ALL=C.UTF-8
 
 E2E_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 E2E_TIMEOUT="${E2E_TIMEOUT:-30}"
 E2E_TERM="${E2E_TERM:-tmux-256color}"
-E2E_SESSION=q
+E2E_SESSION=none
+E2E_SESSIONS=0
 
 # e2e_init BINARY [--no-tmux]: checks the binary, makes the folders, cleans up on exit.
 e2e_init() {
@@ -57,12 +61,15 @@ e2e_quote() {
     printf '%q ' "$@"
 }
 
-# e2e_start [ARGS...]: starts quentaro in the working folder as the session's only program;
-# its standard error goes to $E2E_DIR/stderr. Terminal type: $E2E_TERM.
+# e2e_start [ARGS...]: starts quentaro in the working folder in a session of its own; its
+# standard error goes to $E2E_DIR/stderr and its exit status to $E2E_DIR/status.N. The status
+# comes from the shell that waits for it: tmux does not always reap a pane's program in time.
+# Terminal type: $E2E_TERM.
 e2e_start() {
-    local command
-    command="cd $(e2e_quote "$E2E_WORK") && exec env TERM=$(e2e_quote "$E2E_TERM") LANG=C.UTF-8"
-    command+=" $(e2e_quote "$QUENTARO" "$@") 2>$(e2e_quote "$E2E_DIR/stderr")"
+    local command status="$E2E_DIR/status.$((E2E_SESSIONS + 1))"
+    command="cd $(e2e_quote "$E2E_WORK") && env TERM=$(e2e_quote "$E2E_TERM") LANG=C.UTF-8"
+    command+=" $(e2e_quote "$QUENTARO" "$@") 2>$(e2e_quote "$E2E_DIR/stderr");"
+    command+=" echo \$? >$(e2e_quote "$status.part") && mv $(e2e_quote "$status.part" "$status")"
     e2e_new_session "$command"
 }
 
@@ -77,7 +84,11 @@ e2e_start_shell() {
     e2e_wait_for '$'
 }
 
+# Each start gets a session of its own; ended ones stay (remain-on-exit), so the server lives
+# until the clean-up and is never raced by a start while it shuts down.
 e2e_new_session() {
+    E2E_SESSIONS=$((E2E_SESSIONS + 1))
+    E2E_SESSION="q$E2E_SESSIONS"
     e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 "$1"
     local size
     size="$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_width}x#{pane_height}')"
@@ -145,7 +156,7 @@ e2e_screen_has_or_ended() {
         return 0
     fi
     if e2e_pane_dead; then
-        e2e_fail "the program ended (status $(e2e_format '#{pane_dead_status}')) before \"$1\" stood on the screen"
+        e2e_fail "the program ended before \"$1\" stood on the screen"
     fi
     return 1
 }
@@ -178,26 +189,11 @@ e2e_pane_dead() {
     [ "$(e2e_format '#{pane_dead}')" = 1 ]
 }
 
-# tmux marks the pane dead (its terminal closed) before it has the exit status; and a SIGCHLD
-# that comes while libutempter has its own handler in place is lost, leaving the program a zombie
-# that tmux never collects. A SIGCHLD sent to the server makes it look again.
-e2e_exit_known() {
-    e2e_pane_dead || return 1
-    [ -z "$(e2e_format '#{pane_dead_status}#{pane_dead_signal}')" ] || return 0
-    kill -CHLD "$(e2e_format '#{pid}')" 2>/dev/null || true
-    return 1
-}
-
-# e2e_wait_exit: until the program has ended; prints its exit status (128+n for signal n).
+# e2e_wait_exit: until the program started by e2e_start has ended; prints its exit status
+# (128+n for signal n).
 e2e_wait_exit() {
-    e2e_poll "the program to end" e2e_exit_known
-    local status signal
-    status="$(e2e_format '#{pane_dead_status}')"
-    signal="$(e2e_format '#{pane_dead_signal}')"
-    if [ -z "$status" ] && [ -n "$signal" ]; then
-        status=$((128 + signal))
-    fi
-    echo "$status"
+    e2e_wait_file "$E2E_DIR/status.$E2E_SESSIONS"
+    cat "$E2E_DIR/status.$E2E_SESSIONS"
 }
 
 e2e_file_exists() {
@@ -223,6 +219,98 @@ e2e_expect_eq() {
     if [ "$2" != "$3" ]; then
         e2e_fail "$1: expected [$2], got [$3]"
     fi
+}
+
+# e2e_answer PROMPT TEXT: waits for the prompt, types the text and Enter. The screen as
+# captured has no trailing blanks, so neither has the prompt looked for.
+e2e_answer() {
+    e2e_wait_for "${1%"${1##*[! ]}"}"
+    e2e_type "$2"
+    e2e_keys Enter
+}
+
+# e2e_row_with COLUMN TEXT ...: an 80-column row with the texts at their columns, without the
+# trailing blanks (as e2e_row gives a row).
+e2e_row_with() {
+    local row
+    row="$(printf '%80s' '')"
+    while [ $# -gt 0 ]; do
+        local column="$1" text="$2"
+        row="${row:0:column-1}${text}${row:column-1+${#text}}"
+        shift 2
+    done
+    printf '%s' "${row%"${row##*[! ]}"}"
+}
+
+# e2e_repeat TEXT N: the text N times.
+e2e_repeat() {
+    local out="" i
+    for ((i = 0; i < $2; i++)); do out+="$1"; done
+    printf '%s' "$out"
+}
+
+# e2e_enter_statement: from the main menu, "N" and a whole statement: JOHN Q. PUBLIC with a
+# balance forward of 100, a charge of 25.50 and a payment of 40, no own comment. Ends when
+# the review screen stands.
+e2e_enter_statement() {
+    e2e_type N
+    e2e_answer "Customer's  Name: " "JOHN Q. PUBLIC"
+    e2e_answer "Customer Address: " "44 ELM ROAD"
+    e2e_answer "City, State, Zip: " "DECATUR, IL 62521"
+    e2e_answer "Enter Balance Forward \$" "100"
+    e2e_wait_for "Line No. 1"
+    e2e_answer "Enter Date of Transaction (MM/DD/YY): " "03/01/89"
+    e2e_answer "Enter Invoice No. or [ENTER] only if none: " "A1001"
+    e2e_answer "Transaction Description " "WIDGETS"
+    e2e_answer "Enter Charges / Debits \$ " "25.50"
+    e2e_answer "Enter Credits/Payments \$ " ""
+    e2e_wait_for "Add Another Transaction (Y/N)"
+    e2e_type y
+    e2e_wait_for "Line No. 2"
+    e2e_answer "Enter Date of Transaction (MM/DD/YY): " "03/05/89"
+    e2e_answer "Enter Invoice No. or [ENTER] only if none: " ""
+    e2e_answer "Transaction Description " "PAYMENT"
+    e2e_answer "Enter Charges / Debits \$ " ""
+    e2e_answer "Enter Credits/Payments \$ " "40"
+    e2e_wait_for "Add Another Transaction (Y/N)"
+    e2e_type n
+    e2e_wait_for "Enter your own comment (Y/N)"
+    e2e_type n
+    e2e_wait_settled "Please pay last amount in 'Balance' column."
+}
+
+# e2e_write_statement FILE NAME BALANCE: a statement file as the program reads it, for NAME
+# with the balance forward and two lines (a charge of 25.50, a payment of 40).
+e2e_write_statement() {
+    printf '"%s","44 ELM ROAD","DECATUR, IL 62521",%s,"L",2\r\n' "$2" "$3" >"$1"
+    printf '"03/01/89","A1001","WIDGETS",25.5,0\r\n' >>"$1"
+    printf '"03/05/89","","PAYMENT",0,40\r\n' >>"$1"
+    printf '0,"",2\r\n' >>"$1"
+}
+
+# e2e_print_loaded FILE COPIES: from the main menu, loads the statement file with "L", leaves
+# the review with "M" and prints it with "P" in the copies, without labels; ends at the menu.
+e2e_print_loaded() {
+    e2e_type L
+    e2e_answer "Enter Filename (8 Char. Max + 3 Char. Ext.): " "$1"
+    e2e_wait_settled "M Menu"
+    e2e_type M
+    e2e_wait_settled "Customer  :"
+    e2e_type P
+    e2e_answer "Enter Number of Copies to Print: " "$2"
+    # Keys typed while the rows print would stop the run: answer only when asked.
+    e2e_wait_for "Print cut-and-paste labels and envelope insert? (Y/N)"
+    e2e_type N
+    e2e_wait_settled "Customer  :"
+}
+
+# e2e_quit: F2 and "S" at the main menu; the program must end with status 0.
+e2e_quit() {
+    e2e_keys F2
+    e2e_wait_for "Enter [S] SYSTEM or [M] MENU: "
+    e2e_type S
+    e2e_keys Enter
+    e2e_expect_eq "exit status after S at the quit question" 0 "$(e2e_wait_exit)"
 }
 
 e2e_pass() {
@@ -295,4 +383,45 @@ e2e_expect_colors() {
         fi
     done < <(e2e_cells "$row")
     e2e_expect_eq "cells drawn in row $row, columns $first..$last" $((last - first + 1)) "$seen"
+}
+
+# e2e_open_menu [ARGS...]: starts quentaro, passes the start-up notice with a space and waits
+# until the main menu stands.
+e2e_open_menu() {
+    e2e_start "$@"
+    e2e_wait_for "Press any key"
+    e2e_keys Space
+    e2e_wait_settled "Customer  :"
+}
+
+# e2e_colors_at ROW COLUMN: the colours of one cell as "FG BG" (PC numbers, as e2e_cells).
+e2e_colors_at() {
+    e2e_cells "$1" | awk -v c="$2" '$1 == c { print $2 " " $3 }'
+}
+
+# e2e_highlight_on ROW COLUMN [SELECT KEY]: whether the main-menu item at ROW, COLUMN is the
+# one in the select pair (all 17 cells), the other five in the key pair, and the cursor on the
+# item's first column. The pairs are "FG BG" texts, those of scheme 3 unless given.
+e2e_highlight_on() {
+    local select="${3:-14 1}" key="${4:-14 0}" expected="" actual="" row column
+    for row in 3 4 5; do
+        for column in 4 40; do
+            if [ "$row $column" = "$1 $2" ]; then
+                expected+="$row $column $select;"
+            else
+                expected+="$row $column $key;"
+            fi
+        done
+        actual+="$(e2e_cells "$row" | awk -v r="$row" '
+            function add(c, p, seen) {
+                seen = c in pair
+                if (!seen) pair[c] = p
+                else if (pair[c] != p) pair[c] = "mixed"
+            }
+            $1 >= 4 && $1 <= 20 { add(4, $2 " " $3) }
+            $1 >= 40 && $1 <= 56 { add(40, $2 " " $3) }
+            END { printf "%s 4 %s;%s 40 %s;", r, pair[4], r, pair[40] }')"
+    done
+    [ "$actual" = "$expected" ] &&
+        [ "$(e2e_format '#{cursor_y} #{cursor_x}')" = "$(($1 - 1)) $(($2 - 1))" ]
 }

@@ -116,7 +116,6 @@ for E2E_TERM in tmux-256color screen; do
     e2e_keys Enter
     e2e_expect_eq "exit status after S at the quit question" 0 "$(e2e_wait_exit)"
     e2e_expect_eq "alternate screen after the end" 0 "$(e2e_format '#{alternate_on}')"
-    e2e_tmux kill-session -t "$E2E_SESSION"
     count=$((count + 1))
 done
 E2E_PASSED=$count e2e_pass

@@ -22,7 +22,8 @@ check
 
 run --help
 e2e_expect_eq "--help status" 0 "$status"
-for word in "Usage: quentaro" --init "--printer DEST" --help --version PRINTER.PRN; do
+for word in "Usage: quentaro" --init "--printer DEST" --help --version PRINTER.PRN \
+    "--print FILE..." "--copies N" --fit NAME.pdf; do
     grep -qF -- "$word" "$E2E_DIR/out" || e2e_fail "--help does not mention $word"
 done
 check
@@ -63,6 +64,17 @@ for bad in --bogus -x extra; do
 done
 run --printer
 e2e_expect_eq "status for --printer without a destination" 2 "$status"
+run --copies 2
+e2e_expect_eq "status for --copies without --print" 2 "$status"
+run --init --print A.STA
+e2e_expect_eq "status for --init with --print" 2 "$status"
+[ ! -e STATESET ] || e2e_fail "--init with --print wrote STATESET"
+run --fit
+e2e_expect_eq "status for --fit without a PDF destination" 2 "$status"
+grep -qF ".pdf" "$E2E_DIR/err" || e2e_fail "no reason given for --fit"
+run --print
+e2e_expect_eq "status for --print without files" 2 "$status"
+grep -qF "statement file" "$E2E_DIR/err" || e2e_fail "no reason given for --print alone"
 check
 
 # Standard input is not a terminal: no screen is drawn, the reason goes to stderr.

@@ -41,6 +41,7 @@ void printJob(PrinterPort& port, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         port.write(line);
     }
+    port.endJob();
     port.endDocument();
 }
 
@@ -81,7 +82,7 @@ TEST(FileDestination, LongJobArrivesWhole) {
 TEST(FileDestination, NoFileIsMadeUntilSomethingIsPrinted) {
     TempDir dir;
     auto port = openPrinterDestination("", dir.path);
-    port->endDocument();
+    port->endJob();
     EXPECT_FALSE(std::filesystem::exists(dir.path / "PRINTER.PRN"));
 }
 
@@ -134,7 +135,7 @@ TEST(PipeDestination, FailingCommandIsErrorFiftySeven) {
             port->write("LINE 2\r\n");
         });
         if (number == 0) {
-            number = errorOf([&] { port->endDocument(); });
+            number = errorOf([&] { port->endJob(); });
         }
         EXPECT_EQ(number, c.number);
     }
@@ -150,7 +151,7 @@ TEST(PipeDestination, CommandThatStopsReadingFailsTheWriteItself) {
         }
     });
     EXPECT_EQ(number, 57);
-    EXPECT_EQ(errorOf([&] { port->endDocument(); }), 57);  // it left bytes unread
+    EXPECT_EQ(errorOf([&] { port->endJob(); }), 57);  // it left bytes unread
 }
 
 TEST(PipeDestination, CommandOutputNeverReachesTheTerminal) {

@@ -60,6 +60,7 @@ TEST_F(PrinterFaults, EachFaultEndsTheRunAtOnceWithItsNumber) {
         // Nothing went out after the fault, and nothing was tried again.
         EXPECT_EQ(failing.bytes.size(), c.failAfter);
         EXPECT_EQ(failing.writes, count(failing.bytes, '\r') + 1);
+        EXPECT_EQ(failing.jobsEnded, 1);
         EXPECT_EQ(failing.documentsEnded, 1);
         EXPECT_TRUE(sameStatement(faultApp.statement, before));
     }
@@ -77,7 +78,8 @@ TEST_F(PrinterFaults, FaultInTheLabelsSheetStopsItThere) {
         EXPECT_EQ(error.number, 24);
     }
     EXPECT_EQ(printer.bytes.size(), page + 50);
-    EXPECT_EQ(printer.documentsEnded, 2);
+    EXPECT_EQ(printer.jobsEnded, 2);
+    EXPECT_EQ(printer.documentsEnded, 1);
 }
 
 }  // namespace

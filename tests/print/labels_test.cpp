@@ -41,7 +41,7 @@ TEST_F(Labels, SheetHasTwoLabelPairsAndTheInsertOnSixtySixLines) {
                           blanks(10) + "DECATUR, IL 62521"}));
     EXPECT_EQ(count(printer.bytes, '\n'), 66);
     EXPECT_EQ(printer.writes, count(printer.bytes, '\r'));
-    EXPECT_EQ(printer.documentsEnded, 1);
+    EXPECT_EQ(printer.jobsEnded, 1);
     EXPECT_EQ(app.screen.rowUtf8(12), blanks(35) + "Printing...");
 }
 
@@ -101,14 +101,17 @@ TEST_F(Labels, KeyAfterTheLastRowAnswersTheLabelsQuestion) {
     terminal.type("1\rY ");
     EXPECT_EQ(printCommand(app), Screen::MainMenu);
     EXPECT_EQ(count(printer.bytes, '\n'), 61 + 66);
-    EXPECT_EQ(printer.documentsBegun, 2);
-    EXPECT_EQ(printer.documentsEnded, 2);
+    // The copies and the sheet are two jobs of one print command: one PDF document.
+    EXPECT_EQ(printer.jobsEnded, 2);
+    EXPECT_EQ(printer.documentsBegun, 1);
+    EXPECT_EQ(printer.documentsEnded, 1);
 }
 
 TEST_F(Labels, FormFeedIsOnePage) {
     EXPECT_EQ(formFeedCommand(app), Screen::MainMenu);
     EXPECT_EQ(printer.bytes, feeds(65) + "\r\n");
     EXPECT_EQ(printer.writes, 1);
+    EXPECT_EQ(printer.jobsEnded, 1);
     EXPECT_EQ(printer.documentsEnded, 1);
     // The column counter carries over: a line left open is ended first.
     app.print.printerColumn = 20;

@@ -20,6 +20,7 @@ TEST_F(StatementPrint, OneLineStatementInOneCopy) {
     EXPECT_EQ(printer.writes, count(printer.bytes, '\r'));
     EXPECT_EQ(printer.documentsBegun, 1);
     EXPECT_EQ(printer.documentsEnded, 1);
+    EXPECT_EQ(printer.jobsEnded, 1);
     EXPECT_EQ(terminal.keysLeft(), 0);
 }
 
@@ -81,6 +82,7 @@ TEST_F(StatementPrint, KeyDuringRowTwentyStopsTheRunAfterThatRow) {
     EXPECT_EQ(terminal.rowPolls, 20);
     // No labels question: nothing more was asked.
     EXPECT_EQ(app.screen.rowUtf8(17), "");
+    EXPECT_EQ(printer.jobsEnded, 1);
     EXPECT_EQ(printer.documentsEnded, 1);
 }
 
@@ -157,6 +159,7 @@ TEST_F(StatementPrint, CodeOutsideAByteStopsWithErrorFiveAfterTheBytesBeforeIt) 
         EXPECT_EQ(error.number, 5);
     }
     EXPECT_EQ(printer.bytes, "S T A T E M E N T" + blanks(22) + "\x1b");
+    EXPECT_EQ(printer.jobsEnded, 1);
     EXPECT_EQ(printer.documentsEnded, 1);
 }
 

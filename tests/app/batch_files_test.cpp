@@ -1,0 +1,165 @@
+// Batch printing with the program's own file and print operations, against the screen.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/batch_print.h"
+#include "files/setup_file.h"
+#include "files/statement_file.h"
+#include "print/print_fixture.h"
+
+namespace quentaro::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+Statement threeLineStatement() {
+    Statement s = oneLineStatement();
+    s.lineCount = 3;
+    s.lines[2] = TransactionLine{"03/08/89", "A1002", "PAYMENT", 0, 50, 0};
+    s.lines[3] = TransactionLine{"03/12/89", "A1003", "BOLTS", 12.75, 2.5, 0};
+    return s;
+}
+
+// A credit larger than the balance and a comment of the operator's own.
+Statement ownCommentStatement() {
+    Statement s = oneLineStatement();
+    s.customerName = "MARY SMITH";
+    s.balanceForward = s.savedBalanceForward = 10;
+    s.lineCount = 2;
+    s.lines[2] = TransactionLine{"03/09/89", "R7", "RETURNED GOODS", 0, 80, 0};
+    s.ownCommentFlag = 1;
+    s.ownComment = "We look forward to your next order";
+    return s;
+}
+
+// Twenty lines: the review shows them on two pages.
+Statement twentyLineStatement() {
+    Statement s = oneLineStatement();
+    s.customerName = "CONSOLIDATED FREIGHT";
+    s.balanceForward = s.savedBalanceForward = 0;
+    s.lineCount = 20;
+    for (int i = 1; i <= 20; ++i) {
+        s.lines[i] = TransactionLine{"03/" + std::to_string(10 + i) + "/89",
+                                     "B" + std::to_string(i),
+                                     "HAULAGE",
+                                     10.0 * i,
+                                     i % 3 == 0 ? 15.0 : 0.0,
+                                     0};
+    }
+    return s;
+}
+
+class BatchFiles : public ::testing::Test {
+  protected:
+    BatchFiles() {
+        std::ofstream(dir.path / kSetupFileName, std::ios::binary)
+            << setupFileBytes(codedSetup(), "");
+        writeStatementFile(dir.path, "A.STA", threeLineStatement());
+        writeStatementFile(dir.path, "B.STA", ownCommentStatement());
+        writeStatementFile(dir.path, "C.STA", twentyLineStatement());
+    }
+
+    // Each file loaded with "L", its review pages left with "M", then printed with "P" in the
+    // given copies without labels.
+    std::string printFromScreen(const std::vector<std::pair<std::string, int>>& files,
+                                const std::string& copies) {
+        FakeClock clock;
+        PrintTerminal terminal(&clock);
+        MemoryPrinter printer;
+        App app(terminal, clock, printer, dir.path);
+        for (const auto& [name, pages] : files) {
+            terminal.type("L" + name + "\r" + std::string(static_cast<std::size_t>(pages), 'M'));
+            terminal.type("P" + copies + "\rN");
+        }
+        EXPECT_THROW(runScreens(app, Screen::Initialise), KeysExhausted);
+        EXPECT_EQ(terminal.keysLeft(), 0);
+        EXPECT_EQ(terminal.beeps(), 0);
+        EXPECT_EQ(printer.documentsBegun, static_cast<int>(files.size()));
+        return printer.bytes;
+    }
+
+    int printBatch(const std::vector<std::string>& args) {
+        errors.str("");
+        batchPrinter = MemoryPrinter{};
+        return runBatchPrint(args, batchPrinter, batchClock, dir.path, errors);
+    }
+
+    TempDir dir;
+    FakeClock batchClock;
+    MemoryPrinter batchPrinter;
+    std::ostringstream errors;
+};
+
+TEST_F(BatchFiles, GivesTheBytesOfPrintingEachFileFromTheScreen) {
+    const std::string screen = printFromScreen({{"A.STA", 1}, {"B.STA", 1}, {"C.STA", 2}}, "2");
+    EXPECT_EQ(count(screen, '\n'), 3 * 2 * 61);
+    EXPECT_NE(screen.find("We look forward to your next order"), std::string::npos);
+
+    EXPECT_EQ(printBatch({"A.STA", "B.STA", "C.STA", "--copies", "2"}), 0);
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_EQ(batchPrinter.bytes, screen);
+    // Each file is a print command of its own: one PDF document each.
+    EXPECT_EQ(batchPrinter.documentsBegun, 3);
+    EXPECT_EQ(batchPrinter.documentsEnded, 3);
+    EXPECT_EQ(batchPrinter.jobsEnded, 3);
+}
+
+TEST_F(BatchFiles, FirstFailureNamesTheFileAfterPrintingTheOnesBefore) {
+    std::ofstream(dir.path / "BAD.STA", std::ios::binary) << "\"X\",\"\",\"\",0,\"L\",40\r\n";
+    fs::create_directory(dir.path / "OLD");
+    const std::string first = printFromScreen({{"A.STA", 1}}, "1");
+    struct Case {
+        std::string file;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"MISSING.STA", "MISSING.STA: Error 53\n"},
+        {"NOPE/A.STA", "NOPE/A.STA: Error 76\n"},
+        {"BAD.STA", "BAD.STA: Error 6\n"},
+        {"OLD", "OLD: Error 75\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(printBatch({"A.STA", c.file, "C.STA"}), kBatchFailed);
+        EXPECT_EQ(errors.str(), c.error);
+        EXPECT_EQ(batchPrinter.bytes, first);
+    }
+}
+
+TEST_F(BatchFiles, MissingSetupFilePrintsNothing) {
+    fs::remove(dir.path / kSetupFileName);
+    EXPECT_EQ(printBatch({"A.STA"}), kBatchFailed);
+    EXPECT_EQ(errors.str(), "STATESET: Error 53\n");
+    EXPECT_EQ(batchPrinter.bytes, "");
+}
+
+// The print command beeps and prints nothing when the escape flags are half answered.
+TEST_F(BatchFiles, MixedEscapeFlagsAreRefusedWithAReason) {
+    SetupRecord setup = codedSetup();
+    setup.escBeforeCondenseStop = "";
+    std::ofstream(dir.path / kSetupFileName, std::ios::binary) << setupFileBytes(setup, "");
+    EXPECT_EQ(printBatch({"A.STA", "B.STA"}), kBatchFailed);
+    EXPECT_EQ(errors.str(),
+              "A.STA: not printed: the printer code flags of the letterhead setup are "
+              "incomplete\n");
+    EXPECT_EQ(batchPrinter.bytes, "");
+    EXPECT_EQ(batchPrinter.documentsBegun, 0);
+}
+
+TEST_F(BatchFiles, PrinterFaultNamesTheFileAndKeepsWhatWentOut) {
+    const std::string first = printFromScreen({{"A.STA", 1}}, "1");
+    errors.str("");
+    MemoryPrinter failing;
+    failing.failAfterBytes = first.size() + 100;
+    failing.failNumber = 27;
+    EXPECT_EQ(runBatchPrint({"A.STA", "B.STA"}, failing, batchClock, dir.path, errors),
+              kBatchFailed);
+    EXPECT_EQ(errors.str(), "B.STA: Error 27\n");
+    EXPECT_EQ(failing.bytes.size(), first.size() + 100);
+    EXPECT_EQ(failing.documentsEnded, 2);
+}
+
+}  // namespace
+}  // namespace quentaro::test

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Month-end batch printing on the real binary: quentaro --print A B --copies 2 prints the
+# same bytes as loading and printing each file from the screen, without drawing a screen;
+# a missing file ends the run with "FILE: Error 53" on stderr and status 2, after the files
+# before it were printed.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$1"
+e2e_default_setup
+e2e_write_statement "$E2E_WORK/A.STA" "JOHN Q. PUBLIC" 100
+e2e_write_statement "$E2E_WORK/B.STA" "MARY SMITH" 0
+
+# run_batch FOLDER ARGS...: quentaro in the folder, without a terminal.
+run_batch() {
+    local folder="$1"
+    shift
+    set +e
+    (cd "$folder" && "$QUENTARO" "$@" >"$E2E_DIR/out" 2>"$E2E_DIR/err" </dev/null)
+    status=$?
+    set -e
+}
+
+mkdir "$E2E_DIR/batch"
+cp "$E2E_WORK/STATESET" "$E2E_WORK/A.STA" "$E2E_WORK/B.STA" "$E2E_DIR/batch/"
+day_before="$(date +%m-%d-%Y)"
+run_batch "$E2E_DIR/batch" --print A.STA B.STA --copies 2
+e2e_expect_eq "batch exit status" 0 "$status"
+e2e_expect_eq "batch standard error" "" "$(cat "$E2E_DIR/err")"
+e2e_expect_eq "batch standard output" "" "$(cat "$E2E_DIR/out")"
+batch="$E2E_DIR/batch/PRINTER.PRN"
+e2e_expect_eq "line advances of two files in two copies" 244 "$(tr -cd '\n' <"$batch" | wc -c)"
+e2e_expect_eq "copy lines" 2 "$(grep -c "COPY 2 of 2" "$batch")"
+
+# The same files printed from the screen, one after the other.
+e2e_start
+e2e_wait_for "Press any key"
+e2e_keys Space
+e2e_wait_settled "Customer  :"
+e2e_print_loaded A.STA 2
+e2e_print_loaded B.STA 2
+e2e_quit
+day_after="$(date +%m-%d-%Y)"
+if [ "$day_before" = "$day_after" ]; then
+    cmp "$batch" "$E2E_WORK/PRINTER.PRN" >&2 ||
+        e2e_fail "the batch bytes differ from those printed from the screen"
+fi
+E2E_PASSED=1
+
+# A missing file: its name and error number, status 2, the file before it printed.
+mkdir "$E2E_DIR/missing"
+cp "$E2E_WORK/STATESET" "$E2E_WORK/A.STA" "$E2E_WORK/B.STA" "$E2E_DIR/missing/"
+run_batch "$E2E_DIR/missing" --print A.STA MISSING.STA B.STA
+e2e_expect_eq "exit status with a missing file" 2 "$status"
+e2e_expect_eq "standard error with a missing file" "MISSING.STA: Error 53" "$(cat "$E2E_DIR/err")"
+printed="$E2E_DIR/missing/PRINTER.PRN"
+e2e_expect_eq "line advances before the missing file" 61 "$(tr -cd '\n' <"$printed" | wc -c)"
+grep -qF "JOHN Q. PUBLIC" "$printed" || e2e_fail "A.STA was not printed"
+! grep -qF "MARY SMITH" "$printed" || e2e_fail "B.STA was printed after the failure"
+
+# Without STATESET nothing is printed.
+mkdir "$E2E_DIR/nosetup"
+cp "$E2E_WORK/A.STA" "$E2E_DIR/nosetup/"
+run_batch "$E2E_DIR/nosetup" --print A.STA
+e2e_expect_eq "exit status without STATESET" 2 "$status"
+e2e_expect_eq "standard error without STATESET" "STATESET: Error 53" "$(cat "$E2E_DIR/err")"
+[ ! -e "$E2E_DIR/nosetup/PRINTER.PRN" ] || e2e_fail "printed without STATESET"
+E2E_PASSED=3 e2e_pass

@@ -1,0 +1,178 @@
+// Print commands as documents of the printer port, and the PDF destination behind --printer.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <set>
+
+#include "print/pdf_printer.h"
+#include "print/print_screens.h"
+#include "print/printer_destination.h"
+#include "print_fixture.h"
+
+namespace quentaro::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using PrintCommands = PrintTest;
+
+// However a print command ends, its document is begun once and ended once; the copies and
+// the labels sheet are separate jobs.
+TEST_F(PrintCommands, DocumentEndsOnEveryWayOut) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> keys;
+        int keyAtRowPoll;
+        int begun;
+        int jobs;
+        bool keysRunOut;
+    };
+    const Case cases[] = {
+        {"Escape at the copies prompt", {keys::kEscape}, 0, 0, 0, false},
+        {"no labels", {"1", "\r", "N"}, 0, 1, 1, false},
+        {"labels", {"1", "\r", "Y", " "}, 0, 1, 2, false},
+        {"Escape at ready paper", {"1", "\r", "y", keys::kEscape}, 0, 1, 1, false},
+        {"key while the rows print", {"2", "\r"}, 7, 1, 1, false},
+        {"no answer to the labels question", {"1", "\r"}, 0, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock caseClock;
+        PrintTerminal caseTerminal(&caseClock);
+        caseTerminal.keyAtRowPoll = c.keyAtRowPoll;
+        MemoryPrinter port;
+        App caseApp(caseTerminal, caseClock, port, dir.path);
+        caseApp.statement = app.statement;
+        caseApp.setup = app.setup;
+        for (const std::string& key : c.keys) {
+            caseTerminal.press(key);
+        }
+        try {
+            runScreens(caseApp, Screen::Print);
+        } catch (const KeysExhausted&) {
+        }
+        EXPECT_EQ(port.documentsBegun, c.begun);
+        EXPECT_EQ(port.documentsEnded, c.begun);
+        EXPECT_EQ(port.jobsEnded, c.jobs);
+        if (c.keysRunOut) {
+            EXPECT_EQ(caseApp.screen.rowUtf8(17),
+                      "Print cut-and-paste labels and envelope insert? (Y/N)");
+        }
+    }
+}
+
+// Standard output of a shell command; the test fails when the command does.
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot start " << command;
+        return out;
+    }
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        out.append(buffer, n);
+    }
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << out;
+    return out;
+}
+
+std::string quoted(const fs::path& p) {
+    std::string q = "'";
+    for (char c : p.string()) {
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return q + "'";
+}
+
+std::string pdfInfoLine(const fs::path& file, const std::string& field) {
+    const std::string info = run("pdfinfo " + quoted(file));
+    const std::size_t at = info.find("\n" + field + ":");
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t start = info.find_first_not_of(' ', at + field.size() + 2);
+    return info.substr(start, info.find('\n', start) - start);
+}
+
+// Where pdftotext finds the first word of page 1, in points from the left edge.
+double firstWordLeft(const fs::path& file) {
+    const std::string html = run("pdftotext -f 1 -l 1 -bbox " + quoted(file) + " -");
+    const std::string key = "<word xMin=\"";
+    const std::size_t at = html.find(key);
+    return at == std::string::npos ? -1 : std::stod(html.substr(at + key.size()));
+}
+
+std::set<std::string> filesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+TEST(PdfDestination, ChosenByTheNameEndingInPdf) {
+    TempDir dir;
+    struct Case {
+        std::string destination;
+        bool pdf;
+    };
+    const Case cases[] = {
+        {"out.pdf", true},
+        {"OUT.PDF", true},
+        {"/tmp/x/Statements.Pdf", true},
+        {"|lp -o raw out.pdf", false},
+        {"out.pdf.prn", false},
+        {"PRINTER.PRN", false},
+    };
+    for (const Case& c : cases) {
+        auto port = openPrinterDestination(c.destination, dir.path);
+        EXPECT_EQ(dynamic_cast<PdfPrinter*>(port.get()) != nullptr, c.pdf) << c.destination;
+    }
+}
+
+TEST_F(PrintCommands, PdfDestinationWritesEachPrintCommandAsANumberedDocument) {
+    fs::create_directory(dir.path / "out");
+    std::unique_ptr<PrinterPort> port =
+        openPrinterDestination("out/STATEMENTS.pdf", dir.path, false);
+    App pdfApp(terminal, clock, *port, dir.path);
+    pdfApp.statement = app.statement;
+    pdfApp.setup = app.setup;
+
+    // Two copies of 61 lines and the labels sheet of 66: 188 lines on 66-line pages.
+    terminal.type("2\rY ");
+    EXPECT_EQ(printCommand(pdfApp), Screen::MainMenu);
+    EXPECT_EQ(formFeedCommand(pdfApp), Screen::MainMenu);  // writes nothing
+    terminal.type("1\rN");
+    EXPECT_EQ(printCommand(pdfApp), Screen::MainMenu);
+
+    EXPECT_EQ(filesIn(dir.path / "out"),
+              (std::set<std::string>{"STATEMENTS-0001.pdf", "STATEMENTS-0002.pdf"}));
+    EXPECT_EQ(pdfInfoLine(dir.path / "out/STATEMENTS-0001.pdf", "Pages"), "3");
+    EXPECT_EQ(pdfInfoLine(dir.path / "out/STATEMENTS-0002.pdf", "Pages"), "1");
+    EXPECT_EQ(pdfInfoLine(dir.path / "out/STATEMENTS-0001.pdf", "Page size"),
+              "612 x 792 pts (letter)");
+    EXPECT_FALSE(fs::exists(dir.path / "PRINTER.PRN"));
+}
+
+TEST_F(PrintCommands, FitReachesThePdfDestination) {
+    double left[2] = {};
+    for (bool fit : {false, true}) {
+        std::unique_ptr<PrinterPort> port = openPrinterDestination("FIT.pdf", dir.path, fit);
+        App pdfApp(terminal, clock, *port, dir.path);
+        pdfApp.statement = app.statement;
+        pdfApp.setup = app.setup;
+        terminal.type("1\rN");
+        printCommand(pdfApp);
+        left[fit] = firstWordLeft(dir.path / (fit ? "FIT-0002.pdf" : "FIT-0001.pdf"));
+    }
+    // The quarter-inch margin of 18 points; scaled to 95 % about the centre of the page.
+    EXPECT_NEAR(left[0], 18, 0.5);
+    EXPECT_NEAR(left[1], 18 * 0.95 + 612 * 0.025, 0.5);
+}
+
+}  // namespace
+}  // namespace quentaro::test
