@@ -48,8 +48,8 @@ inline int openDescriptors() {
     return n;
 }
 
-// A folder of this process for the target's files (in memory when /dev/shm exists), removed
-// when the fuzzer ends.
+// A folder of this process for the target's files (in memory when /dev/shm exists). libFuzzer
+// ends without running exit handlers, so scripts/fuzz removes the folders of ended runs.
 inline const fs::path& workFolder() {
     static const fs::path folder = [] {
         std::error_code error;
@@ -57,10 +57,6 @@ inline const fs::path& workFolder() {
             fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
         fs::path path = base / ("quentaro-fuzz-" + std::to_string(::getpid()));
         fs::create_directories(path);
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(workFolder(), ignored);
-        });
         return path;
     }();
     return folder;
