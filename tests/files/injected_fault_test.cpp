@@ -79,6 +79,7 @@ class InjectedFaultTest : public ::testing::Test, protected testing::AppFixture 
     void SetUp() override {
         writeBytes(dir / "STATESET", defaultSetupFileBytes());
         applyColorScheme(app, "3");
+        app.errorTrapArmed = true;  // as it is once the main menu stands
     }
     void runUntilKeysEnd(Screen first) {
         try {
