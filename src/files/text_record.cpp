@@ -113,8 +113,8 @@ class TemporaryFile {
 void syncFolder(const fs::path& folder) {
     const int fd = fileCalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd >= 0) {
-        fileCalls().fsync(
-            fd);  // the rename is done; a folder that cannot be synced changes nothing
+        // The rename is done; a folder that cannot be synced changes nothing.
+        fileCalls().fsync(fd);
         fileCalls().close(fd);
     }
 }
