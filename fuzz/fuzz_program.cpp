@@ -147,7 +147,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     prepareFolder(folder);
     FakeClock clock;
     FakeTerminal terminal(&clock);
+    // A print of millions of copies runs until a key stops it, and a scripted quiet stretch
+    // holds no key for the print loop's polls: the paper runs out after 1 MiB instead.
     MemoryPrinter printer;
+    printer.failAfterBytes = std::size_t{1} << 20;
+    printer.failNumber = 27;
     App app(terminal, clock, printer, folder);
     app.mainMenuReached = atMainMenu;
     scriptKeys(terminal, data, size);
