@@ -12,7 +12,7 @@ namespace quentaro {
 
 // Every screen returns the id of the screen that comes next.
 enum class Screen {
-    Initialise,     // start-up initialisation (also after "Clear entire statement")
+    Initialise,  // start-up initialisation (also after "Clear entire statement")
     MainMenu,
     Idle,
     Quit,
@@ -21,7 +21,7 @@ enum class Screen {
     Edit,
     DeleteLine,
     ClearData,
-    Print,          // copies prompt, print run, labels and insert
+    Print,  // copies prompt, print run, labels and insert
     FormFeed,
     Load,
     Save,
@@ -65,8 +65,7 @@ struct FileState {
 };
 
 // State of the setup dialogs.
-struct SetupDialogState {
-};
+struct SetupDialogState {};
 
 struct App : Console {
     App(Terminal& terminal, Clock& clock, PrinterPort& printer, std::filesystem::path workDir)

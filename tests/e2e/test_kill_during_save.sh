@@ -63,6 +63,7 @@ if g++ -shared -fPIC -o "$E2E_DIR/slow_sync.so" "$E2E_DIR/slow_sync.cpp" -ldl 2>
     slow_sync="$E2E_DIR/slow_sync.so"
 fi
 
+# The program as the session's own process (exec), so that its pid is the pane's.
 start_program() {
     local command="cd $(e2e_quote "$E2E_WORK") && exec env TERM=$(e2e_quote "$E2E_TERM") LANG=C.UTF-8"
     if [ -n "$1" ]; then
@@ -108,8 +109,8 @@ for ((round = 1; round <= rounds; round++)); do
     e2e_poll "the first save of round $round" target_saved
     sleep "0.$(printf '%03d' $((RANDOM % 300)))"
     kill -KILL "$pid"
-    e2e_expect_eq "the end of round $round" 137 "$(e2e_wait_exit)"
-    e2e_tmux kill-session -t "$E2E_SESSION"
+    # The pane dies with its program (tmux may lose the exit status; the file is what counts).
+    e2e_poll "the end of round $round" e2e_pane_dead
 
     if ! target_is_whole; then
         cp "$E2E_WORK/TARGET.STA" "$E2E_DIR/broken.sta"

@@ -7,23 +7,6 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 e2e_default_setup
 
-# An 80-character row of blanks with texts put in at columns: row_with COLUMN TEXT ...
-row_with() {
-    local row
-    row="$(printf '%80s' '')"
-    while [ $# -gt 0 ]; do
-        local column="$1" text="$2"
-        row="${row:0:column-1}${text}${row:column-1+${#text}}"
-        shift 2
-    done
-    printf '%s' "${row%"${row##*[! ]}"}"
-}
-repeat() {
-    local out="" i
-    for ((i = 0; i < $2; i++)); do out+="$1"; done
-    printf '%s' "$out"
-}
-
 # wait_colors ROW COLUMN "FG BG": whether that cell has the pair.
 wait_colors() {
     local cells
@@ -31,19 +14,19 @@ wait_colors() {
     [ "$cells" = "$3" ]
 }
 
-line="$(repeat ═ 78)"
+line="$(e2e_repeat ═ 78)"
 legend="    Dir.      Quit      Clear Data      Color/Mono      Setup       Help   "
 declare -A expected=(
     [2]="╔${line}╗"
-    [3]="$(row_with 1 ║ 4 " New Statement   " 40 " Edit Statement  " 80 ║)"
-    [4]="$(row_with 1 ║ 4 " Print Statement " 40 " Form Feed Paper " 80 ║)"
-    [5]="$(row_with 1 ║ 4 " Load Statement  " 40 " Save Statement  " 80 ║)"
+    [3]="$(e2e_row_with 1 ║ 4 " New Statement   " 40 " Edit Statement  " 80 ║)"
+    [4]="$(e2e_row_with 1 ║ 4 " Print Statement " 40 " Form Feed Paper " 80 ║)"
+    [5]="$(e2e_row_with 1 ║ 4 " Load Statement  " 40 " Save Statement  " 80 ║)"
     [6]="╠${line}╣"
-    [7]="$(row_with 1 ║ 4 "$legend" 5 F1 15 F2 25 F3 41 F4 57 F5 69 F6 80 ║)"
+    [7]="$(e2e_row_with 1 ║ 4 "$legend" 5 F1 15 F2 25 F3 41 F4 57 F5 69 F6 80 ║)"
     [8]="╠${line}╣"
-    [9]="$(row_with 1 ║ 4 "Customer  :  " 80 ║)"
-    [10]="$(row_with 1 ║ 80 ║)"
-    [11]="$(row_with 1 ║ 80 ║)"
+    [9]="$(e2e_row_with 1 ║ 4 "Customer  :  " 80 ║)"
+    [10]="$(e2e_row_with 1 ║ 80 ║)"
+    [11]="$(e2e_row_with 1 ║ 80 ║)"
     [12]="╚${line}╝"
 )
 
@@ -54,7 +37,7 @@ for E2E_TERM in tmux-256color screen; do
     e2e_keys Space
     e2e_wait_settled "Customer  :"
 
-    e2e_expect_eq "row 1 ($E2E_TERM)" "$(row_with 38 MENU 69 "$(date +%m-%d-%Y)")" "$(e2e_row 1)"
+    e2e_expect_eq "row 1 ($E2E_TERM)" "$(e2e_row_with 38 MENU 69 "$(date +%m-%d-%Y)")" "$(e2e_row 1)"
     for row in 2 3 4 5 6 7 8 9 10 11 12; do
         e2e_expect_eq "row $row ($E2E_TERM)" "${expected[$row]}" "$(e2e_row "$row")"
     done

@@ -100,7 +100,6 @@ run() {
     e2e_type S
     e2e_keys Enter
     e2e_expect_eq "exit status after the $how run" 0 "$(e2e_wait_exit)"
-    e2e_tmux kill-session -t "$E2E_SESSION"
 }
 
 run typed
