@@ -148,6 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FakeClock clock;
     FakeTerminal terminal(&clock);
     MemoryPrinter printer;
+    // Any number of copies may be asked for; a printer that runs out of paper after 1 MB keeps
+    // a run of millions of copies from stalling the fuzzer (it ends with error 27).
+    printer.failAfterBytes = 1 << 20;
     App app(terminal, clock, printer, folder);
     app.mainMenuReached = atMainMenu;
     scriptKeys(terminal, data, size);
