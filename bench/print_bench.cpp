@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "model/app.h"
 #include "print/printer_channel.h"
 #include "print/printer_destination.h"
 #include "print/statement_print.h"
+#include "testing/memory_printer.h"
 
 namespace {
 

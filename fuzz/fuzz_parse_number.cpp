@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/numbers.h"
 #include "console/run_error.h"
 #include "fuzz_support.h"
+#include "model/numbers.h"
 
 namespace {
 

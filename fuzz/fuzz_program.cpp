@@ -15,12 +15,14 @@
 #include <set>
 #include <string>
 
-#include "app/app.h"
 #include "app/program.h"
 #include "files/file_calls.h"
 #include "files/setup_file.h"
 #include "files/statement_file.h"
 #include "fuzz_support.h"
+#include "model/app.h"
+#include "testing/fake_terminal.h"
+#include "testing/memory_printer.h"
 
 namespace {
 

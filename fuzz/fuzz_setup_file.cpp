@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app.h"
-#include "app/numbers.h"
 #include "console/run_error.h"
 #include "files/setup_file.h"
 #include "fuzz_support.h"
+#include "model/app.h"
+#include "model/numbers.h"
+#include "testing/fake_terminal.h"
+#include "testing/memory_printer.h"
 
 namespace {
 

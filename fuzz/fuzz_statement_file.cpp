@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "app/numbers.h"
-#include "app/statement.h"
 #include "console/run_error.h"
 #include "files/statement_file.h"
 #include "fuzz_support.h"
+#include "model/numbers.h"
+#include "model/statement.h"
 
 namespace {
 

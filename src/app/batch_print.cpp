@@ -1,10 +1,10 @@
 #include "app/batch_print.h"
 
-#include "app/balance.h"
-#include "app/numbers.h"
 #include "console/run_error.h"
 #include "files/setup_file.h"
 #include "files/statement_file.h"
+#include "model/balance.h"
+#include "model/numbers.h"
 #include "print/print_screens.h"
 
 namespace quentaro {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/printer_port.h"
 #include "console/terminal.h"
+#include "model/app.h"
+#include "model/printer_port.h"
 
 namespace quentaro {
 

@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
 #include "app/batch_print.h"
 #include "app/program.h"
 #include "console/curses_terminal.h"
 #include "files/setup_file.h"
+#include "model/app.h"
 #include "print/pdf_printer.h"
 #include "print/printer_destination.h"
 

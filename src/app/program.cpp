@@ -8,13 +8,13 @@
 #include <utility>
 
 #include "app/banner.h"
-#include "app/numbers.h"
 #include "console/line_editor.h"
 #include "console/run_error.h"
 #include "entry/entry_screens.h"
 #include "files/file_screens.h"
 #include "files/setup_file.h"
 #include "info/info_screens.h"
+#include "model/numbers.h"
 #include "print/print_screens.h"
 #include "setup/setup_screens.h"
 

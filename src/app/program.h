@@ -1,7 +1,7 @@
 // The hub: start-up, main menu, idle screen, quit question and the main loop.
 #pragma once
 
-#include "app/app.h"
+#include "model/app.h"
 
 namespace quentaro {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/numbers.h"
 #include "console/run_error.h"
 
 namespace quentaro {
@@ -161,12 +160,6 @@ std::string readStandardLine(Console& console, std::string_view prompt, bool wit
     }
     screen.setCursorVisible(wasVisible);
     return line;
-}
-
-double readStandardNumber(Console& console, std::string_view prompt, bool withMark,
-                          bool withLineEnd) {
-    std::string line = readStandardLine(console, prompt, withMark, withLineEnd);
-    return parseTypedNumber(std::string_view(line).substr(0, line.find(',')));
 }
 
 std::string standardTextField(std::string_view line) {

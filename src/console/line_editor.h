@@ -15,9 +15,6 @@ void LineEditor(Console& console);
 // The standard line input: prompt, optional "? ", up to 255 characters, Escape erases.
 std::string readStandardLine(Console& console, std::string_view prompt, bool withMark,
                              bool withLineEnd);
-// parseNumber of the typed text up to the first comma.
-double readStandardNumber(Console& console, std::string_view prompt, bool withMark,
-                          bool withLineEnd);
 // The first field of the typed text: leading blanks skipped, up to the first comma (or the
 // quoted text).
 std::string readStandardText(Console& console, std::string_view prompt, bool withMark,

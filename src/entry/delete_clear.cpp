@@ -2,10 +2,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/balance.h"
 #include "console/line_editor.h"
 #include "entry/entry_common.h"
 #include "entry/entry_screens.h"
+#include "model/balance.h"
+#include "model/number_input.h"
 
 namespace quentaro {
 

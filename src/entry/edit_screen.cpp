@@ -3,10 +3,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/numbers.h"
 #include "console/line_editor.h"
 #include "entry/entry_common.h"
 #include "entry/entry_screens.h"
+#include "model/number_input.h"
+#include "model/numbers.h"
 
 namespace quentaro {
 

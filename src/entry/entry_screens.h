@@ -1,7 +1,7 @@
 // Statement entry and editing screens.
 #pragma once
 
-#include "app/app.h"
+#include "model/app.h"
 
 namespace quentaro {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/balance.h"
-#include "app/numbers.h"
 #include "entry/entry_common.h"
 #include "entry/entry_screens.h"
+#include "model/balance.h"
+#include "model/numbers.h"
 
 namespace quentaro {
 

@@ -7,10 +7,10 @@
 
 #include <cerrno>
 
-#include "app/numbers.h"
 #include "console/run_error.h"
-#include "files/errors.h"
 #include "files/file_names.h"
+#include "model/errors.h"
+#include "model/numbers.h"
 
 namespace quentaro {
 

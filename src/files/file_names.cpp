@@ -10,7 +10,7 @@
 
 #include "console/cp437.h"
 #include "console/run_error.h"
-#include "files/errors.h"
+#include "model/errors.h"
 
 namespace quentaro {
 

@@ -1,9 +1,9 @@
 #include "files/file_screens.h"
 
-#include "app/numbers.h"
 #include "console/line_editor.h"
 #include "files/directory.h"
 #include "files/statement_file.h"
+#include "model/numbers.h"
 
 namespace quentaro {
 

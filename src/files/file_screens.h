@@ -1,7 +1,7 @@
 // File screens: load, save, directory and delete, error screen.
 #pragma once
 
-#include "app/app.h"
+#include "model/app.h"
 
 namespace quentaro {
 

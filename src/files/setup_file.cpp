@@ -1,7 +1,7 @@
 #include "files/setup_file.h"
 
-#include "app/numbers.h"
 #include "files/text_record.h"
+#include "model/numbers.h"
 
 namespace quentaro {
 

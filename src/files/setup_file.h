@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app.h"
+#include "model/app.h"
 
 namespace quentaro {
 

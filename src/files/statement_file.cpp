@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "app/numbers.h"
 #include "console/line_editor.h"
 #include "console/run_error.h"
 #include "files/directory.h"
-#include "files/errors.h"
 #include "files/text_record.h"
+#include "model/errors.h"
+#include "model/numbers.h"
 
 namespace quentaro {
 

@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <string>
 
-#include "app/numbers.h"
 #include "console/run_error.h"
-#include "files/errors.h"
 #include "files/file_calls.h"
 #include "files/file_names.h"
+#include "model/errors.h"
+#include "model/numbers.h"
 
 namespace quentaro {
 

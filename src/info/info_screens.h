@@ -1,7 +1,7 @@
 // The start-up notice and the help pages.
 #pragma once
 
-#include "app/app.h"
+#include "model/app.h"
 
 namespace quentaro {
 

@@ -1,7 +1,7 @@
 // The sheet of mailing labels with the envelope insert, and the form feed.
 #pragma once
 
-#include "app/app.h"
+#include "model/app.h"
 #include "print/printer_channel.h"
 
 namespace quentaro {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/statement.h"
+#include "model/statement.h"
 #include "print/printer_channel.h"
 
 namespace quentaro {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/statement.h"
+#include "model/statement.h"
 
 namespace quentaro {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/printer_port.h"
+#include "model/printer_port.h"
 #include "print/page_renderer.h"
 
 namespace quentaro {

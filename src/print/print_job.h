@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "app/app.h"
+#include "model/app.h"
 #include "print/printer_channel.h"
 
 namespace quentaro {

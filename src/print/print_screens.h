@@ -1,7 +1,7 @@
 // The print commands of the main menu.
 #pragma once
 
-#include "app/app.h"
+#include "model/app.h"
 #include "print/statement_print.h"
 
 namespace quentaro {

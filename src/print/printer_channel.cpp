@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/numbers.h"
 #include "console/run_error.h"
+#include "model/numbers.h"
 
 namespace quentaro {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/printer_port.h"
+#include "model/printer_port.h"
 
 namespace quentaro {
 

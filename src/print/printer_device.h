@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/printer_port.h"
+#include "model/printer_port.h"
 
 namespace quentaro {
 

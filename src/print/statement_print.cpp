@@ -6,9 +6,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/balance.h"
-#include "app/numbers.h"
 #include "console/line_editor.h"
+#include "model/balance.h"
+#include "model/numbers.h"
 #include "print/letterhead.h"
 
 namespace quentaro {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "app/app.h"
+#include "model/app.h"
 #include "print/printer_channel.h"
 
 namespace quentaro {

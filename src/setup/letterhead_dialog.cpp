@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "app/numbers.h"
 #include "console/line_editor.h"
 #include "console/terminal.h"
 #include "files/setup_file.h"
+#include "model/numbers.h"
 #include "setup/setup_keys.h"
 #include "setup/setup_screens.h"
 

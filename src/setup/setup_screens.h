@@ -1,7 +1,7 @@
 // Setup screens: colour dialog, setup menu and its dialogs.
 #pragma once
 
-#include "app/app.h"
+#include "model/app.h"
 
 namespace quentaro {
 

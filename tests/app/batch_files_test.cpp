@@ -8,6 +8,8 @@
 #include "files/setup_file.h"
 #include "files/statement_file.h"
 #include "print/print_fixture.h"
+#include "testing/fake_terminal.h"
+#include "testing/memory_printer.h"
 
 namespace quentaro::test {
 namespace {

@@ -5,9 +5,11 @@
 #include <map>
 #include <sstream>
 
-#include "app/balance.h"
-#include "app/numbers.h"
 #include "console/run_error.h"
+#include "model/balance.h"
+#include "model/numbers.h"
+#include "testing/fake_terminal.h"
+#include "testing/memory_printer.h"
 
 namespace quentaro {
 namespace {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "shell_fixture.h"
+#include "testing/fake_terminal.h"
 
 namespace quentaro::testing {
 namespace {

@@ -12,8 +12,10 @@
 #include <sstream>
 #include <string>
 
-#include "app/app.h"
 #include "app/program.h"
+#include "model/app.h"
+#include "testing/fake_terminal.h"
+#include "testing/memory_printer.h"
 
 namespace quentaro {
 inline void PrintTo(const ColorPair& pair, std::ostream* os) {

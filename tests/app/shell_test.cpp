@@ -4,6 +4,7 @@
 
 #include "setup/setup_screens.h"
 #include "shell_fixture.h"
+#include "testing/fake_terminal.h"
 
 namespace quentaro::testing {
 namespace {

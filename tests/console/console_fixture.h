@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/terminal.h"
+#include "testing/fake_terminal.h"
 
 namespace quentaro {
 

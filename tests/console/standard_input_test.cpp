@@ -2,6 +2,7 @@
 
 #include "console/line_editor.h"
 #include "console_fixture.h"
+#include "model/number_input.h"
 
 namespace quentaro {
 namespace {

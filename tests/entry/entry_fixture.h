@@ -12,10 +12,12 @@
 #include <string_view>
 #include <utility>
 
-#include "app/app.h"
 #include "console/run_error.h"
 #include "console/terminal.h"
 #include "entry/entry_screens.h"
+#include "model/app.h"
+#include "testing/fake_terminal.h"
+#include "testing/memory_printer.h"
 
 namespace quentaro::testing {
 

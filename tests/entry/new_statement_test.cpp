@@ -1,6 +1,7 @@
 #include <string>
 
 #include "entry_fixture.h"
+#include "testing/fake_terminal.h"
 
 namespace quentaro::testing {
 namespace {

@@ -14,6 +14,8 @@
 #include "files/statement_file.h"
 #include "files_fixture.h"
 #include "injected_faults.h"
+#include "testing/fake_terminal.h"
+#include "testing/memory_printer.h"
 
 namespace quentaro {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "files/errors.h"
 #include "files_fixture.h"
+#include "model/errors.h"
 
 namespace quentaro {
 namespace {

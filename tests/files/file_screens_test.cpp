@@ -5,10 +5,11 @@
 #include "app/program.h"
 #include "console/run_error.h"
 #include "files/directory.h"
-#include "files/errors.h"
 #include "files/setup_file.h"
 #include "files/statement_file.h"
 #include "files_fixture.h"
+#include "model/errors.h"
+#include "testing/fake_terminal.h"
 
 namespace quentaro {
 namespace {

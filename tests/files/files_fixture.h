@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "console/run_error.h"
+#include "model/app.h"
+#include "testing/fake_terminal.h"
+#include "testing/memory_printer.h"
 
 namespace quentaro::testing {
 

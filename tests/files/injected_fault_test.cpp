@@ -14,6 +14,7 @@
 #include "files/statement_file.h"
 #include "files_fixture.h"
 #include "injected_faults.h"
+#include "testing/fake_terminal.h"
 
 namespace quentaro {
 namespace {

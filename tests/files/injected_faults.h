@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/statement.h"
 #include "files/file_calls.h"
+#include "model/statement.h"
 
 namespace quentaro::testing {
 

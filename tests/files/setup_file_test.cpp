@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "files/errors.h"
 #include "files_fixture.h"
+#include "model/errors.h"
 
 namespace quentaro {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "files/errors.h"
 #include "files_fixture.h"
+#include "model/errors.h"
 
 namespace quentaro {
 namespace {

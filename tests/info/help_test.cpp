@@ -5,6 +5,7 @@
 
 #include "app/shell_fixture.h"
 #include "info/info_screens.h"
+#include "testing/fake_terminal.h"
 
 namespace quentaro::testing {
 namespace {

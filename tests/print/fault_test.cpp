@@ -1,10 +1,12 @@
 // Printer faults end the run at once with their error number; the statement stays as it was.
 #include <gtest/gtest.h>
 
-#include "app/balance.h"
 #include "console/run_error.h"
+#include "model/balance.h"
 #include "print/print_screens.h"
 #include "print_fixture.h"
+#include "testing/fake_terminal.h"
+#include "testing/memory_printer.h"
 
 namespace quentaro::test {
 namespace {

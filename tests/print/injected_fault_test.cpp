@@ -10,10 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "app/balance.h"
 #include "files/injected_faults.h"
+#include "model/balance.h"
 #include "print/printer_device.h"
 #include "print_fixture.h"
+#include "testing/fake_terminal.h"
 
 namespace quentaro::test {
 namespace {

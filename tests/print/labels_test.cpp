@@ -4,6 +4,8 @@
 
 #include "print/print_screens.h"
 #include "print_fixture.h"
+#include "testing/fake_terminal.h"
+#include "testing/memory_printer.h"
 
 namespace quentaro::test {
 namespace {

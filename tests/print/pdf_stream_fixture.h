@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/numbers.h"
-#include "app/statement.h"
+#include "model/numbers.h"
+#include "model/statement.h"
 
 namespace quentaro::testing {
 

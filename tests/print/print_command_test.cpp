@@ -9,6 +9,8 @@
 #include "print/print_screens.h"
 #include "print/printer_destination.h"
 #include "print_fixture.h"
+#include "testing/fake_terminal.h"
+#include "testing/memory_printer.h"
 
 namespace quentaro::test {
 namespace {

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "app/program.h"
+#include "model/app.h"
+#include "testing/fake_terminal.h"
+#include "testing/memory_printer.h"
 
 namespace quentaro::test {
 

@@ -4,6 +4,7 @@
 
 #include "console/run_error.h"
 #include "print_fixture.h"
+#include "testing/memory_printer.h"
 
 namespace quentaro::test {
 namespace {

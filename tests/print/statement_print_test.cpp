@@ -1,9 +1,10 @@
 #include "print/statement_print.h"
 
-#include "app/balance.h"
 #include "console/run_error.h"
+#include "model/balance.h"
 #include "print/print_screens.h"
 #include "print_fixture.h"
+#include "testing/fake_terminal.h"
 
 namespace quentaro::test {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "setup/setup_screens.h"
 #include "setup_fixture.h"
+#include "testing/fake_terminal.h"
 
 namespace quentaro {
 namespace {

@@ -11,10 +11,12 @@
 #include <sstream>
 #include <string>
 
-#include "app/app.h"
 #include "console/run_error.h"
 #include "console/terminal.h"
 #include "files/setup_file.h"
+#include "model/app.h"
+#include "testing/fake_terminal.h"
+#include "testing/memory_printer.h"
 
 namespace quentaro {
 

@@ -3,6 +3,7 @@
 #include "app/program.h"
 #include "setup/setup_screens.h"
 #include "setup_fixture.h"
+#include "testing/fake_terminal.h"
 
 namespace quentaro {
 namespace {

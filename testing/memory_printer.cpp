@@ -1,4 +1,4 @@
-#include "app/printer_port.h"
+#include "testing/memory_printer.h"
 
 #include <algorithm>
 

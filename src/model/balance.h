@@ -1,7 +1,7 @@
 // Running balance and closing comment rules.
 #pragma once
 
-#include "app/statement.h"
+#include "model/statement.h"
 
 namespace quentaro {
 

@@ -1,11 +1,11 @@
-#include "app/balance.h"
+#include "model/balance.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/numbers.h"
+#include "model/numbers.h"
 
 namespace quentaro {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/balance.h"
+#include "model/balance.h"
 
 #include <algorithm>
 

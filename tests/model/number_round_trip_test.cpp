@@ -6,7 +6,7 @@
 #include <cmath>
 #include <random>
 
-#include "app/numbers.h"
+#include "model/numbers.h"
 
 namespace quentaro {
 namespace {

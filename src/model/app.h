@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/printer_port.h"
-#include "app/statement.h"
 #include "console/console.h"
+#include "model/printer_port.h"
+#include "model/statement.h"
 
 namespace quentaro {
 

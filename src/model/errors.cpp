@@ -1,4 +1,4 @@
-#include "files/errors.h"
+#include "model/errors.h"
 
 #include <cerrno>
 

@@ -1,12 +1,11 @@
-// The printer as a byte sink. Real destinations live in print/; tests use MemoryPrinter.
+// The printer as a byte sink. Real destinations live in print/; tests use MemoryPrinter (testing/).
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "app/statement.h"
+#include "model/statement.h"
 
 namespace quentaro {
 
@@ -25,22 +24,6 @@ class PrinterPort {
     // closes and reports how its command ended (a fault throws RunError), a file or a device
     // is closed until the next one. A document goes on.
     virtual void endJob() {}
-};
-
-// Collects the bytes; can fail with an error number once a given number of bytes went out.
-class MemoryPrinter : public PrinterPort {
-  public:
-    std::string bytes;
-    std::optional<std::size_t> failAfterBytes;
-    int failNumber = 27;
-    int writes = 0;
-    int documentsBegun = 0;
-    int documentsEnded = 0;
-    int jobsEnded = 0;
-    void write(std::string_view data) override;
-    void beginDocument(const SetupRecord&) override { ++documentsBegun; }
-    void endDocument() override { ++documentsEnded; }
-    void endJob() override { ++jobsEnded; }
 };
 
 }  // namespace quentaro

@@ -1,0 +1,65 @@
+// Test doubles of the terminal and the clock: a scripted keyboard and a settable clock.
+#pragma once
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "console/terminal.h"
+
+namespace quentaro {
+
+class FakeClock : public Clock {
+  public:
+    Date date{1989, 3, 15};
+    double seconds = 10 * 3600;
+    Date today() override { return date; }
+    double secondsOfDay() override { return seconds; }
+    // Moves the time of day on, wrapping at midnight.
+    void advance(double by);
+};
+
+// The end of a test's key script: the program asked for a key that the script does not have.
+struct KeysExhausted : std::runtime_error {
+    KeysExhausted() : std::runtime_error("the key script is exhausted") {}
+};
+
+// A scripted keyboard for screen tests. Empty polls and pauses advance the fake clock.
+class FakeTerminal : public Terminal {
+  public:
+    explicit FakeTerminal(FakeClock* clock = nullptr) : clock_(clock) {}
+
+    // Each byte of the text is one key.
+    void type(std::string_view text);
+    // One key, for example keys::kF1.
+    void press(const std::string& key);
+    // A stretch of the given seconds in which no key arrives.
+    void idle(double seconds);
+    // Polls that may find no key after the script has run out, before KeysExhausted.
+    int emptyPollsAllowed = 200;
+
+    int beeps() const { return beeps_; }
+    int keysLeft() const;
+    double pausedSeconds() const { return pausedSeconds_; }
+    // How many times the screen was shown (each readKey and pause shows it).
+    int presents() const { return presents_; }
+
+    std::string readKey(const TextScreen& screen, int waitMs) override;
+    void beep() override { ++beeps_; }
+    void pause(const TextScreen& screen, double seconds) override;
+
+  private:
+    struct Step {
+        std::string key;
+        double gap = 0;  // > 0: no key for this long
+    };
+    std::deque<Step> script_;
+    FakeClock* clock_;
+    int beeps_ = 0;
+    int presents_ = 0;
+    int emptyPolls_ = 0;
+    double pausedSeconds_ = 0;
+};
+
+}  // namespace quentaro

@@ -1,0 +1,29 @@
+// A printer in memory for tests: collects the bytes and can fail after a number of them.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/printer_port.h"
+
+namespace quentaro {
+
+// Collects the bytes; can fail with an error number once a given number of bytes went out.
+class MemoryPrinter : public PrinterPort {
+  public:
+    std::string bytes;
+    std::optional<std::size_t> failAfterBytes;
+    int failNumber = 27;
+    int writes = 0;
+    int documentsBegun = 0;
+    int documentsEnded = 0;
+    int jobsEnded = 0;
+    void write(std::string_view data) override;
+    void beginDocument(const SetupRecord&) override { ++documentsBegun; }
+    void endDocument() override { ++documentsEnded; }
+    void endJob() override { ++jobsEnded; }
+};
+
+}  // namespace quentaro
