@@ -37,7 +37,7 @@ std::string dashLine();       // 79 x "-"
 // The screen, the keyboard, the clock and the scratch of the line editor. App derives from
 // it, so console code sees only what it needs.
 struct Console {
-    Console(Terminal& terminal, Clock& clock) : terminal(terminal), clock(clock) {}
+    Console(Terminal& keyboard, Clock& timeOfDay) : terminal(keyboard), clock(timeOfDay) {}
 
     TextScreen screen;
     Terminal& terminal;

@@ -68,8 +68,9 @@ struct FileState {
 struct SetupDialogState {};
 
 struct App : Console {
-    App(Terminal& terminal, Clock& clock, PrinterPort& printer, std::filesystem::path workDir)
-        : Console(terminal, clock), printer(printer), workDir(std::move(workDir)) {}
+    App(Terminal& keyboard, Clock& timeOfDay, PrinterPort& printerPort,
+        std::filesystem::path folder)
+        : Console(keyboard, timeOfDay), printer(printerPort), workDir(std::move(folder)) {}
 
     Statement statement;
     SetupRecord setup;

@@ -264,10 +264,10 @@ TEST_F(BadSetupFiles, EachSetupFileLoadsOrFailsWithItsNumber) {
 TEST_F(BadSetupFiles, AtStartUpEachFailureIsTheFatalMessage) {
     for (const SetupCase& c : kSetupCases) {
         SCOPED_TRACE(c.file);
-        FakeClock clock;
-        FakeTerminal terminal(&clock);
-        MemoryPrinter printer;
-        App started(terminal, clock, printer, dir.path());
+        FakeClock startClock;
+        FakeTerminal startTerminal(&startClock);
+        MemoryPrinter startPrinter;
+        App started(startTerminal, startClock, startPrinter, dir.path());
         writeBytes(dir / "STATESET", readBytes(kBad / c.file));
         int status = -1;
         try {

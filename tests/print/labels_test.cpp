@@ -72,10 +72,10 @@ TEST_F(Labels, QuestionTakesYOrNAndBeepsAtAnythingElse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys.front() + c.keys.back());
-        FakeClock clock;
-        PrintTerminal terminalForCase(&clock);
+        FakeClock caseClock;
+        PrintTerminal terminalForCase(&caseClock);
         MemoryPrinter sheet;
-        App labelsApp(terminalForCase, clock, sheet, dir.path);
+        App labelsApp(terminalForCase, caseClock, sheet, dir.path);
         labelsApp.statement = app.statement;
         labelsApp.setup = app.setup;
         for (const std::string& key : c.keys) {

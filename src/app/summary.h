@@ -1,0 +1,34 @@
+// The month-end overview of the statement files: quentaro --summary and quentaro --export.
+// Both only read; neither draws a screen.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "console/terminal.h"
+
+namespace quentaro {
+
+struct SummaryOptions {
+    // The statement files; empty: every statement file of the working folder.
+    std::vector<std::string> files;
+    // The day the debts are aged to; unset: the clock's today.
+    std::optional<Date> asOf;
+    bool sortByName = false;  // --sort name; else by closing balance, largest first
+    bool csv = false;         // --csv
+};
+
+// quentaro --summary: the table (or CSV) on `out`, skipped files named on `errors`.
+// Returns 0, or 2 when any file was skipped.
+int runSummary(const SummaryOptions& options, Clock& clock, const std::filesystem::path& workDir,
+               std::ostream& out, std::ostream& errors);
+
+// quentaro --export FILE...: every statement line as CSV on `out`. Returns 0, or 2 when any
+// file was skipped.
+int runExport(const std::vector<std::string>& files, const std::filesystem::path& workDir,
+              std::ostream& out, std::ostream& errors);
+
+}  // namespace quentaro
