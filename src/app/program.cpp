@@ -11,6 +11,7 @@
 #include "console/line_editor.h"
 #include "console/run_error.h"
 #include "entry/entry_screens.h"
+#include "files/error_screen.h"
 #include "files/file_screens.h"
 #include "files/setup_file.h"
 #include "info/info_screens.h"

@@ -3,7 +3,6 @@
 #include "console/line_editor.h"
 #include "files/directory.h"
 #include "files/statement_file.h"
-#include "model/numbers.h"
 
 namespace quentaro {
 
@@ -11,8 +10,6 @@ namespace {
 
 constexpr const char* kDeleteQuestion = "Delete any files ? (Y/N)";
 constexpr const char* kDeletePrompt = "Enter FILENAME to delete: ";
-constexpr const char* kErrorText = "Error No.";
-constexpr const char* kErrorPrompt = "has occured. [ENTER] for menu: ";
 
 std::string upperCaseKey(std::string key) {
     for (char& c : key) {
@@ -66,14 +63,6 @@ Screen showDirectoryScreen(App& app) {
         app.errorTrapArmed = true;
         deleteFiles(app.workDir, app.files.deleteFileName);
     }
-}
-
-Screen showErrorScreen(App& app) {
-    app.clearScreen();
-    app.writeAt(25, 1, kErrorText + GeneralNumberFormat(app.errorNumber) + kErrorPrompt);
-    readStandardLine(app, "", true, true);
-    app.errorNumber = 0;
-    return Screen::MainMenu;
 }
 
 }  // namespace quentaro

@@ -1,4 +1,4 @@
-// The disclaimer editor (key 3 of the setup menu) and the top-of-form question (key 4).
+// The disclaimer editor (key 3 of the setup menu).
 #include <array>
 #include <string>
 
@@ -23,9 +23,6 @@ constexpr std::array<const char*, 4> kLinePrompts{
     "Enter line 3 of 4 for disclaimer or [ENTER] for none:",
     "Enter line 4 of 4 for disclaimer or [ENTER] for none:",
 };
-
-constexpr const char* kTopOfFormQuestion =
-    "Do you want an inch (6 lines) printed at the top of statement ? (Y/N)";
 
 std::array<std::string*, 4> disclaimerLines(SetupRecord& setup) {
     return {&setup.disclaimer1, &setup.disclaimer2, &setup.disclaimer3, &setup.disclaimer4};
@@ -95,21 +92,6 @@ Screen disclaimerEditor(App& app) {
         }
         if (key == "D") {
             emptyDisclaimer(app);
-            saveSetupFile(app);
-            return Screen::SetupMenu;
-        }
-        app.beep();
-    }
-}
-
-Screen topOfFormQuestion(App& app) {
-    for (;;) {
-        clearSetupScreen(app);
-        app.write(kTopOfFormQuestion);
-        app.newLine();
-        const std::string key = upperKey(app.waitKey());
-        if (key == "Y" || key == "N") {
-            app.setup.topInchFlag = key == "Y" ? 1.0f : 0.0f;
             saveSetupFile(app);
             return Screen::SetupMenu;
         }

@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "console/run_error.h"
 #include "files/directory.h"
+#include "files/error_screen.h"
 #include "files/setup_file.h"
 #include "files/statement_file.h"
 #include "files_fixture.h"
