@@ -1,6 +1,7 @@
 #include "files/file_screens.h"
 
 #include "console/line_editor.h"
+#include "console/yes_no.h"
 #include "files/directory.h"
 #include "files/statement_file.h"
 
@@ -10,15 +11,6 @@ namespace {
 
 constexpr const char* kDeleteQuestion = "Delete any files ? (Y/N)";
 constexpr const char* kDeletePrompt = "Enter FILENAME to delete: ";
-
-std::string upperCaseKey(std::string key) {
-    for (char& c : key) {
-        if (c >= 'a' && c <= 'z') {
-            c = char(c - 'a' + 'A');
-        }
-    }
-    return key;
-}
 
 }  // namespace
 
@@ -36,7 +28,8 @@ Screen saveCommand(App& app) {
 }
 
 Screen showDirectoryScreen(App& app) {
-    while (true) {
+    // A wrong key beeps and the whole screen is drawn again, listing and all.
+    auto draw = [&app] {
         app.clearScreen();
         app.write(equalsLine());
         app.newLine();
@@ -45,13 +38,10 @@ Screen showDirectoryScreen(App& app) {
         app.newLine();
         app.write(kDeleteQuestion);
         app.newLine();
-        const std::string key = upperCaseKey(app.waitKey());
-        if (key == "N" || key == keys::kEscape) {
+    };
+    while (true) {
+        if (askYesNo(app, EscapeKey::Answers, draw) != Answer::Yes) {
             return Screen::MainMenu;
-        }
-        if (key != "Y") {
-            app.beep();
-            continue;
         }
         app.write(kDeletePrompt);
         LineEditor(app);

@@ -151,9 +151,9 @@ CopyEnd printCopy(PrinterChannel& channel, Statement& statement, const SetupReco
     // The closing balance is this statement's own: the balance forward until a row with an
     // amount is printed.
     print.lastPrintedBalance = statement.balanceForward;
-    int linesInUse = std::clamp(statement.lineCount, 0, kMaxLines);
+    const int count = linesInUse(statement);
     for (int i = 1; i <= kMaxLines; ++i) {
-        if (i <= linesInUse) {
+        if (i <= count) {
             sendRow(channel, statement.lines[i], print.lastPrintedBalance);
         } else {
             // A slot above lineCount may still hold an older statement's line: never print it.

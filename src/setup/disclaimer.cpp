@@ -4,6 +4,7 @@
 
 #include "console/line_editor.h"
 #include "console/terminal.h"
+#include "console/text.h"
 #include "files/setup_file.h"
 #include "setup/setup_keys.h"
 #include "setup/setup_screens.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr std::uint8_t kInputMarker = 16;
 // The disclaimer lines are typed from column 2 up to this limit: 77 characters.
 constexpr int kDisclaimerMaxColumn = 80;
-constexpr int kUsualMaxColumn = 77;
 
 constexpr std::array<const char*, 4> kLinePrompts{
     "Enter line 1 of 4 for disclaimer or [ENTER] for none:",
@@ -72,7 +72,7 @@ void typeDisclaimer(App& app) {
         *lines[n] = app.inputText;
         app.newLine();
     }
-    app.inputMaxColumn = kUsualMaxColumn;
+    app.resetInputLimit();
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ void typeDisclaimer(App& app) {
 Screen disclaimerEditor(App& app) {
     for (;;) {
         drawDisclaimerMenu(app);
-        const std::string key = upperKey(app.waitKey());
+        const std::string key = upperCase(app.waitKey());
         if (key == keys::kEscape) {
             return Screen::SetupMenu;
         }

@@ -1,6 +1,5 @@
 // The top-of-form question (key 4 of the setup menu): an inch of paper above each copy.
-#include <string>
-
+#include "console/yes_no.h"
 #include "files/setup_file.h"
 #include "setup/setup_keys.h"
 #include "setup/setup_screens.h"
@@ -15,18 +14,15 @@ constexpr const char* kTopOfFormQuestion =
 }  // namespace
 
 Screen topOfFormQuestion(App& app) {
-    for (;;) {
+    // Escape is no answer here; a wrong key beeps and the question is drawn again.
+    const Answer answer = askYesNo(app, EscapeKey::Beeps, [&app] {
         clearSetupScreen(app);
         app.write(kTopOfFormQuestion);
         app.newLine();
-        const std::string key = upperKey(app.waitKey());
-        if (key == "Y" || key == "N") {
-            app.setup.topInchFlag = key == "Y" ? 1.0f : 0.0f;
-            saveSetupFile(app);
-            return Screen::SetupMenu;
-        }
-        app.beep();
-    }
+    });
+    app.setup.topInchFlag = answer == Answer::Yes ? 1.0f : 0.0f;
+    saveSetupFile(app);
+    return Screen::SetupMenu;
 }
 
 }  // namespace quentaro
