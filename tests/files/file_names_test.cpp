@@ -12,7 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::errorOf;
-using testing::TempDir;
 
 TEST(ErrorNumbers, SystemErrorsMapToTheProgramsNumbers) {
     struct Case {

@@ -22,7 +22,7 @@ using testing::writeBytes;
 
 const std::string kRule(79, '=');
 
-class FileScreens : public ::testing::Test, protected testing::AppFixture {
+class FileScreens : public ::testing::Test, protected AppHarness {
   protected:
     void SetUp() override {
         writeBytes(dir / "STATESET", defaultSetupFileBytes());
