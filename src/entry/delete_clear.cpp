@@ -73,7 +73,6 @@ void resetProgramState(App& app) {
     app.entry = EntryState{};
     app.print = PrintState{};
     app.files = FileState{};
-    app.setupDialog = SetupDialogState{};
 }
 
 }  // namespace
