@@ -17,12 +17,14 @@
 #include "print/printer_destination.h"
 #include "print/statement_print.h"
 #include "testing/memory_printer.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
 using quentaro::PrintState;
 using quentaro::SetupRecord;
 using quentaro::Statement;
+using quentaro::TempDir;
 
 constexpr int kCopies = 1000;
 constexpr int kRounds = 7;
@@ -126,9 +128,8 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main() {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("quentaro-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const TempDir folder("bench");
+    const std::filesystem::path& dir = folder.path();
     Statement statement = fullStatement();
     SetupRecord setup = letterheadSetup();
 
@@ -152,6 +153,5 @@ int main() {
     std::printf("  bytes made only:  %8.2f ms\n", median(generated) * 1e3);
     std::printf("one write:          %8.2f ms\n", median(written) * 1e3);
     std::printf("ratio:              %8.1fx\n", median(printed) / median(written));
-    std::filesystem::remove_all(dir);
     return 0;
 }

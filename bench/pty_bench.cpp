@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -290,8 +292,8 @@ int main(int argc, char** argv) {
     }
     signal(SIGPIPE, SIG_IGN);
 
-    fs::path folder = fs::temp_directory_path() / ("quentaro-bench-" + std::to_string(getpid()));
-    fs::create_directories(folder);
+    const quentaro::TempDir workFolder("bench");
+    const fs::path& folder = workFolder.path();
     fs::copy_file(setup, folder / "STATESET", fs::copy_options::overwrite_existing);
     int result = 0;
     try {
@@ -346,6 +348,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quentaro_bench: %s\n", error.what());
         result = 1;
     }
-    fs::remove_all(folder);
     return result;
 }

@@ -87,7 +87,7 @@ void atMainMenu(App& app) {
     check(sameDouble(s.balanceForward, s.savedBalanceForward),
           "balanceForward differs from savedBalanceForward at the menu");
     check(openDescriptors() == descriptorsAtStart, "a file is open at the menu");
-    check(app.inputMaxColumn == 77, "the column limit is not 77 at the menu");
+    check(app.inputMaxColumn == kUsualInputMaxColumn, "the column limit is not 77 at the menu");
 }
 
 void scriptKeys(FakeTerminal& terminal, const std::uint8_t* data, std::size_t size) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <dirent.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,8 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+
+#include "testing/temp_dir.h"
 
 namespace quentaro::fuzz {
 
@@ -49,17 +50,14 @@ inline int openDescriptors() {
 }
 
 // A folder of this process for the target's files (in memory when /dev/shm exists). libFuzzer
-// ends without running exit handlers, so scripts/fuzz removes the folders of ended runs.
+// often ends without running exit handlers, so scripts/fuzz removes the folders of ended runs.
 inline const fs::path& workFolder() {
-    static const fs::path folder = [] {
+    static const TempDir folder("fuzz", [] {
         std::error_code error;
-        fs::path base =
-            fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path path = base / ("quentaro-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(path);
-        return path;
-    }();
-    return folder;
+        return fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm")
+                                                   : fs::temp_directory_path();
+    }());
+    return folder.path();
 }
 
 // Empties the folder.

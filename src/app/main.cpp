@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "app/batch_print.h"
 #include "app/program.h"
 #include "console/curses_terminal.h"
+#include "console/text.h"
 #include "files/setup_file.h"
 #include "model/app.h"
 #include "print/pdf_printer.h"
@@ -114,11 +114,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
 bool setupFileExists(const fs::path& folder) {
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        std::string name = entry.path().filename().string();
-        if (name.size() == std::strlen(kSetupFileName) &&
-            std::equal(name.begin(), name.end(), kSetupFileName, [](char a, char b) {
-                return std::toupper(static_cast<unsigned char>(a)) == b;
-            })) {
+        if (equalIgnoringCase(entry.path().filename().string(), kSetupFileName)) {
             return true;
         }
     }

@@ -1,7 +1,6 @@
 #include "app/program.h"
 
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -10,7 +9,9 @@
 #include "app/banner.h"
 #include "console/line_editor.h"
 #include "console/run_error.h"
+#include "console/text.h"
 #include "entry/entry_screens.h"
+#include "files/error_screen.h"
 #include "files/file_screens.h"
 #include "files/setup_file.h"
 #include "info/info_screens.h"
@@ -160,7 +161,7 @@ void drawCustomerBlock(App& app) {
 }
 
 void drawMainMenu(App& app) {
-    app.inputMaxColumn = 77;
+    app.resetInputLimit();
     app.setColor(app.colors.normal);
     app.clearScreen();
     app.writeAt(1, 38, kMenuTitle);
@@ -277,7 +278,7 @@ std::optional<Screen> commandFor(App& app, const std::string& key) {
     if (key.size() != 1) {
         return std::nullopt;
     }
-    switch (std::toupper(static_cast<unsigned char>(key[0]))) {
+    switch (upperCaseLetter(key[0])) {
         case 'Q':
             app.setColor(kBrightOnBlack);
             return Screen::Quit;
@@ -448,7 +449,7 @@ Screen quitDialog(App& app) {
     app.writeAt(1, 1, kQuitWarning);
     app.writeAt(2, 1, kQuitQuestion);
     std::string answer = readStandardText(app, "", true, true);
-    if (answer == "S" || answer == "s") {
+    if (equalIgnoringCase(answer, "S")) {
         app.clearScreen();
         app.setColor(kGreyOnBlack);
         app.clearScreen();

@@ -34,6 +34,9 @@ std::string doubleLine();     // 79 x 205
 std::string equalsLine();     // 79 x "="
 std::string dashLine();       // 79 x "-"
 
+// The column limit of the line editor wherever a prompt sets none of its own.
+inline constexpr int kUsualInputMaxColumn = 77;
+
 // The screen, the keyboard, the clock and the scratch of the line editor. App derives from
 // it, so console code sees only what it needs.
 struct Console {
@@ -45,7 +48,7 @@ struct Console {
     ColorScheme colors;
 
     std::string inputText;
-    int inputMaxColumn = 77;
+    int inputMaxColumn = kUsualInputMaxColumn;
     int inputStartCol = 1;
 
     // Key poll: "" when no key is waiting (the terminal waits about 50 ms first).
@@ -54,6 +57,8 @@ struct Console {
     std::string readKey();
     // Single-key read: waits; an extended key gives the zero character alone.
     std::string waitKey();
+    // The column limit back to the usual 77, after a prompt with a limit of its own.
+    void resetInputLimit() { inputMaxColumn = kUsualInputMaxColumn; }
     void beep();
     void pause(double seconds);
     // Sounds the bells that writing code 7 asked for. Every write, read and pause of the

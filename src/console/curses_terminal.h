@@ -74,7 +74,7 @@ class CursesTerminal : public Terminal {
     // pass (negative: no limit).
     enum class Wake { Input, Signal, TimeUp };
     Wake waitForEvent(int timeoutMs, bool watchInput);
-    // Reads one ncurses key event without waiting: a character (isKey false) or a key code.
+    // Reads one ncurses key event within timeoutMs: a character (isKey false) or a key code.
     bool nextEvent(int timeoutMs, int& value, bool& isKey);
     std::optional<std::string> readEscape();
     std::optional<std::string> translate(int value, bool isKey);

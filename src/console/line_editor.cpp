@@ -14,7 +14,6 @@ constexpr char kEscape = 27;
 constexpr char kBackspace = 8;
 constexpr char kQuote = 34;
 constexpr char kEndOfData = 26;
-constexpr int kDefaultMaxColumn = 77;
 constexpr std::size_t kStandardLineLength = 255;
 
 bool isExtended(const std::string& key, int scanCode) {
@@ -54,7 +53,7 @@ void LineEditor(Console& console) {
     while (key != std::string(1, kEnter)) {
         key = console.pollKey();
         if (console.inputMaxColumn == 0) {
-            console.inputMaxColumn = kDefaultMaxColumn;
+            console.resetInputLimit();
         }
         // The longest text the field keeps; one character more stands for an instant.
         std::size_t longest = static_cast<std::size_t>(

@@ -64,7 +64,7 @@ void resetProgramState(App& app) {
     app.setup = SetupRecord{};
     app.colors = ColorScheme{};
     app.inputText.clear();
-    app.inputMaxColumn = 77;
+    app.resetInputLimit();
     app.inputStartCol = 1;
     app.menuKey.clear();
     app.currentLine = 1;
@@ -73,7 +73,6 @@ void resetProgramState(App& app) {
     app.entry = EntryState{};
     app.print = PrintState{};
     app.files = FileState{};
-    app.setupDialog = SetupDialogState{};
 }
 
 }  // namespace

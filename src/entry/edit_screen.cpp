@@ -113,7 +113,7 @@ std::string readText(App& app) {
 std::string readTextUnder(App& app, int maxColumn) {
     app.inputMaxColumn = maxColumn;
     LineEditor(app);
-    app.inputMaxColumn = 77;
+    app.resetInputLimit();
     return app.inputText;
 }
 

@@ -1,10 +1,9 @@
 #include "entry/entry_common.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "console/line_editor.h"
-#include "console/terminal.h"
+#include "console/yes_no.h"
 
 namespace quentaro {
 
@@ -17,14 +16,6 @@ constexpr std::string_view kEnterComment = "Enter Comment: ";
 
 std::string descriptionFrame() {
     return "\xDA" + std::string(17, '\xC4') + "\xBF";
-}
-
-int linesInUse(const Statement& statement) {
-    return std::clamp(statement.lineCount, 0, kMaxLines);
-}
-
-int lineCapacity(const Statement& statement) {
-    return std::clamp(int(statement.maxLines), 0, kMaxLines);
 }
 
 bool isWholeNumber(double value) {
@@ -40,29 +31,23 @@ void askOwnComment(App& app) {
     app.writeAt(25, 25, "Y");
     app.writeAt(25, 27, "N");
     app.setColor(app.colors.normal);
-    for (;;) {
-        std::string key = app.waitKey();
-        if (key == keys::kEscape) {
-            return;
-        }
-        if (key == "Y" || key == "y") {
-            statement.ownCommentFlag = 1;
-            clearLowerRows(app);
-            app.writeAt(16, 1, kEnterComment);
-            app.screen.locate(17, 1);
-            app.inputMaxColumn = 77;
-            LineEditor(app);
-            statement.ownComment = app.inputText;
-            if (statement.ownComment.empty()) {
-                statement.ownCommentFlag = 0;
-            }
-            return;
-        }
-        if (key == "N" || key == "n") {
-            statement.ownCommentFlag = 0;
-            return;
-        }
-        app.beep();
+    const Answer answer = askYesNo(app, EscapeKey::Answers);
+    if (answer == Answer::Escape) {
+        return;
+    }
+    if (answer == Answer::No) {
+        statement.ownCommentFlag = 0;
+        return;
+    }
+    statement.ownCommentFlag = 1;
+    clearLowerRows(app);
+    app.writeAt(16, 1, kEnterComment);
+    app.screen.locate(17, 1);
+    app.resetInputLimit();
+    LineEditor(app);
+    statement.ownComment = app.inputText;
+    if (statement.ownComment.empty()) {
+        statement.ownCommentFlag = 0;
     }
 }
 

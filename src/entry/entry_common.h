@@ -13,11 +13,6 @@ inline const std::string kBlankRow(79, ' ');
 // The frame drawn above a typed description: 218, 17 x 196, 191.
 std::string descriptionFrame();
 
-// Lines in use and the capacity of the table, kept inside the 36 slots whatever a file
-// brought.
-int linesInUse(const Statement& statement);
-int lineCapacity(const Statement& statement);
-
 // Whether a number typed at a prompt is a whole number (no fraction).
 bool isWholeNumber(double value);
 

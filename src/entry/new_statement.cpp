@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/line_editor.h"
+#include "console/yes_no.h"
 #include "entry/entry_common.h"
 #include "entry/entry_screens.h"
 #include "model/numbers.h"
@@ -38,7 +39,7 @@ std::string readCustomerField(App& app, int frameRow, std::string_view prompt) {
 
 // A negative balance forward is refused silently: the row is blanked and asked again.
 void askBalanceForward(App& app) {
-    app.inputMaxColumn = 77;
+    app.resetInputLimit();
     for (;;) {
         app.writeAt(16, 1, kBalanceForwardPrompt);
         LineEditor(app);
@@ -77,13 +78,13 @@ void readTransactionLine(App& app, TransactionLine& line, int number) {
     app.inputMaxColumn = 48;
     LineEditor(app);
     line.lineDate = app.inputText;
-    app.inputMaxColumn = 77;
+    app.resetInputLimit();
 
     app.writeAt(18, 1, kInvoicePrompt);
     app.inputMaxColumn = 52;
     LineEditor(app);
     line.lineInvoice = app.inputText;
-    app.inputMaxColumn = 77;
+    app.resetInputLimit();
 
     app.writeAt(19, 25, descriptionFrame());
     app.writeAt(20, 1, kDescriptionPrompt);
@@ -91,7 +92,7 @@ void readTransactionLine(App& app, TransactionLine& line, int number) {
     app.inputMaxColumn = 45;
     LineEditor(app);
     line.lineDescription = app.inputText;
-    app.inputMaxColumn = 77;
+    app.resetInputLimit();
 
     line.lineCharge = readAmount(app, 21, kChargePrompt);
     line.lineCredit = readAmount(app, 22, kCreditPrompt);
@@ -114,34 +115,28 @@ Screen lineLoop(App& app) {
         readTransactionLine(app, line, statement.lineCount);
 
         app.writeAt(25, 1, kAddAnotherQuestion);
-        for (;;) {
-            std::string key = app.waitKey();
-            if (key == keys::kEscape) {
+        const Answer answer = askYesNo(app, EscapeKey::Answers);
+        if (answer == Answer::Escape) {
+            return Screen::MainMenu;
+        }
+        if (answer == Answer::No) {
+            if (addMode) {
+                app.resetInputLimit();
+            } else {
+                askOwnComment(app);
+            }
+            return Screen::Review;
+        }
+        if (statement.lineCount >= capacity) {
+            app.beep();
+            if (addMode) {
+                clearLowerRows(app);
+                app.writeAt(16, 1, kListFull);
+                app.waitKey();
                 return Screen::MainMenu;
             }
-            if (key == "Y" || key == "y") {
-                if (statement.lineCount < capacity) {
-                    break;
-                }
-                app.beep();
-                if (addMode) {
-                    clearLowerRows(app);
-                    app.writeAt(16, 1, kListFull);
-                    app.waitKey();
-                    return Screen::MainMenu;
-                }
-                askOwnComment(app);
-                return Screen::Review;
-            }
-            if (key == "N" || key == "n") {
-                if (addMode) {
-                    app.inputMaxColumn = 77;
-                } else {
-                    askOwnComment(app);
-                }
-                return Screen::Review;
-            }
-            app.beep();
+            askOwnComment(app);
+            return Screen::Review;
         }
         ++statement.lineCount;
     }
@@ -161,7 +156,7 @@ Screen newStatementEntry(App& app) {
     statement.newStatementMode = 0;
     if (mode == 1) {
         app.writeAt(15, 1, MoneyFormat(statement.balanceForward, kCarriedBalancePicture));
-        app.inputMaxColumn = 77;
+        app.resetInputLimit();
         return lineLoop(app);
     }
     clearLowerRows(app);

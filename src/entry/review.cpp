@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/text.h"
 #include "entry/entry_common.h"
 #include "entry/entry_screens.h"
 #include "model/balance.h"
@@ -149,22 +150,22 @@ Screen showReviewScreen(App& app) {
             const int count = linesInUse(statement);
             const bool morePages = count > app.entry.listIndex;
             const bool lastPage = count == app.entry.listIndex;
-            std::string key = app.waitKey();
-            const bool isN = key == "N" || key == "n";
-            const bool isM = key == "M" || key == "m" || key == keys::kEscape;
+            const std::string key = upperCase(app.waitKey());
+            const bool isN = key == "N";
+            const bool isM = key == "M" || key == keys::kEscape;
             if ((isN || isM) && morePages) {
                 nextPage = true;
             } else if ((isN || isM) && lastPage) {
                 return Screen::MainMenu;
-            } else if (key == "E" || key == "e") {
+            } else if (key == "E") {
                 flashStatusLine(app);
                 app.entry.askItemNumber = true;
                 return Screen::Edit;
-            } else if (key == "O" || key == "o") {
+            } else if (key == "O") {
                 app.currentLine = 0;
                 app.entry.askItemNumber = false;
                 return Screen::Edit;
-            } else if (key == "A" || key == "a") {
+            } else if (key == "A") {
                 app.menuKey = "A";
                 app.currentLine = statement.lineCount + 1;
                 if (app.currentLine <= lineCapacity(statement)) {
@@ -174,7 +175,7 @@ Screen showReviewScreen(App& app) {
                 }
                 app.beep();
                 return Screen::MainMenu;
-            } else if (key == "D" || key == "d") {
+            } else if (key == "D") {
                 return Screen::DeleteLine;
             } else {
                 app.beep();

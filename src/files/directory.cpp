@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "console/run_error.h"
+#include "console/text.h"
 #include "files/file_names.h"
 #include "model/errors.h"
 #include "model/numbers.h"
@@ -157,15 +158,15 @@ bool isProtectedName(std::string_view typed) {
 }
 
 bool isProtectedFileName(std::string_view name) {
-    const std::string upper = upperCaseName(name);
+    const std::string upper = upperCase(name);
     const std::string_view last =
         std::string_view(upper).substr(upper.size() < 3 ? 0 : upper.size() - 3);
     return last == "BAS" || last == "EXE" || last == "COM" || last == "BAT" || upper == "STATESET";
 }
 
 bool matchesPattern(std::string_view pattern, std::string_view name) {
-    const std::string upperPattern = upperCaseName(pattern);
-    const std::string upperName = upperCaseName(name);
+    const std::string upperPattern = upperCase(pattern);
+    const std::string upperName = upperCase(name);
     if (globMatch(upperPattern, upperName)) {
         return true;
     }

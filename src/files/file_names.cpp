@@ -10,6 +10,7 @@
 
 #include "console/cp437.h"
 #include "console/run_error.h"
+#include "console/text.h"
 #include "model/errors.h"
 
 namespace quentaro {
@@ -38,7 +39,7 @@ std::optional<std::string> matchEntry(const fs::path& folder, const std::string&
     if (part == "." || part == ".." || entryExists(folder / part)) {
         return part;
     }
-    const std::string upper = upperCaseName(part);
+    const std::string upper = upperCase(part);
     if (entryExists(folder / upper)) {
         return upper;
     }
@@ -51,7 +52,7 @@ std::optional<std::string> matchEntry(const fs::path& folder, const std::string&
     }
     std::optional<std::string> found;
     while (const dirent* entry = ::readdir(dir)) {
-        if (sameNameIgnoringCase(entry->d_name, part)) {
+        if (equalIgnoringCase(entry->d_name, part)) {
             found = entry->d_name;
             break;
         }
@@ -60,39 +61,7 @@ std::optional<std::string> matchEntry(const fs::path& folder, const std::string&
     return found;
 }
 
-void appendUtf8(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-        out += char(ch);
-    } else if (ch < 0x800) {
-        out += char(0xC0 | (ch >> 6));
-        out += char(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += char(0xE0 | (ch >> 12));
-        out += char(0x80 | ((ch >> 6) & 0x3F));
-        out += char(0x80 | (ch & 0x3F));
-    } else {
-        out += char(0xF0 | (ch >> 18));
-        out += char(0x80 | ((ch >> 12) & 0x3F));
-        out += char(0x80 | ((ch >> 6) & 0x3F));
-        out += char(0x80 | (ch & 0x3F));
-    }
-}
-
 }  // namespace
-
-std::string upperCaseName(std::string_view name) {
-    std::string upper(name);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') {
-            c = char(c - 'a' + 'A');
-        }
-    }
-    return upper;
-}
-
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && upperCaseName(a) == upperCaseName(b);
-}
 
 std::string fileSystemName(std::string_view cp437) {
     std::string out;
@@ -100,7 +69,7 @@ std::string fileSystemName(std::string_view cp437) {
         if (c < 0x80) {
             out += char(c);
         } else {
-            appendUtf8(out, cp437ToUnicode(c));
+            out += utf8Encode(cp437ToUnicode(c));
         }
     }
     return out;
@@ -179,7 +148,7 @@ fs::path resolveFileName(const fs::path& workDir, std::string_view typed) {
     if (const auto match = matchEntry(resolved.folder, resolved.name)) {
         return resolved.folder / *match;
     }
-    return resolved.folder / upperCaseName(resolved.name);
+    return resolved.folder / upperCase(resolved.name);
 }
 
 }  // namespace quentaro

@@ -25,10 +25,6 @@ FolderAndName resolveFolderOf(const std::filesystem::path& workDir, std::string_
 // last part in upper case. Errors as resolveFolderOf.
 std::filesystem::path resolveFileName(const std::filesystem::path& workDir, std::string_view typed);
 
-// Letters a to z become A to Z; every other byte stays.
-std::string upperCaseName(std::string_view name);
-bool sameNameIgnoringCase(std::string_view a, std::string_view b);
-
 // Typed CP437 bytes as the file system's UTF-8 name, and back for the screen: a character that
 // has no CP437 form, a control code or an invalid byte shows as "?".
 std::string fileSystemName(std::string_view cp437);

@@ -1,9 +1,9 @@
 #include "files/file_screens.h"
 
 #include "console/line_editor.h"
+#include "console/yes_no.h"
 #include "files/directory.h"
 #include "files/statement_file.h"
-#include "model/numbers.h"
 
 namespace quentaro {
 
@@ -11,17 +11,6 @@ namespace {
 
 constexpr const char* kDeleteQuestion = "Delete any files ? (Y/N)";
 constexpr const char* kDeletePrompt = "Enter FILENAME to delete: ";
-constexpr const char* kErrorText = "Error No.";
-constexpr const char* kErrorPrompt = "has occured. [ENTER] for menu: ";
-
-std::string upperCaseKey(std::string key) {
-    for (char& c : key) {
-        if (c >= 'a' && c <= 'z') {
-            c = char(c - 'a' + 'A');
-        }
-    }
-    return key;
-}
 
 }  // namespace
 
@@ -39,7 +28,8 @@ Screen saveCommand(App& app) {
 }
 
 Screen showDirectoryScreen(App& app) {
-    while (true) {
+    // A wrong key beeps and the whole screen is drawn again, listing and all.
+    auto draw = [&app] {
         app.clearScreen();
         app.write(equalsLine());
         app.newLine();
@@ -48,13 +38,10 @@ Screen showDirectoryScreen(App& app) {
         app.newLine();
         app.write(kDeleteQuestion);
         app.newLine();
-        const std::string key = upperCaseKey(app.waitKey());
-        if (key == "N" || key == keys::kEscape) {
+    };
+    while (true) {
+        if (askYesNo(app, EscapeKey::Answers, draw) != Answer::Yes) {
             return Screen::MainMenu;
-        }
-        if (key != "Y") {
-            app.beep();
-            continue;
         }
         app.write(kDeletePrompt);
         LineEditor(app);
@@ -66,14 +53,6 @@ Screen showDirectoryScreen(App& app) {
         app.errorTrapArmed = true;
         deleteFiles(app.workDir, app.files.deleteFileName);
     }
-}
-
-Screen showErrorScreen(App& app) {
-    app.clearScreen();
-    app.writeAt(25, 1, kErrorText + GeneralNumberFormat(app.errorNumber) + kErrorPrompt);
-    readStandardLine(app, "", true, true);
-    app.errorNumber = 0;
-    return Screen::MainMenu;
 }
 
 }  // namespace quentaro

@@ -1,4 +1,4 @@
-// File screens: load, save, directory and delete, error screen.
+// File screens: load, save, directory and delete.
 #pragma once
 
 #include "model/app.h"
@@ -8,6 +8,5 @@ namespace quentaro {
 Screen loadCommand(App& app);
 Screen saveCommand(App& app);
 Screen showDirectoryScreen(App& app);
-Screen showErrorScreen(App& app);
 
 }  // namespace quentaro

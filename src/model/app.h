@@ -64,9 +64,6 @@ struct FileState {
     std::string deleteFileName;
 };
 
-// State of the setup dialogs.
-struct SetupDialogState {};
-
 struct App : Console {
     App(Terminal& keyboard, Clock& timeOfDay, PrinterPort& printerPort,
         std::filesystem::path folder)
@@ -94,7 +91,6 @@ struct App : Console {
     EntryState entry;
     PrintState print;
     FileState files;
-    SetupDialogState setupDialog;
 
     // Called each time the main menu stands drawn, before its key loop (a test hook; null in
     // the program).

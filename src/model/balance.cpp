@@ -1,16 +1,6 @@
 #include "model/balance.h"
 
-#include <algorithm>
-
 namespace quentaro {
-namespace {
-
-// Lines in use, never beyond the table whatever a loaded file claimed.
-int usedLines(const Statement& statement) {
-    return std::clamp(statement.lineCount, 0, kMaxLines);
-}
-
-}  // namespace
 
 void evaluateLineBalance(Statement& statement, int i) {
     if (i < 1 || i > kMaxLines) {
@@ -25,7 +15,7 @@ void evaluateLineBalance(Statement& statement, int i) {
 
 void computeRunningBalances(Statement& statement) {
     statement.savedBalanceForward = statement.balanceForward;
-    const int count = usedLines(statement);
+    const int count = linesInUse(statement);
     for (int i = 1; i <= count; ++i) {
         evaluateLineBalance(statement, i);
     }
@@ -33,7 +23,7 @@ void computeRunningBalances(Statement& statement) {
 }
 
 double finalBalance(const Statement& statement) {
-    return statement.lines[usedLines(statement)].lineBalance;
+    return statement.lines[linesInUse(statement)].lineBalance;
 }
 
 void chooseComment(Statement& statement, double b) {

@@ -1,6 +1,7 @@
 // The one statement and the one setup the program works on for the whole run.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -35,6 +36,14 @@ struct Statement {
     std::string commentLine;
     int newStatementMode = 0;  // 1: carry the final balance, 2: keep the customer at zero
 };
+
+// Lines in use and the capacity of the table, kept inside the 36 slots whatever a file brought.
+inline int linesInUse(const Statement& statement) {
+    return std::clamp(statement.lineCount, 0, kMaxLines);
+}
+inline int lineCapacity(const Statement& statement) {
+    return std::clamp(int(statement.maxLines), 0, kMaxLines);
+}
 
 // Everything the operator sets up once. The setup file keeps it; the closing comment it also
 // carries is Statement::commentLine.

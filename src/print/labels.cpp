@@ -1,9 +1,9 @@
 #include "print/labels.h"
 
 #include <array>
-#include <cctype>
 #include <string>
 
+#include "console/yes_no.h"
 #include "print/print_job.h"
 
 namespace quentaro {
@@ -23,11 +23,6 @@ void sendLine(PrinterChannel& channel, const std::string& text) {
 void sendInsertLine(PrinterChannel& channel, const std::string& text) {
     channel.tabTo(11);
     sendLine(channel, text);
-}
-
-// "Y" or "N" in either case; the key itself when another.
-char upperKey(const std::string& key) {
-    return key.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
 }
 
 }  // namespace
@@ -75,15 +70,9 @@ Screen printLabelsAndInsert(App& app) {
     app.screen.locate(16, 1);
     app.newLine();
     app.write(kLabelsQuestion);
-    for (;;) {
-        char key = upperKey(app.waitKey());
-        if (key == 'N') {
-            return Screen::MainMenu;
-        }
-        if (key == 'Y') {
-            break;
-        }
-        app.beep();
+    // Escape is no answer here: only Y or N goes on.
+    if (askYesNo(app, EscapeKey::Beeps) == Answer::No) {
+        return Screen::MainMenu;
     }
     app.writeAt(18, 1, kReadyPaperText);
     if (app.waitKey() == keys::kEscape) {

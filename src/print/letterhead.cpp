@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/text.h"
+
 namespace quentaro {
 
 namespace {
@@ -60,7 +62,7 @@ void sendCompanyPart(PrinterChannel& channel, const CompanyPart& part, bool code
 }  // namespace
 
 HeaderForm chooseHeaderForm(const SetupRecord& setup) {
-    if (setup.letterheadFlag == "N" || setup.letterheadFlag == "n") {
+    if (equalIgnoringCase(setup.letterheadFlag, "N")) {
         return HeaderForm::WithoutLetterhead;
     }
     const std::array<const std::string*, 4> flags{

@@ -13,6 +13,7 @@
 
 #include "console/cp437.h"
 #include "console/run_error.h"
+#include "console/text.h"
 
 namespace quentaro {
 
@@ -172,14 +173,7 @@ std::pair<std::string, std::string> splitPdfName(const fs::path& base) {
 }  // namespace
 
 bool isPdfDestination(std::string_view destination) {
-    if (destination.size() < 4 || destination.front() == '|') {
-        return false;
-    }
-    std::string end(destination.substr(destination.size() - 4));
-    for (char& c : end) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return end == ".pdf";
+    return !destination.starts_with('|') && endsWithIgnoringCase(destination, ".pdf");
 }
 
 std::string renderPdf(const std::vector<PrintedPage>& pages, bool fit) {

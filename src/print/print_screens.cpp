@@ -1,5 +1,6 @@
 #include "print/print_screens.h"
 
+#include "print/copies_prompt.h"
 #include "print/labels.h"
 #include "print/letterhead.h"
 #include "print/print_job.h"

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "console/line_editor.h"
 #include "model/balance.h"
 #include "model/numbers.h"
 #include "print/letterhead.h"
@@ -15,8 +14,6 @@ namespace quentaro {
 
 namespace {
 
-constexpr int kBlockCount = 30;
-constexpr char kFullBlock = '\xdb';
 // printedLines after the body lines above the rows; the fill brings the page to 49.
 constexpr float kLinesAboveRows = 12;
 constexpr float kLinesBeforeFooter = 49;
@@ -154,9 +151,9 @@ CopyEnd printCopy(PrinterChannel& channel, Statement& statement, const SetupReco
     // The closing balance is this statement's own: the balance forward until a row with an
     // amount is printed.
     print.lastPrintedBalance = statement.balanceForward;
-    int linesInUse = std::clamp(statement.lineCount, 0, kMaxLines);
+    const int count = linesInUse(statement);
     for (int i = 1; i <= kMaxLines; ++i) {
-        if (i <= linesInUse) {
+        if (i <= count) {
             sendRow(channel, statement.lines[i], print.lastPrintedBalance);
         } else {
             // A slot above lineCount may still hold an older statement's line: never print it.
@@ -172,22 +169,6 @@ CopyEnd printCopy(PrinterChannel& channel, Statement& statement, const SetupReco
     sendFooter(channel, statement, print.lastPrintedBalance);
     sendDisclaimer(channel, setup);
     return CopyEnd::Printed;
-}
-
-void askCopies(App& app) {
-    for (;;) {
-        clearLowerRows(app);
-        app.writeAt(16, 1, std::string(kBlockCount, kFullBlock));
-        app.pause(0.2);
-        app.writeAt(16, 1, std::string(kBlockCount, ' '));
-        app.writeAt(16, 1, kCopiesPrompt);
-        LineEditor(app);
-        app.print.copiesRequested = toSingle(parseTypedNumber(app.inputText));
-        if (app.print.copiesRequested >= 1) {
-            return;
-        }
-        app.beep();
-    }
 }
 
 RunEnd printStatement(App& app, PrinterChannel& channel) {

@@ -1,4 +1,4 @@
-// The printed statement: the copies prompt, the print run and the page of one copy.
+// The printed statement: the print run and the page of one copy.
 #pragma once
 
 #include <functional>
@@ -9,7 +9,6 @@
 
 namespace quentaro {
 
-inline constexpr const char* kCopiesPrompt = "Enter Number of Copies to Print: ";
 inline constexpr const char* kStopPrintingText = "Press any key to stop printing";
 
 enum class CopyEnd {
@@ -24,9 +23,6 @@ enum class CopyEnd {
 CopyEnd printCopy(PrinterChannel& channel, Statement& statement, const SetupRecord& setup,
                   PrintState& print, const std::string& date,
                   const std::function<bool()>& keyPressed);
-
-// Asks until a count of at least 1 is typed; Escape throws Abort.
-void askCopies(App& app);
 
 enum class RunEnd { Finished, Stopped, Refused };
 

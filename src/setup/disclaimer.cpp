@@ -1,9 +1,10 @@
-// The disclaimer editor (key 3 of the setup menu) and the top-of-form question (key 4).
+// The disclaimer editor (key 3 of the setup menu).
 #include <array>
 #include <string>
 
 #include "console/line_editor.h"
 #include "console/terminal.h"
+#include "console/text.h"
 #include "files/setup_file.h"
 #include "setup/setup_keys.h"
 #include "setup/setup_screens.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr std::uint8_t kInputMarker = 16;
 // The disclaimer lines are typed from column 2 up to this limit: 77 characters.
 constexpr int kDisclaimerMaxColumn = 80;
-constexpr int kUsualMaxColumn = 77;
 
 constexpr std::array<const char*, 4> kLinePrompts{
     "Enter line 1 of 4 for disclaimer or [ENTER] for none:",
@@ -23,9 +23,6 @@ constexpr std::array<const char*, 4> kLinePrompts{
     "Enter line 3 of 4 for disclaimer or [ENTER] for none:",
     "Enter line 4 of 4 for disclaimer or [ENTER] for none:",
 };
-
-constexpr const char* kTopOfFormQuestion =
-    "Do you want an inch (6 lines) printed at the top of statement ? (Y/N)";
 
 std::array<std::string*, 4> disclaimerLines(SetupRecord& setup) {
     return {&setup.disclaimer1, &setup.disclaimer2, &setup.disclaimer3, &setup.disclaimer4};
@@ -75,7 +72,7 @@ void typeDisclaimer(App& app) {
         *lines[n] = app.inputText;
         app.newLine();
     }
-    app.inputMaxColumn = kUsualMaxColumn;
+    app.resetInputLimit();
 }
 
 }  // namespace
@@ -83,7 +80,7 @@ void typeDisclaimer(App& app) {
 Screen disclaimerEditor(App& app) {
     for (;;) {
         drawDisclaimerMenu(app);
-        const std::string key = upperKey(app.waitKey());
+        const std::string key = upperCase(app.waitKey());
         if (key == keys::kEscape) {
             return Screen::SetupMenu;
         }
@@ -95,21 +92,6 @@ Screen disclaimerEditor(App& app) {
         }
         if (key == "D") {
             emptyDisclaimer(app);
-            saveSetupFile(app);
-            return Screen::SetupMenu;
-        }
-        app.beep();
-    }
-}
-
-Screen topOfFormQuestion(App& app) {
-    for (;;) {
-        clearSetupScreen(app);
-        app.write(kTopOfFormQuestion);
-        app.newLine();
-        const std::string key = upperKey(app.waitKey());
-        if (key == "Y" || key == "N") {
-            app.setup.topInchFlag = key == "Y" ? 1.0f : 0.0f;
             saveSetupFile(app);
             return Screen::SetupMenu;
         }

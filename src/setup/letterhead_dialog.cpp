@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/line_editor.h"
-#include "console/terminal.h"
+#include "console/yes_no.h"
 #include "files/setup_file.h"
 #include "model/numbers.h"
 #include "setup/setup_keys.h"
@@ -59,25 +59,20 @@ bool askLetterhead(App& app, Screen& next) {
     clearSetupScreen(app);
     app.write(kLetterheadQuestion);
     app.newLine();
-    const std::string remembered = app.setup.letterheadFlag;
-    for (;;) {
-        const std::string key = app.waitKey();
-        app.setup.letterheadFlag = key;
-        if (key == keys::kEscape) {
-            app.setup.letterheadFlag = remembered;
-            next = Screen::MainMenu;
-            return false;
-        }
-        if (key == "Y" || key == "y") {
-            return true;
-        }
-        if (key == "N" || key == "n") {
-            saveSetupFile(app);
-            next = Screen::MainMenu;
-            return false;
-        }
-        app.beep();
+    // The flag keeps the answer as typed, "y" or "Y"; Escape leaves it as it was.
+    std::string typed;
+    const Answer answer = askYesNo(app, EscapeKey::Answers, {}, &typed);
+    if (answer == Answer::Escape) {
+        next = Screen::MainMenu;
+        return false;
     }
+    app.setup.letterheadFlag = typed;
+    if (answer == Answer::Yes) {
+        return true;
+    }
+    saveSetupFile(app);
+    next = Screen::MainMenu;
+    return false;
 }
 
 // Step 2. Escape in the line editor throws Abort; the lines answered before stay changed.
@@ -91,19 +86,14 @@ void askCompanyLines(App& app) {
     }
 }
 
-// Step 3: "Y", "N" or Escape.
-std::string askPrintStyle(App& app) {
-    for (;;) {
+// Step 3: a wrong key beeps and the question is drawn again.
+Answer askPrintStyle(App& app) {
+    return askYesNo(app, EscapeKey::Answers, [&app] {
         clearSetupScreen(app);
         app.write(kPrintStyleRow1);
         app.newLine();
         app.write(kPrintStyleRow2);
-        const std::string key = upperKey(app.waitKey());
-        if (key == keys::kEscape || key == "Y" || key == "N") {
-            return key;
-        }
-        app.beep();
-    }
+    });
 }
 
 // A code the printer can receive as one byte: the rounded value lies in 0..255.
@@ -129,26 +119,20 @@ void askCode(App& app, const PrintSwitch& printSwitch) {
     }
 }
 
-// One row of step 4. False: Escape, the flag has its remembered value back.
+// One row of step 4. False: Escape, the flag is left as it was.
 bool askPrintSwitch(App& app, const PrintSwitch& printSwitch) {
-    std::string& flag = app.setup.*printSwitch.flag;
-    const std::string remembered = flag;
-    for (;;) {
+    const Answer answer = askYesNo(app, EscapeKey::Answers, [&app, &printSwitch] {
         clearSetupScreen(app);
         app.write(printSwitch.question);
         app.newLine();
-        const std::string key = upperKey(app.waitKey());
-        flag = key;
-        if (key == keys::kEscape) {
-            flag = remembered;
-            return false;
-        }
-        if (key == "Y" || key == "N") {
-            askCode(app, printSwitch);
-            return true;
-        }
-        app.beep();
+    });
+    if (answer == Answer::Escape) {
+        return false;
     }
+    // The escape flags are kept in upper case whatever the case of the key.
+    app.setup.*printSwitch.flag = answer == Answer::Yes ? "Y" : "N";
+    askCode(app, printSwitch);
+    return true;
 }
 
 }  // namespace
@@ -159,11 +143,11 @@ Screen letterheadDialog(App& app) {
         return next;
     }
     askCompanyLines(app);
-    const std::string style = askPrintStyle(app);
-    if (style == keys::kEscape) {
+    const Answer style = askPrintStyle(app);
+    if (style == Answer::Escape) {
         return Screen::MainMenu;
     }
-    if (style == "N") {
+    if (style == Answer::No) {
         for (const PrintSwitch& printSwitch : kPrintSwitches) {
             app.setup.*printSwitch.flag = "";
             app.setup.*printSwitch.code = 0;

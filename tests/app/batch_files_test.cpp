@@ -56,11 +56,11 @@ Statement twentyLineStatement() {
 class BatchFiles : public ::testing::Test {
   protected:
     BatchFiles() {
-        std::ofstream(dir.path / kSetupFileName, std::ios::binary)
+        std::ofstream(dir.path() / kSetupFileName, std::ios::binary)
             << setupFileBytes(codedSetup(), "");
-        writeStatementFile(dir.path, "A.STA", threeLineStatement());
-        writeStatementFile(dir.path, "B.STA", ownCommentStatement());
-        writeStatementFile(dir.path, "C.STA", twentyLineStatement());
+        writeStatementFile(dir.path(), "A.STA", threeLineStatement());
+        writeStatementFile(dir.path(), "B.STA", ownCommentStatement());
+        writeStatementFile(dir.path(), "C.STA", twentyLineStatement());
     }
 
     // Each file loaded with "L", its review pages left with "M", then printed with "P" in the
@@ -70,7 +70,7 @@ class BatchFiles : public ::testing::Test {
         FakeClock clock;
         PrintTerminal terminal(&clock);
         MemoryPrinter printer;
-        App app(terminal, clock, printer, dir.path);
+        App app(terminal, clock, printer, dir.path());
         for (const auto& [name, pages] : files) {
             terminal.type("L" + name + "\r" + std::string(static_cast<std::size_t>(pages), 'M'));
             terminal.type("P" + copies + "\rN");
@@ -85,7 +85,7 @@ class BatchFiles : public ::testing::Test {
     int printBatch(const std::vector<std::string>& args) {
         errors.str("");
         batchPrinter = MemoryPrinter{};
-        return runBatchPrint(args, batchPrinter, batchClock, dir.path, errors);
+        return runBatchPrint(args, batchPrinter, batchClock, dir.path(), errors);
     }
 
     TempDir dir;
@@ -109,8 +109,8 @@ TEST_F(BatchFiles, GivesTheBytesOfPrintingEachFileFromTheScreen) {
 }
 
 TEST_F(BatchFiles, FirstFailureNamesTheFileAfterPrintingTheOnesBefore) {
-    std::ofstream(dir.path / "BAD.STA", std::ios::binary) << "\"X\",\"\",\"\",0,\"L\",40\r\n";
-    fs::create_directory(dir.path / "OLD");
+    std::ofstream(dir.path() / "BAD.STA", std::ios::binary) << "\"X\",\"\",\"\",0,\"L\",40\r\n";
+    fs::create_directory(dir.path() / "OLD");
     const std::string first = printFromScreen({{"A.STA", 1}}, "1");
     struct Case {
         std::string file;
@@ -131,7 +131,7 @@ TEST_F(BatchFiles, FirstFailureNamesTheFileAfterPrintingTheOnesBefore) {
 }
 
 TEST_F(BatchFiles, MissingSetupFilePrintsNothing) {
-    fs::remove(dir.path / kSetupFileName);
+    fs::remove(dir.path() / kSetupFileName);
     EXPECT_EQ(printBatch({"A.STA"}), kBatchFailed);
     EXPECT_EQ(errors.str(), "STATESET: Error 53\n");
     EXPECT_EQ(batchPrinter.bytes, "");
@@ -141,7 +141,7 @@ TEST_F(BatchFiles, MissingSetupFilePrintsNothing) {
 TEST_F(BatchFiles, MixedEscapeFlagsAreRefusedWithAReason) {
     SetupRecord setup = codedSetup();
     setup.escBeforeCondenseStop = "";
-    std::ofstream(dir.path / kSetupFileName, std::ios::binary) << setupFileBytes(setup, "");
+    std::ofstream(dir.path() / kSetupFileName, std::ios::binary) << setupFileBytes(setup, "");
     EXPECT_EQ(printBatch({"A.STA", "B.STA"}), kBatchFailed);
     EXPECT_EQ(errors.str(),
               "A.STA: not printed: the printer code flags of the letterhead setup are "
@@ -156,7 +156,7 @@ TEST_F(BatchFiles, PrinterFaultNamesTheFileAndKeepsWhatWentOut) {
     MemoryPrinter failing;
     failing.failAfterBytes = first.size() + 100;
     failing.failNumber = 27;
-    EXPECT_EQ(runBatchPrint({"A.STA", "B.STA"}, failing, batchClock, dir.path, errors),
+    EXPECT_EQ(runBatchPrint({"A.STA", "B.STA"}, failing, batchClock, dir.path(), errors),
               kBatchFailed);
     EXPECT_EQ(errors.str(), "B.STA: Error 27\n");
     EXPECT_EQ(failing.bytes.size(), first.size() + 100);

@@ -2,20 +2,16 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
 
 #include "app/program.h"
 #include "model/app.h"
-#include "testing/fake_terminal.h"
-#include "testing/memory_printer.h"
+#include "testing/app_harness.h"
 
 namespace quentaro {
 inline void PrintTo(const ColorPair& pair, std::ostream* os) {
@@ -51,23 +47,13 @@ inline StoredScheme storedScheme(const std::string& code) {
 }
 
 class ShellTest : public ::testing::Test {
-  protected:
-    ShellTest() {
-        static std::atomic<int> counter{0};
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quentaro-shell-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
-        app_ = std::make_unique<App>(terminal, clock, printer, dir_);
-    }
-    ~ShellTest() override {
-        app_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
+  private:
+    AppHarness harness_{"shell"};
 
-    App& app() { return *app_; }
-    const std::filesystem::path& dir() const { return dir_; }
-    std::filesystem::path setupPath() const { return dir_ / "STATESET"; }
+  protected:
+    App& app() { return harness_.app; }
+    const std::filesystem::path& dir() const { return harness_.dir.path(); }
+    std::filesystem::path setupPath() const { return harness_.dir / "STATESET"; }
 
     // Writes STATESET with the scheme and puts the same code in memory, as loading would.
     void useSetup(const std::string& scheme) {
@@ -92,20 +78,16 @@ class ShellTest : public ::testing::Test {
     void menuUntilKeysRunOut() { EXPECT_THROW(showMainMenu(app()), KeysExhausted); }
 
     ColorPair pairAt(int row, int column) const {
-        const Cell& c = app_->screen.cell(row, column);
+        const Cell& c = harness_.app.screen.cell(row, column);
         return ColorPair{c.fg, c.bg};
     }
     ColorPair pairInForce() const {
-        return ColorPair{app_->screen.foreground(), app_->screen.background()};
+        return ColorPair{harness_.app.screen.foreground(), harness_.app.screen.background()};
     }
 
-    FakeClock clock;
-    FakeTerminal terminal{&clock};
-    MemoryPrinter printer;
-
-  private:
-    std::filesystem::path dir_;
-    std::unique_ptr<App> app_;
+    FakeClock& clock = harness_.clock;
+    FakeTerminal& terminal = harness_.terminal;
+    MemoryPrinter& printer = harness_.printer;
 };
 
 // An 80-byte row of blanks with texts placed at their columns.

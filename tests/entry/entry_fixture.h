@@ -2,12 +2,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <filesystem>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,8 +12,7 @@
 #include "console/terminal.h"
 #include "entry/entry_screens.h"
 #include "model/app.h"
-#include "testing/fake_terminal.h"
-#include "testing/memory_printer.h"
+#include "testing/app_harness.h"
 
 namespace quentaro::testing {
 
@@ -48,27 +43,21 @@ struct Outcome {
 };
 
 class EntryTest : public ::testing::Test {
+  private:
+    AppHarness harness_{"entry"};
+
   protected:
-    EntryTest()
-        : dir_(std::filesystem::temp_directory_path() /
-               ("quentaro-entry-" + std::to_string(::getpid()) + "-" +
-                std::to_string(counter()++))) {
-        std::filesystem::create_directories(dir_);
-        app_ = std::make_unique<App>(terminal, clock, printer, dir_);
+    EntryTest() {
         app().colors = ColorScheme{kNormal, kKey, kSelect, kFrame};
         app().setColor(app().colors.normal);
         app().clearScreen();
     }
-    ~EntryTest() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
 
-    App& app() { return *app_; }
-    Statement& statement() { return app_->statement; }
-    std::string row(int r) { return app_->screen.rowUtf8(r); }
-    std::string rowBytes(int r) { return app_->screen.rowText(r); }
-    const Cell& cell(int r, int c) { return app_->screen.cell(r, c); }
+    App& app() { return harness_.app; }
+    Statement& statement() { return app().statement; }
+    std::string row(int r) { return app().screen.rowUtf8(r); }
+    std::string rowBytes(int r) { return app().screen.rowText(r); }
+    const Cell& cell(int r, int c) { return app().screen.cell(r, c); }
 
     // Runs the screens of this folder from `first` as the main loop would: Escape in the
     // line editor ends at the main menu.
@@ -153,17 +142,9 @@ class EntryTest : public ::testing::Test {
         }
     }
 
-    FakeClock clock;
-    FakeTerminal terminal{&clock};
-    MemoryPrinter printer;
-
-  private:
-    static std::atomic<int>& counter() {
-        static std::atomic<int> value{0};
-        return value;
-    }
-    std::filesystem::path dir_;
-    std::unique_ptr<App> app_;
+    FakeClock& clock = harness_.clock;
+    FakeTerminal& terminal = harness_.terminal;
+    MemoryPrinter& printer = harness_.printer;
 };
 
 }  // namespace quentaro::testing

@@ -147,7 +147,7 @@ TEST(BadFiles, TheLoadCommandShowsEachNumberAndKeepsTheStatement) {
     for (const StatementCase& c : kStatementCases) {
         SCOPED_TRACE(c.file);
         ASSERT_LE(c.file.size(), 30u);  // what the name prompt takes
-        testing::AppFixture fixture;
+        AppHarness fixture;
         App& app = fixture.app;
         fs::copy_file(kBad / c.file, fixture.dir / c.file);
         applyColorScheme(app, "3");
@@ -171,7 +171,7 @@ TEST(BadFiles, TheLoadCommandShowsEachNumberAndKeepsTheStatement) {
 
 // A good file cut after every byte: 62 until the last field has begun, then the whole file.
 TEST(BadFiles, AStatementFileCutShortAnywhereFailsWith62) {
-    testing::TempDir dir;
+    TempDir dir;
     const std::string good = readBytes(kBad / "stmt_good.sta");
     Statement whole = statementInMemory();
     ASSERT_EQ(loadStatementFile(kBad, "stmt_good.sta", whole), 0);
@@ -223,7 +223,7 @@ const std::vector<SetupCase> kSetupCases = {
     {"setup_garbage", 62},
 };
 
-class BadSetupFiles : public ::testing::Test, protected testing::AppFixture {
+class BadSetupFiles : public ::testing::Test, protected AppHarness {
   protected:
     // The number a setup load of the file's bytes gives, checking that a failure changed
     // nothing in memory.
@@ -307,7 +307,7 @@ TEST_F(BadSetupFiles, ASetupFileCutShortAnywhereFailsWith62) {
 
 // Files that cannot be kept in the repository: made here.
 TEST(BadFiles, FoldersLinksAndUnreadableFilesFailWithTheirNumbers) {
-    testing::TempDir dir;
+    TempDir dir;
     fs::create_directory(dir / "FOLDER.STA");
     fs::create_directory(dir / "SUB");
     fs::create_symlink(dir / "GONE.STA", dir / "DANGLING.STA");

@@ -12,9 +12,7 @@ namespace quentaro {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::AppFixture;
 using testing::errorOf;
-using testing::TempDir;
 using testing::writeBytes;
 
 TEST(DirectoryListing, CellsShowNameExtensionAndFolderMark) {
@@ -42,7 +40,7 @@ TEST(DirectoryListing, CellsShowNameExtensionAndFolderMark) {
 }
 
 TEST(DirectoryListing, FourCellsToARowThenTheFreeBytes) {
-    AppFixture f;
+    AppHarness f;
     f.app.screen.clear();
     f.app.write("first row");
     std::vector<DirectoryEntry> entries;
@@ -61,7 +59,7 @@ TEST(DirectoryListing, FourCellsToARowThenTheFreeBytes) {
 }
 
 TEST(DirectoryListing, ALongListingScrolls) {
-    AppFixture f;
+    AppHarness f;
     std::vector<DirectoryEntry> entries(4 * 30, DirectoryEntry{"X.Y", false});
     f.app.screen.clear();
     f.app.write("rule");
@@ -90,7 +88,7 @@ TEST(DirectoryListing, ListsPlainFilesAndFoldersButNoHiddenNames) {
 }
 
 TEST(DirectoryListing, ListsTheWorkingFolderInItsOwnOrder) {
-    AppFixture f;
+    AppHarness f;
     for (const char* name : {"ONE.DAT", "TWO", "THREE.TXT", "FOUR.X", "FIVE"}) {
         writeBytes(f.dir / name, "");
     }

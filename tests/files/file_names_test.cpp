@@ -12,7 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::errorOf;
-using testing::TempDir;
 
 TEST(ErrorNumbers, SystemErrorsMapToTheProgramsNumbers) {
     struct Case {
@@ -93,7 +92,6 @@ TEST(FileNames, TypedCharactersBecomeTheFileSystemsAndBack) {
               "stra\xe1"
               "e");
     EXPECT_EQ(displayName("a\tb\xe2\x82\xac\xff"), "a?b??");  // tab, euro sign, bad byte
-    EXPECT_EQ(upperCaseName("abc.z\x82"), "ABC.Z\x82");
 }
 
 }  // namespace

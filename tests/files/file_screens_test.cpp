@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "console/run_error.h"
 #include "files/directory.h"
+#include "files/error_screen.h"
 #include "files/setup_file.h"
 #include "files/statement_file.h"
 #include "files_fixture.h"
@@ -21,7 +22,7 @@ using testing::writeBytes;
 
 const std::string kRule(79, '=');
 
-class FileScreens : public ::testing::Test, protected testing::AppFixture {
+class FileScreens : public ::testing::Test, protected AppHarness {
   protected:
     void SetUp() override {
         writeBytes(dir / "STATESET", defaultSetupFileBytes());

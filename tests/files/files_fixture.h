@@ -1,5 +1,5 @@
-// Shared helpers of the file tests: a temporary working folder, file bytes, an App on fake
-// ports, and child processes for failures that need another user or a small file system.
+// Shared helpers of the file tests: file bytes, and child processes for failures that need
+// another user or a small file system (the folder and the App come from testing/).
 #pragma once
 
 #include <fcntl.h>
@@ -13,42 +13,15 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "console/run_error.h"
-#include "model/app.h"
-#include "testing/fake_terminal.h"
-#include "testing/memory_printer.h"
+#include "testing/app_harness.h"
 
 namespace quentaro::testing {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempDir {
-  public:
-    TempDir() {
-        std::random_device random;
-        path_ = fs::temp_directory_path() /
-                ("quentaro-files-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
-        fs::create_directories(path_);
-        fs::permissions(path_, fs::perms::all);
-    }
-    ~TempDir() {
-        std::error_code error;
-        fs::permissions(path_, fs::perms::all, error);
-        fs::remove_all(path_, error);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    fs::path path_;
-};
 
 inline std::string readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -143,14 +116,5 @@ inline void fillDisk(const fs::path& folder) {
     }
     ::close(fd);
 }
-
-// An App on fake ports working in a temporary folder.
-struct AppFixture {
-    TempDir dir;
-    FakeClock clock;
-    FakeTerminal terminal{&clock};
-    MemoryPrinter printer;
-    App app{terminal, clock, printer, dir.path()};
-};
 
 }  // namespace quentaro::testing

@@ -75,7 +75,7 @@ Statement fullStatement(const std::string& name, double charge) {
     return s;
 }
 
-class InjectedFaultTest : public ::testing::Test, protected testing::AppFixture {
+class InjectedFaultTest : public ::testing::Test, protected AppHarness {
   protected:
     void SetUp() override {
         writeBytes(dir / "STATESET", defaultSetupFileBytes());

@@ -11,7 +11,6 @@
 namespace quentaro {
 namespace {
 
-using testing::TempDir;
 using testing::writeBytes;
 
 TEST(RoundTrip, ATextOfTheLongestLengthSavesAndLoadsWithoutShiftingTheFields) {
@@ -45,7 +44,7 @@ TEST(RoundTrip, ATextOfTheLongestLengthSavesAndLoadsWithoutShiftingTheFields) {
 }
 
 TEST(RoundTrip, ASetupWithTheLongestTextsSavesAndLoadsUnchanged) {
-    testing::AppFixture fixture;
+    AppHarness fixture;
     App& app = fixture.app;
     app.setup.colorScheme = "1";
     app.setup.disclaimer1 = std::string(255, 'D');

@@ -9,7 +9,6 @@ namespace quentaro {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::AppFixture;
 using testing::errorOf;
 using testing::fixtureBytes;
 using testing::readBytes;
@@ -22,7 +21,7 @@ const std::string kDefaultSetup =
     "0,0,0,0\r\n"
     "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n";
 
-class SetupFile : public ::testing::Test, protected AppFixture {
+class SetupFile : public ::testing::Test, protected AppHarness {
   protected:
     fs::path setupPath() const { return dir / "STATESET"; }
     void loadFixture(const std::string& name) {

@@ -14,7 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::errorOf;
 using testing::readBytes;
-using testing::TempDir;
 using testing::writeBytes;
 
 std::string number(double value) {

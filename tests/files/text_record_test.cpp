@@ -11,7 +11,6 @@ namespace quentaro {
 namespace {
 
 using testing::errorOf;
-using testing::TempDir;
 
 // Reads the fields named by ops ('T' text, 'N' number) and shows each as text; a failure ends
 // the list with "E" and its number.

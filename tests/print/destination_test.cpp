@@ -54,21 +54,21 @@ TEST(FileDestination, BytesAreAppendedToTheFileInTheWorkingFolder) {
     const Case cases[] = {
         {"", "PRINTER.PRN"},
         {"OUT.PRN", "OUT.PRN"},
-        {(dir.path / "ABS.PRN").string(), "ABS.PRN"},
+        {(dir.path() / "ABS.PRN").string(), "ABS.PRN"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.destination);
-        writeFile(dir.path / c.file, "OLD\r\n");
-        auto port = openPrinterDestination(c.destination, dir.path);
+        writeFile(dir.path() / c.file, "OLD\r\n");
+        auto port = openPrinterDestination(c.destination, dir.path());
         printJob(*port, {"LINE 1\r\n", "LINE 2\r\n"});
         printJob(*port, {"\n\n\r\n"});
-        EXPECT_EQ(readFile(dir.path / c.file), "OLD\r\nLINE 1\r\nLINE 2\r\n\n\n\r\n");
+        EXPECT_EQ(readFile(dir.path() / c.file), "OLD\r\nLINE 1\r\nLINE 2\r\n\n\n\r\n");
     }
 }
 
 TEST(FileDestination, LongJobArrivesWhole) {
     TempDir dir;
-    auto port = openPrinterDestination("", dir.path);
+    auto port = openPrinterDestination("", dir.path());
     std::vector<std::string> lines;
     std::string expected;
     for (int i = 0; i < 3000; ++i) {
@@ -76,19 +76,19 @@ TEST(FileDestination, LongJobArrivesWhole) {
         expected += lines.back();
     }
     printJob(*port, lines);
-    EXPECT_EQ(readFile(dir.path / "PRINTER.PRN"), expected);
+    EXPECT_EQ(readFile(dir.path() / "PRINTER.PRN"), expected);
 }
 
 TEST(FileDestination, NoFileIsMadeUntilSomethingIsPrinted) {
     TempDir dir;
-    auto port = openPrinterDestination("", dir.path);
+    auto port = openPrinterDestination("", dir.path());
     port->endJob();
-    EXPECT_FALSE(std::filesystem::exists(dir.path / "PRINTER.PRN"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "PRINTER.PRN"));
 }
 
 TEST(FileDestination, FileFaultsGiveTheFileErrorNumbers) {
     TempDir dir;
-    std::filesystem::create_directory(dir.path / "FOLDER");
+    std::filesystem::create_directory(dir.path() / "FOLDER");
     struct Case {
         std::string destination;
         int number;
@@ -98,18 +98,18 @@ TEST(FileDestination, FileFaultsGiveTheFileErrorNumbers) {
         {"MISSING/OUT.PRN", 76},
     };
     for (const Case& c : cases) {
-        auto port = openPrinterDestination(c.destination, dir.path);
+        auto port = openPrinterDestination(c.destination, dir.path());
         EXPECT_EQ(errorOf([&] { port->write("X\r\n"); }), c.number) << c.destination;
     }
 }
 
 TEST(PipeDestination, CommandGetsTheBytesOfEachJob) {
     TempDir dir;
-    auto port = openPrinterDestination("|cat >> OUT.PRN", dir.path);
+    auto port = openPrinterDestination("|cat >> OUT.PRN", dir.path());
     printJob(*port, {"COPY 1\r\n", std::string(70000, 'x') + "\r\n"});
-    EXPECT_EQ(readFile(dir.path / "OUT.PRN"), "COPY 1\r\n" + std::string(70000, 'x') + "\r\n");
+    EXPECT_EQ(readFile(dir.path() / "OUT.PRN"), "COPY 1\r\n" + std::string(70000, 'x') + "\r\n");
     printJob(*port, {"SHEET\r\n"});
-    EXPECT_TRUE(readFile(dir.path / "OUT.PRN").ends_with("\r\nSHEET\r\n"));
+    EXPECT_TRUE(readFile(dir.path() / "OUT.PRN").ends_with("\r\nSHEET\r\n"));
 }
 
 TEST(PipeDestination, FailingCommandIsErrorFiftySeven) {
@@ -128,7 +128,7 @@ TEST(PipeDestination, FailingCommandIsErrorFiftySeven) {
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        auto port = openPrinterDestination(c.command, dir.path);
+        auto port = openPrinterDestination(c.command, dir.path());
         port->beginDocument(SetupRecord{});
         int number = errorOf([&] {
             port->write("LINE 1\r\n");
@@ -143,7 +143,7 @@ TEST(PipeDestination, FailingCommandIsErrorFiftySeven) {
 
 TEST(PipeDestination, CommandThatStopsReadingFailsTheWriteItself) {
     TempDir dir;
-    auto port = openPrinterDestination("|exit 0", dir.path);
+    auto port = openPrinterDestination("|exit 0", dir.path());
     // More than a pipe holds: the write finds the command gone.
     int number = errorOf([&] {
         for (int i = 0; i < 2000; ++i) {
@@ -156,7 +156,7 @@ TEST(PipeDestination, CommandThatStopsReadingFailsTheWriteItself) {
 
 TEST(PipeDestination, CommandOutputNeverReachesTheTerminal) {
     TempDir dir;
-    const std::filesystem::path captured = dir.path / "captured";
+    const std::filesystem::path captured = dir.path() / "captured";
     // Stand-ins for the terminal: this process's own output and error output.
     std::fflush(stdout);
     std::fflush(stderr);
@@ -170,7 +170,7 @@ TEST(PipeDestination, CommandOutputNeverReachesTheTerminal) {
     {
         // Without a controlling terminal even /dev/tty is out of its reach.
         auto port = openPrinterDestination(
-            "|echo noise; echo trouble >&2; (echo tty > /dev/tty); cat > OUT.PRN", dir.path);
+            "|echo noise; echo trouble >&2; (echo tty > /dev/tty); cat > OUT.PRN", dir.path());
         number = errorOf([&] { printJob(*port, {"LINE\r\n"}); });
     }
     ::dup2(savedOut, STDOUT_FILENO);
@@ -180,7 +180,7 @@ TEST(PipeDestination, CommandOutputNeverReachesTheTerminal) {
     ::close(capture);
     EXPECT_EQ(number, 0);
     EXPECT_EQ(readFile(captured), "");
-    EXPECT_EQ(readFile(dir.path / "OUT.PRN"), "LINE\r\n");
+    EXPECT_EQ(readFile(dir.path() / "OUT.PRN"), "LINE\r\n");
 }
 
 // A character device the tests control: its status byte, a busy stretch, failing writes.
@@ -311,14 +311,14 @@ TEST(DeviceDestination, DeviceWithoutStatusIsNotAskedAgain) {
 
 TEST(DeviceDestination, RealCharacterDeviceWithoutStatus) {
     TempDir dir;
-    auto port = openPrinterDestination("/dev/null", dir.path);
+    auto port = openPrinterDestination("/dev/null", dir.path());
     EXPECT_NE(dynamic_cast<DevicePrinter*>(port.get()), nullptr);
     EXPECT_EQ(errorOf([&] { printJob(*port, {"LINE\r\n"}); }), 0);
 }
 
 TEST(DeviceDestination, MissingDeviceIsNeverMadeAFile) {
     TempDir dir;
-    auto port = openPrinterDestination("/dev/quentaro-no-such-printer", dir.path);
+    auto port = openPrinterDestination("/dev/quentaro-no-such-printer", dir.path());
     EXPECT_EQ(errorOf([&] { port->write("LINE\r\n"); }), 57);
     EXPECT_FALSE(std::filesystem::exists("/dev/quentaro-no-such-printer"));
 }

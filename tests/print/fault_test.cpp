@@ -49,7 +49,7 @@ TEST_F(PrinterFaults, EachFaultEndsTheRunAtOnceWithItsNumber) {
         MemoryPrinter failing;
         failing.failAfterBytes = c.failAfter;
         failing.failNumber = c.number;
-        App faultApp(caseTerminal, caseClock, failing, dir.path);
+        App faultApp(caseTerminal, caseClock, failing, dir.path());
         faultApp.statement = before;
         faultApp.setup = app.setup;
         faultApp.errorTrapArmed = true;

@@ -104,7 +104,7 @@ class InjectedPrinterFaults : public ::testing::Test {
     PrintTerminal terminal{&clock};
     FaultyDevice device;
     DevicePrinter printer{"/dev/usb/lp0", std::make_unique<FaultyDeviceIo>(device)};
-    App app{terminal, clock, printer, dir.path};
+    App app{terminal, clock, printer, dir.path()};
 };
 
 TEST_F(InjectedPrinterFaults, APrintRunFailedAtEveryWriteStopsThere) {

@@ -75,7 +75,7 @@ TEST_F(Labels, QuestionTakesYOrNAndBeepsAtAnythingElse) {
         FakeClock caseClock;
         PrintTerminal terminalForCase(&caseClock);
         MemoryPrinter sheet;
-        App labelsApp(terminalForCase, caseClock, sheet, dir.path);
+        App labelsApp(terminalForCase, caseClock, sheet, dir.path());
         labelsApp.statement = app.statement;
         labelsApp.setup = app.setup;
         for (const std::string& key : c.keys) {

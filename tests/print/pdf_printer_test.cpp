@@ -9,9 +9,9 @@
 #include <set>
 #include <sstream>
 
-#include "console/cp437.h"
 #include "console/run_error.h"
 #include "print/pdf_stream_fixture.h"
+#include "testing/temp_dir.h"
 
 namespace quentaro {
 namespace {
@@ -159,18 +159,11 @@ void print(PrinterPort& printer, const SetupRecord& setup, const std::string& by
 
 class PdfPrinterTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("quentaro-pdf-" + std::string(info->name()) + "-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "out");
-        destination = dir / "out" / "STATEMENTS.pdf";
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { fs::create_directories(dir / "out"); }
 
-    fs::path dir;
-    fs::path destination;
+    TempDir folder{"pdf"};
+    const fs::path dir = folder.path();
+    const fs::path destination = dir / "out" / "STATEMENTS.pdf";
 };
 
 TEST_F(PdfPrinterTest, OneCopyIsOneLetterPageWithEveryLineInItsColumn) {
@@ -341,10 +334,8 @@ TEST_F(PdfPrinterTest, NumbersContinueAfterTheHighestAndNeverOverwrite) {
 }
 
 TEST(NextNumberedPath, NamesBesideTheDestination) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("quentaro-pdf-names-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const TempDir folder("pdf-names");
+    const fs::path& dir = folder.path();
     std::ofstream(dir / "BIG-9999.PDF") << "x";
     struct Case {
         fs::path base;
@@ -359,7 +350,6 @@ TEST(NextNumberedPath, NamesBesideTheDestination) {
     for (const Case& c : cases) {
         EXPECT_EQ(nextNumberedPath(c.base), c.next);
     }
-    fs::remove_all(dir);
 }
 
 TEST(IsPdfDestination, EndsInPdf) {
@@ -443,9 +433,6 @@ TEST_F(PdfPrinterTest, FolderThatDoesNotExistIsAnIoError) {
 }
 
 TEST_F(PdfPrinterTest, CodePage437TextShowsItsCharacters) {
-    if (cp437ToUnicode(130) != U'\u00e9') {
-        GTEST_SKIP() << "the code page table is a placeholder in this build";
-    }
     PdfPrinter printer(destination, false);
     // 130 e acute, 164 n tilde, 156 pound sign, 205 double rule, 196 single rule.
     print(printer, SetupRecord{},

@@ -44,7 +44,7 @@ TEST_F(PrintCommands, DocumentEndsOnEveryWayOut) {
         PrintTerminal caseTerminal(&caseClock);
         caseTerminal.keyAtRowPoll = c.keyAtRowPoll;
         MemoryPrinter port;
-        App caseApp(caseTerminal, caseClock, port, dir.path);
+        App caseApp(caseTerminal, caseClock, port, dir.path());
         caseApp.statement = app.statement;
         caseApp.setup = app.setup;
         for (const std::string& key : c.keys) {
@@ -131,16 +131,16 @@ TEST(PdfDestination, ChosenByTheNameEndingInPdf) {
         {"PRINTER.PRN", false},
     };
     for (const Case& c : cases) {
-        auto port = openPrinterDestination(c.destination, dir.path);
+        auto port = openPrinterDestination(c.destination, dir.path());
         EXPECT_EQ(dynamic_cast<PdfPrinter*>(port.get()) != nullptr, c.pdf) << c.destination;
     }
 }
 
 TEST_F(PrintCommands, PdfDestinationWritesEachPrintCommandAsANumberedDocument) {
-    fs::create_directory(dir.path / "out");
+    fs::create_directory(dir.path() / "out");
     std::unique_ptr<PrinterPort> port =
-        openPrinterDestination("out/STATEMENTS.pdf", dir.path, false);
-    App pdfApp(terminal, clock, *port, dir.path);
+        openPrinterDestination("out/STATEMENTS.pdf", dir.path(), false);
+    App pdfApp(terminal, clock, *port, dir.path());
     pdfApp.statement = app.statement;
     pdfApp.setup = app.setup;
 
@@ -151,25 +151,25 @@ TEST_F(PrintCommands, PdfDestinationWritesEachPrintCommandAsANumberedDocument) {
     terminal.type("1\rN");
     EXPECT_EQ(printCommand(pdfApp), Screen::MainMenu);
 
-    EXPECT_EQ(filesIn(dir.path / "out"),
+    EXPECT_EQ(filesIn(dir.path() / "out"),
               (std::set<std::string>{"STATEMENTS-0001.pdf", "STATEMENTS-0002.pdf"}));
-    EXPECT_EQ(pdfInfoLine(dir.path / "out/STATEMENTS-0001.pdf", "Pages"), "3");
-    EXPECT_EQ(pdfInfoLine(dir.path / "out/STATEMENTS-0002.pdf", "Pages"), "1");
-    EXPECT_EQ(pdfInfoLine(dir.path / "out/STATEMENTS-0001.pdf", "Page size"),
+    EXPECT_EQ(pdfInfoLine(dir.path() / "out/STATEMENTS-0001.pdf", "Pages"), "3");
+    EXPECT_EQ(pdfInfoLine(dir.path() / "out/STATEMENTS-0002.pdf", "Pages"), "1");
+    EXPECT_EQ(pdfInfoLine(dir.path() / "out/STATEMENTS-0001.pdf", "Page size"),
               "612 x 792 pts (letter)");
-    EXPECT_FALSE(fs::exists(dir.path / "PRINTER.PRN"));
+    EXPECT_FALSE(fs::exists(dir.path() / "PRINTER.PRN"));
 }
 
 TEST_F(PrintCommands, FitReachesThePdfDestination) {
     double left[2] = {};
     for (bool fit : {false, true}) {
-        std::unique_ptr<PrinterPort> port = openPrinterDestination("FIT.pdf", dir.path, fit);
-        App pdfApp(terminal, clock, *port, dir.path);
+        std::unique_ptr<PrinterPort> port = openPrinterDestination("FIT.pdf", dir.path(), fit);
+        App pdfApp(terminal, clock, *port, dir.path());
         pdfApp.statement = app.statement;
         pdfApp.setup = app.setup;
         terminal.type("1\rN");
         printCommand(pdfApp);
-        left[fit] = firstWordLeft(dir.path / (fit ? "FIT-0002.pdf" : "FIT-0001.pdf"));
+        left[fit] = firstWordLeft(dir.path() / (fit ? "FIT-0002.pdf" : "FIT-0001.pdf"));
     }
     // The quarter-inch margin of 18 points; scaled to 95 % about the centre of the page.
     EXPECT_NEAR(left[0], 18, 0.5);

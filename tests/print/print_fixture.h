@@ -3,18 +3,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "model/app.h"
-#include "testing/fake_terminal.h"
-#include "testing/memory_printer.h"
+#include "testing/app_harness.h"
 
 namespace quentaro::test {
 
@@ -40,20 +36,6 @@ class PrintTerminal : public FakeTerminal {
     void pause(const TextScreen& screen, double seconds) override {
         row16AtPause.push_back(screen.rowText(16));
         FakeTerminal::pause(screen, seconds);
-    }
-};
-
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        static std::atomic<int> counter{0};
-        path = std::filesystem::temp_directory_path() /
-               ("quentaro-print-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
     }
 };
 
@@ -175,9 +157,9 @@ inline std::string oneLinePage(const std::string& copyLine) {
     return joinLines(lines);
 }
 
-class PrintTest : public ::testing::Test {
+class PrintTest : public ::testing::Test, protected BasicAppHarness<PrintTerminal> {
   protected:
-    PrintTest() {
+    PrintTest() : BasicAppHarness("print") {
         app.statement = oneLineStatement();
         app.setup = codedSetup();
         applyColorScheme(app, "1");
@@ -191,12 +173,6 @@ class PrintTest : public ::testing::Test {
         } catch (const KeysExhausted&) {
         }
     }
-
-    TempDir dir;
-    FakeClock clock;
-    PrintTerminal terminal{&clock};
-    MemoryPrinter printer;
-    App app{terminal, clock, printer, dir.path};
 };
 
 }  // namespace quentaro::test

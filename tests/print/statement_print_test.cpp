@@ -2,6 +2,7 @@
 
 #include "console/run_error.h"
 #include "model/balance.h"
+#include "print/copies_prompt.h"
 #include "print/print_screens.h"
 #include "print_fixture.h"
 #include "testing/fake_terminal.h"

@@ -2,9 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,8 +13,7 @@
 #include "console/terminal.h"
 #include "files/setup_file.h"
 #include "model/app.h"
-#include "testing/fake_terminal.h"
-#include "testing/memory_printer.h"
+#include "testing/app_harness.h"
 
 namespace quentaro {
 
@@ -71,25 +68,15 @@ inline SetupRecord knownSetup() {
 inline constexpr const char* kUntouchedFile = "untouched\r\n";
 inline constexpr const char* kKnownComment = "Thank you. We appreciate your business.";
 
-// A fresh temporary folder per test.
-inline std::filesystem::path makeTempDir() {
-    static std::atomic<int> counter{0};
-    auto dir = std::filesystem::temp_directory_path() /
-               ("quentaro-setup-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-class SetupDialogTest : public ::testing::Test {
+class SetupDialogTest : public ::testing::Test, protected AppHarness {
   protected:
-    SetupDialogTest() {
+    SetupDialogTest() : AppHarness("setup") {
         app.setup = knownSetup();
         app.statement.commentLine = kKnownComment;
         app.colors.normal = {15, 1};
         app.setColor(7, 0);
         std::ofstream(dir / kSetupFileName, std::ios::binary) << kUntouchedFile;
     }
-    ~SetupDialogTest() override { std::filesystem::remove_all(dir); }
 
     std::string fileBytes() const {
         std::ifstream in(dir / kSetupFileName, std::ios::binary);
@@ -108,12 +95,6 @@ class SetupDialogTest : public ::testing::Test {
         text.erase(text.find_last_not_of(' ') + 1);
         return text;
     }
-
-    std::filesystem::path dir = makeTempDir();
-    FakeClock clock;
-    FakeTerminal terminal{&clock};
-    MemoryPrinter printer;
-    App app{terminal, clock, printer, dir};
 };
 
 }  // namespace quentaro

@@ -1,0 +1,34 @@
+// Letter case in the program's texts: keys, typed answers, file names and setup flags. Only the
+// letters a to z and A to Z have a case; every other byte, a CP437 letter above 127 too, is
+// itself.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace quentaro {
+
+// a to z become A to Z; every other byte stays.
+constexpr char upperCaseLetter(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+inline std::string upperCase(std::string_view text) {
+    std::string upper(text);
+    std::transform(upper.begin(), upper.end(), upper.begin(), upperCaseLetter);
+    return upper;
+}
+
+// The same text but for the case of the letters a to z.
+inline bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return upperCaseLetter(x) == upperCaseLetter(y); });
+}
+
+inline bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() &&
+           equalIgnoringCase(text.substr(text.size() - end.size()), end);
+}
+
+}  // namespace quentaro
