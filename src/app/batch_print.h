@@ -36,7 +36,7 @@ struct BatchOperations {
 BatchOperations programBatchOperations();
 
 // `args` are the words after --print: statement files, "--copies N" (or --copies=N; a count
-// of at least 1, read like the copies prompt reads it). --printer DEST and --fit belong to
+// from 1 to kMaxCopies). --printer DEST and --fit belong to
 // main(), which opened `printer` with them; they are skipped here. "--" ends the options.
 // Each file is loaded with the setup of the working folder and printed; no screen is drawn
 // and no key is read. Returns 0 when every file was printed. At the first failure it writes

@@ -182,8 +182,10 @@ void askCopies(App& app) {
         app.writeAt(16, 1, std::string(kBlockCount, ' '));
         app.writeAt(16, 1, kCopiesPrompt);
         LineEditor(app);
-        app.print.copiesRequested = toSingle(parseTypedNumber(app.inputText));
-        if (app.print.copiesRequested >= 1) {
+        // Counted before it becomes a single: 16777217 would round to 16777216.
+        const double copies = parseTypedNumber(app.inputText);
+        if (copies >= 1 && copies <= kMaxCopies) {
+            app.print.copiesRequested = toSingle(copies);
             return;
         }
         app.beep();
@@ -209,6 +211,10 @@ RunEnd printStatement(App& app, PrinterChannel& channel) {
         if (end == CopyEnd::Refused) {
             app.beep();
             return RunEnd::Refused;
+        }
+        // The single counter stops growing at 2^24: the run ends at its last whole copy.
+        if (double(app.print.copyNumber) + 1 > app.print.copiesRequested) {
+            break;
         }
     }
     return RunEnd::Finished;

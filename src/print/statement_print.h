@@ -25,7 +25,7 @@ CopyEnd printCopy(PrinterChannel& channel, Statement& statement, const SetupReco
                   PrintState& print, const std::string& date,
                   const std::function<bool()>& keyPressed);
 
-// Asks until a count of at least 1 is typed; Escape throws Abort.
+// Asks until a count from 1 to kMaxCopies is typed; Escape throws Abort.
 void askCopies(App& app);
 
 enum class RunEnd { Finished, Stopped, Refused };

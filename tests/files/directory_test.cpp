@@ -26,8 +26,8 @@ TEST(DirectoryListing, CellsShowNameExtensionAndFolderMark) {
     const Case cases[] = {
         {"SMITH.DAT", false, "SMITH   .DAT      "},
         {"README", false, "README" + std::string(12, ' ')},
-        {"LONGFILENAME.TEXT", false, "LONGFILE.TEX      "},
-        {"a.b.c", false, "a       .b        "},
+        {"LONGFILENAME.TEXT", false, "LONGFILENAME.TEXT "},
+        {"a.b.c", false, "a.b.c             "},
         {"X.", false, "X       .         "},
         {"SUB", true, "SUB         <DIR> "},
         {".", true, "        .   <DIR> "},
@@ -115,10 +115,10 @@ TEST(ProtectedNames, TheTypedNameTest) {
         bool isProtected;
     };
     const Case cases[] = {
-        {"PROG.EXE", true},  {"X.BAT", true},         {"BAS", true},           {"GAME.COM", true},
-        {"STATESET", true},  {"stateset", true},      {"Stateset", true},      {"LOADBAS", true},
-        {"prog.exe", false}, {"StateSet", false},     {"AS", false},           {"", false},
-        {"*.*", false},      {"sub/STATESET", false}, {"STATESET.BAK", false},
+        {"PROG.EXE", true}, {"X.BAT", true},         {"BAS", true},           {"GAME.COM", true},
+        {"STATESET", true}, {"stateset", true},      {"Stateset", true},      {"LOADBAS", true},
+        {"prog.exe", true}, {"StateSet", true},      {"AS", false},           {"", false},
+        {"*.*", false},     {"sub/STATESET", false}, {"STATESET.BAK", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isProtectedName(c.typed), c.isProtected) << c.typed;

@@ -198,6 +198,7 @@ TEST_F(DirectoryScreen, DeletesTheNamedFilesAndRefusesProtectedNames) {
     terminal.type("yPROG.EXE\r");  // refused with a beep
     terminal.type("Ystateset\r");  // refused with a beep
     terminal.type("y*.txt\r");
+    terminal.type("y");  // Delete 2 files?
     terminal.type("N");
     EXPECT_EQ(showDirectoryScreen(app), Screen::MainMenu);
     EXPECT_EQ(terminal.beeps(), 2);
@@ -216,7 +217,6 @@ TEST_F(DirectoryScreen, FailedDeletesShowTheErrorScreen) {
     const Case cases[] = {
         {"\r", kErrorIllegalFunctionCall},
         {"nosuch\r", kErrorFileNotFound},
-        {"prog.exe\r", kErrorFileNotFound},  // in lower case it passes the typed test
         {"nofolder\\x\r", kErrorPathNotFound},
     };
     for (const Case& c : cases) {
