@@ -79,13 +79,16 @@ bool isShortName(std::string_view name) {
            !blankAtEnds(extension);
 }
 
-// A name written whole in width characters with at least one blank after it, or cut with the
-// mark.
+// A name written whole in width characters with at least one blank after it. A longer one
+// keeps its beginning and its end around the mark: names of one customer or one month differ
+// at their ends.
 std::string wholeOrCut(const std::string& name, std::size_t width) {
     if (name.size() < width) {
         return fitted(name, width);
     }
-    return name.substr(0, width - 2) + kCutMark + ' ';
+    const std::size_t tail = (width - 2) / 2;
+    const std::size_t head = width - 2 - tail;
+    return name.substr(0, head) + kCutMark + name.substr(name.size() - tail) + ' ';
 }
 
 bool endsInProtectedExtension(const std::string& upper) {

@@ -22,7 +22,7 @@ std::vector<DirectoryEntry> readDirectory(const std::filesystem::path& folder);
 // The 18 characters of one listing cell. A name of the 8-and-3 form: the name part in 8, "."
 // and the extension in 3 (or 4 blanks), then "<DIR> " or 6 blanks. Any other name is written
 // whole, so that it can be typed back, where it fits with a blank after it (17 characters,
-// 11 before "<DIR> "); a longer one is cut and ends in "~".
+// 11 before "<DIR> "); a longer one shows its beginning, "~" and its end.
 std::string directoryCell(const DirectoryEntry& entry);
 
 // The free bytes of the file system that holds the folder.

@@ -431,7 +431,7 @@ std::optional<double> parseTypedAmount(std::string_view text) {
     if (first == std::string_view::npos) {
         return 0.0;
     }
-    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    text = text.substr(first, text.find_last_not_of(" \t\n") - first + 1);
     if (numberLength(text) != text.size()) {
         return std::nullopt;
     }
