@@ -1,9 +1,12 @@
 #include "app/batch_print.h"
 
+#include <new>
+
 #include "console/run_error.h"
 #include "files/setup_file.h"
 #include "files/statement_file.h"
 #include "model/balance.h"
+#include "model/errors.h"
 #include "model/numbers.h"
 #include "print/print_screens.h"
 
@@ -31,12 +34,12 @@ struct Options {
 };
 
 bool readCopies(const std::string& text, float& copies) {
-    try {
-        copies = toSingle(parseNumber(text));
-    } catch (const RunError&) {
+    const double count = parseNumber(text);
+    if (!(count >= 1 && count <= kMaxCopies)) {
         return false;
     }
-    return copies >= 1;
+    copies = toSingle(count);
+    return true;
 }
 
 // Fills options; on a usage fault writes why and returns false.
@@ -60,8 +63,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::o
                 count = word.substr(9);
             }
             if (!readCopies(count, options.copies)) {
-                errors << "quentaro: --copies needs a number of at least 1, not \"" << count
-                       << "\"\n";
+                errors << "quentaro: --copies needs a number from 1 to " << kMaxCopies << ", not \""
+                       << count << "\"\n";
                 return false;
             }
         } else if (word == "--printer") {
@@ -139,6 +142,9 @@ int runBatchPrint(const std::vector<std::string>& args, PrinterPort& printer, Cl
             return kBatchFailed;
         } catch (const Abort&) {
             errors << file << ": stopped\n";
+            return kBatchFailed;
+        } catch (const std::bad_alloc&) {
+            errors << file << ": Error " << kErrorOutOfMemory << "\n";
             return kBatchFailed;
         }
     }

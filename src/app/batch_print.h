@@ -36,9 +36,9 @@ struct BatchOperations {
 BatchOperations programBatchOperations();
 
 // `args` are the words after --print: statement files, "--copies N" (or --copies=N; a count
-// of at least 1; unlike the copies prompt, leading blanks are not skipped, so " 2" is refused).
-// --printer DEST and --fit belong to main(), which opened `printer` with them; they are
-// skipped here. "--" ends the options.
+// from 1 to kMaxCopies; unlike the copies prompt, leading blanks are not skipped, so " 2" is
+// refused). --printer DEST and --fit belong to main(), which opened `printer` with them; they
+// are skipped here. "--" ends the options.
 // Each file is loaded with the setup of the working folder and printed; no screen is drawn
 // and no key is read. Returns 0 when every file was printed. At the first failure it writes
 // "FILE: Error N" on `errors` and returns 2; the files before it stay printed.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,8 +14,10 @@
 #include "entry/entry_screens.h"
 #include "files/error_screen.h"
 #include "files/file_screens.h"
+#include "files/safe_write.h"
 #include "files/setup_file.h"
 #include "info/info_screens.h"
+#include "model/errors.h"
 #include "model/numbers.h"
 #include "print/print_screens.h"
 #include "setup/setup_screens.h"
@@ -373,19 +376,28 @@ int runScreens(App& app, Screen first) {
     Screen next = first;
     while (next != Screen::Exit) {
         Screen current = next;
+        std::optional<int> failure;
         try {
             next = screenFunction(current)(app);
         } catch (const Abort&) {
             next = Screen::MainMenu;
         } catch (const RunError& error) {
-            if (app.errorTrapArmed) {
-                app.errorNumber = error.number;
-                next = Screen::ErrorScreen;
-            } else {
-                reportFatalError(app, error.number, fatalLocation(current));
-                app.exitStatus = 1;
-                next = Screen::Exit;
-            }
+            failure = error.number;
+        } catch (const std::bad_alloc&) {
+            // A command that runs out of memory fails like any other; what it had not yet
+            // changed stays as it was.
+            failure = kErrorOutOfMemory;
+        }
+        if (!failure) {
+            continue;
+        }
+        if (app.errorTrapArmed) {
+            app.errorNumber = *failure;
+            next = Screen::ErrorScreen;
+        } else {
+            reportFatalError(app, *failure, fatalLocation(current));
+            app.exitStatus = 1;
+            next = Screen::Exit;
         }
     }
     return app.exitStatus;
@@ -393,6 +405,8 @@ int runScreens(App& app, Screen first) {
 
 int runProgram(App& app) {
     app.versionText = "1.2";
+    // What a program killed inside a save left in the folder.
+    removeLeftoverTemporaryFiles(app.workDir);
     app.screen.setCursorVisible(false);
     app.clearScreen();
     showStartupNotice(app);

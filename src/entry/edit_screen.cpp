@@ -1,5 +1,6 @@
 // The edit screen: one field of the customer block, the balance forward, a line or the
 // comment per visit, then back to the review.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -117,9 +118,18 @@ std::string readTextUnder(App& app, int maxColumn) {
     return app.inputText;
 }
 
-double readAmount(App& app) {
-    LineEditor(app);
-    return parseTypedNumber(app.inputText);
+// Any sign is taken; a text that is no plain number is refused with the beep, the row is
+// blanked and the prompt asked again.
+double readAmount(App& app, std::string_view prompt) {
+    for (;;) {
+        app.writeAt(16, 1, prompt);
+        LineEditor(app);
+        if (const std::optional<double> value = parseTypedAmount(app.inputText)) {
+            return *value;
+        }
+        app.beep();
+        app.writeAt(16, 1, kBlankRow);
+    }
 }
 
 }  // namespace
@@ -171,8 +181,7 @@ Screen showEditScreen(App& app) {
                 break;
             }
             case 4: {
-                app.writeAt(16, 1, kBalancePrompt);
-                double value = readAmount(app);
+                double value = readAmount(app, kBalancePrompt);
                 statement.balanceForward = value;
                 statement.savedBalanceForward = value;
                 break;
@@ -192,12 +201,10 @@ Screen showEditScreen(App& app) {
                 line.lineDescription = readTextUnder(app, 45);
                 break;
             case 8:
-                app.writeAt(16, 1, kChargePrompt);
-                line.lineCharge = readAmount(app);
+                line.lineCharge = readAmount(app, kChargePrompt);
                 break;
             case 9:
-                app.writeAt(16, 1, kCreditPrompt);
-                line.lineCredit = readAmount(app);
+                line.lineCredit = readAmount(app, kCreditPrompt);
                 break;
             case 10:
                 askOwnComment(app);

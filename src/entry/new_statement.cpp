@@ -1,5 +1,6 @@
 // New-statement entry: the customer block, the balance forward and the line loop, which the
 // review's Add command also runs.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,31 +38,36 @@ std::string readCustomerField(App& app, int frameRow, std::string_view prompt) {
     return app.inputText;
 }
 
-// A negative balance forward is refused silently: the row is blanked and asked again.
+// A negative balance forward is refused silently, a text that is no plain number with the
+// beep: the row is blanked and asked again.
 void askBalanceForward(App& app) {
     app.resetInputLimit();
     for (;;) {
         app.writeAt(16, 1, kBalanceForwardPrompt);
         LineEditor(app);
-        double value = parseTypedNumber(app.inputText);
-        if (value < 0) {
+        const std::optional<double> amount = parseTypedAmount(app.inputText);
+        if (!amount || *amount < 0) {
+            if (!amount) {
+                app.beep();
+            }
             app.writeAt(16, 1, kBlankRow);
             continue;
         }
+        const double value = *amount;
         app.statement.balanceForward = value;
         app.statement.savedBalanceForward = value;
         return;
     }
 }
 
-// A negative charge or credit is refused with the beep.
+// A negative charge or credit, or a text that is no plain number, is refused with the beep.
 double readAmount(App& app, int row, std::string_view prompt) {
     for (;;) {
         app.writeAt(row, 1, prompt);
         LineEditor(app);
-        double value = parseTypedNumber(app.inputText);
-        if (value >= 0) {
-            return value;
+        const std::optional<double> value = parseTypedAmount(app.inputText);
+        if (value && *value >= 0) {
+            return *value;
         }
         app.beep();
         app.writeAt(row, 1, kBlankRow);

@@ -1,6 +1,7 @@
 #include "files/directory.h"
 
 #include <dirent.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -61,26 +62,46 @@ bool sameFile(const fs::path& a, const fs::path& b) {
            sa.st_ino == sb.st_ino;
 }
 
-bool globMatch(std::string_view pattern, std::string_view name) {
-    std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            resume = n;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            n = ++resume;
-        } else {
-            return false;
-        }
+constexpr char kCutMark = '~';
+
+// A name of the 8-and-3 form, shown in the cells as the old program showed it: a name part of
+// 1 to 8 characters and at most one "." with an extension of up to 3, neither part with a
+// blank at its ends (the cell's filling blanks would hide them).
+bool isShortName(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    const std::string_view stem = name.substr(0, dot);
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    auto blankAtEnds = [](std::string_view part) {
+        return !part.empty() && (part.front() == ' ' || part.back() == ' ');
+    };
+    return !stem.empty() && stem.size() <= 8 && extension.size() <= 3 &&
+           extension.find('.') == std::string_view::npos && !blankAtEnds(stem) &&
+           !blankAtEnds(extension);
+}
+
+// A name written whole in width characters with at least one blank after it. A longer one
+// keeps its beginning and its end around the mark: names of one customer or one month differ
+// at their ends.
+std::string wholeOrCut(const std::string& name, std::size_t width) {
+    if (name.size() < width) {
+        return fitted(name, width);
     }
-    while (p < pattern.size() && pattern[p] == '*') {
-        ++p;
-    }
-    return p == pattern.size();
+    const std::size_t tail = (width - 2) / 2;
+    const std::size_t head = width - 2 - tail;
+    return name.substr(0, head) + kCutMark + name.substr(name.size() - tail) + ' ';
+}
+
+bool endsInProtectedExtension(const std::string& upper) {
+    const std::string_view last =
+        std::string_view(upper).substr(upper.size() < 3 ? 0 : upper.size() - 3);
+    return last == "BAS" || last == "EXE" || last == "COM" || last == "BAT";
+}
+
+// The last part of a typed name (after the last "/" or "\").
+std::string_view lastPart(std::string_view typed) {
+    const std::size_t separator = typed.find_last_of("/\\");
+    return separator == std::string_view::npos ? typed : typed.substr(separator + 1);
 }
 
 }  // namespace
@@ -104,6 +125,9 @@ std::vector<DirectoryEntry> readDirectory(const fs::path& folder) {
 
 std::string directoryCell(const DirectoryEntry& entry) {
     const std::string name = displayName(entry.name);
+    if (name != "." && name != ".." && !isShortName(name)) {
+        return entry.isDirectory ? wholeOrCut(name, 12) + kDirectoryMark : wholeOrCut(name, 18);
+    }
     const std::size_t dot = name.find('.');
     std::string cell = fitted(std::string_view(name).substr(0, dot), 8);
     if (dot == std::string::npos) {
@@ -152,55 +176,73 @@ void listDirectory(App& app) {
 }
 
 bool isProtectedName(std::string_view typed) {
-    const std::string_view last = typed.size() < 3 ? typed : typed.substr(typed.size() - 3);
-    return last == "BAS" || last == "EXE" || last == "COM" || last == "BAT" ||
-           typed == "STATESET" || typed == "stateset" || typed == "Stateset";
+    const std::string upper = upperCase(typed);
+    return endsInProtectedExtension(upper) || upper == "STATESET";
 }
 
 bool isProtectedFileName(std::string_view name) {
-    const std::string upper = upperCase(name);
-    const std::string_view last =
-        std::string_view(upper).substr(upper.size() < 3 ? 0 : upper.size() - 3);
-    return last == "BAS" || last == "EXE" || last == "COM" || last == "BAT" || upper == "STATESET";
-}
-
-bool matchesPattern(std::string_view pattern, std::string_view name) {
-    const std::string upperPattern = upperCase(pattern);
-    const std::string upperName = upperCase(name);
-    if (globMatch(upperPattern, upperName)) {
-        return true;
-    }
-    const std::string_view anyExtension = ".*";
-    return upperPattern.ends_with(anyExtension) && upperName.find('.') == std::string::npos &&
-           globMatch(std::string_view(upperPattern).substr(0, upperPattern.size() - 2), upperName);
+    return isProtectedName(name);
 }
 
 fs::path ownExecutablePath() {
     return "/proc/self/exe";
 }
 
-int deleteFiles(const fs::path& workDir, std::string_view typed, const fs::path& ownExecutable) {
+bool isProtectedSaveName(const fs::path& workDir, std::string_view typed,
+                         const fs::path& ownExecutable) {
+    if (isProtectedFileName(lastPart(typed))) {
+        return true;
+    }
+    try {
+        return sameFile(resolveFileName(workDir, typed), ownExecutable);
+    } catch (const RunError&) {
+        return false;  // the save itself reports the bad name
+    }
+}
+
+bool matchesPattern(std::string_view pattern, std::string_view name) {
+    if (equalIgnoringCase(pattern, name)) {
+        return true;
+    }
+    const std::string text(pattern);
+    const std::string entry(name);
+    if (::fnmatch(text.c_str(), entry.c_str(), FNM_CASEFOLD) == 0) {
+        return true;
+    }
+    // "NAME.*" also stands for NAME without an extension, as "*.*" stands for every name.
+    return text.ends_with(".*") && entry.find('.') == std::string::npos &&
+           ::fnmatch(text.substr(0, text.size() - 2).c_str(), entry.c_str(), FNM_CASEFOLD) == 0;
+}
+
+DeletePlan planDelete(const fs::path& workDir, std::string_view typed,
+                      const fs::path& ownExecutable) {
     if (typed.empty()) {
         throw RunError(kErrorIllegalFunctionCall);
     }
     const FolderAndName resolved = resolveFolderOf(workDir, typed);
     const std::string pattern = resolved.name.empty() ? "*.*" : resolved.name;
-    std::vector<std::string> matches;
+    DeletePlan plan;
     forEachEntry(resolved.folder, [&](const std::string& name) {
         if (isHidden(name) || !matchesPattern(pattern, name)) {
             return;
         }
+        const fs::path path = resolved.folder / name;
         struct stat st {};
-        if (::stat((resolved.folder / name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            matches.push_back(name);
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            return;
+        }
+        if (isProtectedFileName(name) || sameFile(path, ownExecutable)) {
+            ++plan.protectedMatches;
+        } else {
+            plan.files.push_back(path);
         }
     });
+    return plan;
+}
+
+int deletePlannedFiles(const DeletePlan& plan) {
     int deleted = 0;
-    for (const std::string& name : matches) {
-        const fs::path path = resolved.folder / name;
-        if (isProtectedFileName(name) || sameFile(path, ownExecutable)) {
-            continue;
-        }
+    for (const fs::path& path : plan.files) {
         // A file the program may not write counts as read-only.
         if (::access(path.c_str(), W_OK) != 0 || ::unlink(path.c_str()) != 0) {
             const int error = errno;
@@ -211,6 +253,11 @@ int deleteFiles(const fs::path& workDir, std::string_view typed, const fs::path&
         }
         ++deleted;
     }
+    return deleted;
+}
+
+int deleteFiles(const fs::path& workDir, std::string_view typed, const fs::path& ownExecutable) {
+    const int deleted = deletePlannedFiles(planDelete(workDir, typed, ownExecutable));
     if (deleted == 0) {
         throw RunError(kErrorFileNotFound);
     }

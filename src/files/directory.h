@@ -19,8 +19,10 @@ struct DirectoryEntry {
 // ("." and ".." included); names beginning with "." and other kinds of entry are left out.
 std::vector<DirectoryEntry> readDirectory(const std::filesystem::path& folder);
 
-// The 18 characters of one listing cell: the name part in 8, "." and the extension in 3 (or 4
-// blanks), then "<DIR> " or 6 blanks.
+// The 18 characters of one listing cell. A name of the 8-and-3 form: the name part in 8, "."
+// and the extension in 3 (or 4 blanks), then "<DIR> " or 6 blanks. Any other name is written
+// whole, so that it can be typed back, where it fits with a blank after it (17 characters,
+// 11 before "<DIR> "); a longer one shows its beginning, "~" and its end.
 std::string directoryCell(const DirectoryEntry& entry);
 
 // The free bytes of the file system that holds the folder.
@@ -33,26 +35,42 @@ void writeDirectoryListing(Console& console, const std::vector<DirectoryEntry>& 
 // The listing of the working folder. RunError 53 when it has no entry.
 void listDirectory(App& app);
 
-// The typed-name test of the delete screen: the last three characters "BAS", "EXE", "COM" or
-// "BAT" (upper case), or the whole text "STATESET", "stateset" or "Stateset".
+// The typed-name test of the delete screen, in any letter case: the last three characters
+// "BAS", "EXE", "COM" or "BAT", or the whole text "STATESET".
 bool isProtectedName(std::string_view typed);
 
 // The names the delete never removes, in any letter case: STATESET and every name ending in
 // BAS, EXE, COM or BAT.
 bool isProtectedFileName(std::string_view name);
 
-// Name matching of the delete: "*" any run of characters, "?" one character, letter case
-// ignored; a pattern ending in ".*" also matches names without a ".", so "*.*" matches all.
-bool matchesPattern(std::string_view pattern, std::string_view name);
-
 // The running program's own file.
 std::filesystem::path ownExecutablePath();
 
-// Deletes every plain file that the typed name (with "*" and "?"; a trailing separator stands
-// for every file of that folder) matches, in directory order, skipping protected files and
-// the program's own executable. RunError 5 for an empty name, 53 when nothing deletable
-// matches, 75 for a read-only file (files deleted before it stay deleted). Returns the number
-// of files deleted.
+// Whether a statement may not be saved under the typed name: the last part of the name is
+// protected, or the name stands for the program's own file.
+bool isProtectedSaveName(const std::filesystem::path& workDir, std::string_view typed,
+                         const std::filesystem::path& ownExecutable = ownExecutablePath());
+
+// Name matching of the delete: fnmatch(3) with letter case ignored ("*" any run of
+// characters, "?" one, "[...]" one of a set); a name equal to the pattern always matches, and
+// a pattern ending in ".*" also matches names without a ".", so "*.*" matches all.
+bool matchesPattern(std::string_view pattern, std::string_view name);
+
+// What a typed delete name (with wildcards; a trailing separator stands for every file of that
+// folder) matches among the plain files, in directory order: the files to delete, and how many
+// matches are protected (or the program's own file) and stay. RunError 5 for an empty name.
+struct DeletePlan {
+    std::vector<std::filesystem::path> files;
+    int protectedMatches = 0;
+};
+DeletePlan planDelete(const std::filesystem::path& workDir, std::string_view typed,
+                      const std::filesystem::path& ownExecutable = ownExecutablePath());
+
+// Deletes the planned files one after the other. RunError 75 for a read-only file (the files
+// deleted before it stay deleted). Returns the number deleted.
+int deletePlannedFiles(const DeletePlan& plan);
+
+// planDelete and deletePlannedFiles; RunError 53 when nothing deletable matches.
 int deleteFiles(const std::filesystem::path& workDir, std::string_view typed,
                 const std::filesystem::path& ownExecutable = ownExecutablePath());
 

@@ -1,9 +1,15 @@
 #include "files/file_screens.h"
 
+#include <optional>
+#include <string>
+
 #include "console/line_editor.h"
+#include "console/run_error.h"
 #include "console/yes_no.h"
 #include "files/directory.h"
 #include "files/statement_file.h"
+#include "model/errors.h"
+#include "model/numbers.h"
 
 namespace quentaro {
 
@@ -11,6 +17,19 @@ namespace {
 
 constexpr const char* kDeleteQuestion = "Delete any files ? (Y/N)";
 constexpr const char* kDeletePrompt = "Enter FILENAME to delete: ";
+constexpr const char* kChangedQuestion = "File changed since it was loaded. Save over it? (Y/N)";
+
+// A question on row 25 answered with one key: Y or N in either case, or Escape; any other key
+// beeps.
+Answer askOnStatusLine(App& app, const std::string& question) {
+    clearStatusLine(app);
+    app.writeAt(25, 1, question);
+    return askYesNo(app, EscapeKey::Answers);
+}
+
+std::string deleteCountQuestion(std::size_t count) {
+    return "Delete " + std::to_string(count) + " files? (Y/N)";
+}
 
 }  // namespace
 
@@ -22,8 +41,22 @@ Screen loadCommand(App& app) {
 }
 
 Screen saveCommand(App& app) {
-    askStatementFileName(app);
-    saveStatement(app);
+    // The setup file and the program's own files are never replaced by a statement.
+    for (;;) {
+        askStatementFileName(app);
+        if (!isProtectedSaveName(app.workDir, app.files.statementFileName)) {
+            break;
+        }
+        app.beep();
+    }
+    FileIdentity accepted = app.files.statementFileIdentity;
+    while (const std::optional<FileIdentity> changed = saveStatement(app, accepted)) {
+        // Another program has saved the file since this one loaded or saved it.
+        if (askOnStatusLine(app, kChangedQuestion) != Answer::Yes) {
+            return Screen::MainMenu;
+        }
+        accepted = *changed;
+    }
     return Screen::MainMenu;
 }
 
@@ -45,13 +78,32 @@ Screen showDirectoryScreen(App& app) {
         }
         app.write(kDeletePrompt);
         LineEditor(app);
-        app.files.deleteFileName = app.inputText;
+        app.files.deleteFileName = trimmedFileName(app.inputText);
         if (isProtectedName(app.files.deleteFileName)) {
             app.beep();
             continue;
         }
         app.errorTrapArmed = true;
-        deleteFiles(app.workDir, app.files.deleteFileName);
+        const DeletePlan plan = planDelete(app.workDir, app.files.deleteFileName);
+        if (plan.files.empty()) {
+            if (plan.protectedMatches > 0) {
+                app.beep();  // only protected files match: refused as their names are
+                continue;
+            }
+            throw RunError(kErrorFileNotFound);
+        }
+        if (plan.files.size() > 1) {
+            const Answer answer = askOnStatusLine(app, deleteCountQuestion(plan.files.size()));
+            if (answer == Answer::Escape) {
+                return Screen::MainMenu;
+            }
+            if (answer == Answer::No) {
+                continue;
+            }
+        }
+        if (deletePlannedFiles(plan) == 0) {
+            throw RunError(kErrorFileNotFound);  // removed meanwhile by someone else
+        }
     }
 }
 

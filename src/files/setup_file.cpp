@@ -1,5 +1,6 @@
 #include "files/setup_file.h"
 
+#include "files/safe_write.h"
 #include "files/text_record.h"
 #include "model/numbers.h"
 
@@ -107,6 +108,7 @@ void saveSetupFile(App& app) {
     TextRecordWriter file;
     file.create(app.workDir, kSetupFileName);
     writeSetup(file, app.setup, app.statement.commentLine);
+    const FolderLock lock(folderOf(file.target()));
     file.close();
 }
 

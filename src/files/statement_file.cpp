@@ -1,15 +1,20 @@
 #include "files/statement_file.h"
 
 #include <cmath>
+#include <system_error>
 
 #include "console/line_editor.h"
 #include "console/run_error.h"
 #include "files/directory.h"
+#include "files/file_names.h"
+#include "files/safe_write.h"
 #include "files/text_record.h"
 #include "model/errors.h"
 #include "model/numbers.h"
 
 namespace quentaro {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -48,6 +53,21 @@ void writeStatement(TextRecordWriter& file, const Statement& statement) {
     file.endRecord();
 }
 
+// The same file gives the same path, however its name was typed.
+fs::path comparablePath(const fs::path& path) {
+    std::error_code error;
+    fs::path full = fs::weakly_canonical(path, error);
+    return error ? path.lexically_normal() : full;
+}
+
+std::optional<FileIdentity> presentIdentity(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return identityOf(st);
+}
+
 }  // namespace
 
 std::string statementFileBytes(const Statement& statement) {
@@ -65,7 +85,7 @@ void writeStatementFile(const std::filesystem::path& workDir, std::string_view t
 }
 
 void readStatementFile(const std::filesystem::path& workDir, std::string_view typedName,
-                       Statement& statement) {
+                       Statement& statement, FileIdentity* identity) {
     TextRecordReader file;
     file.open(workDir, typedName);
     Statement loaded = statement;
@@ -90,6 +110,7 @@ void readStatementFile(const std::filesystem::path& workDir, std::string_view ty
     loaded.ownCommentFlag = wholeNumberField(file.readNumber());
     loaded.ownComment = file.readText();
     const int lineCount = wholeNumberField(file.readNumber());
+    const FileIdentity read = identityOf(file.status());
     file.close();
     if (lineCount < 0 || lineCount > kMaxLines || lineCount > loaded.maxLines) {
         throw RunError(kErrorOverflow);
@@ -97,6 +118,17 @@ void readStatementFile(const std::filesystem::path& workDir, std::string_view ty
     loaded.lineCount = lineCount;
     loaded.savedBalanceForward = loaded.balanceForward;
     statement = std::move(loaded);
+    if (identity != nullptr) {
+        *identity = read;
+    }
+}
+
+std::string trimmedFileName(std::string_view typed) {
+    const std::size_t first = typed.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return "";
+    }
+    return std::string(typed.substr(first, typed.find_last_not_of(' ') - first + 1));
 }
 
 void askStatementFileName(App& app) {
@@ -112,15 +144,33 @@ void askStatementFileName(App& app) {
     app.setColor(app.colors.normal);
     app.write(kFileNamePrompt);
     LineEditor(app);
-    app.files.statementFileName = app.inputText;
+    app.files.statementFileName = trimmedFileName(app.inputText);
 }
 
 void loadStatement(App& app) {
-    readStatementFile(app.workDir, app.files.statementFileName, app.statement);
+    FileIdentity identity;
+    readStatementFile(app.workDir, app.files.statementFileName, app.statement, &identity);
+    app.files.statementFilePath =
+        comparablePath(resolveFileName(app.workDir, app.files.statementFileName));
+    app.files.statementFileIdentity = identity;
 }
 
-void saveStatement(App& app) {
-    writeStatementFile(app.workDir, app.files.statementFileName, app.statement);
+std::optional<FileIdentity> saveStatement(App& app, const FileIdentity& accepted) {
+    TextRecordWriter file;
+    file.create(app.workDir, app.files.statementFileName);
+    writeStatement(file, app.statement);
+    const fs::path path = comparablePath(file.target());
+    const FolderLock lock(folderOf(file.target()));
+    if (path == app.files.statementFilePath) {
+        const std::optional<FileIdentity> present = presentIdentity(file.target());
+        if (present && *present != accepted) {
+            return present;
+        }
+    }
+    file.close();
+    app.files.statementFilePath = path;
+    app.files.statementFileIdentity = file.written();
+    return std::nullopt;
 }
 
 }  // namespace quentaro

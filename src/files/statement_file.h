@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,15 +20,24 @@ void writeStatementFile(const std::filesystem::path& workDir, std::string_view t
 
 // Reads the whole file into a copy and puts it in place only when every field has been read
 // and the line numbers fit: maxLines above 36, or a lineCount below 0, above 36, above maxLines
-// or not whole, gives RunError 6. On any failure the statement is unchanged.
+// or not whole, gives RunError 6. On any failure the statement is unchanged. With identity,
+// what the file read was.
 void readStatementFile(const std::filesystem::path& workDir, std::string_view typedName,
-                       Statement& statement);
+                       Statement& statement, FileIdentity* identity = nullptr);
 
-// The listing screen with the name prompt; sets app.files.statementFileName. Escape throws
-// Abort.
+// A typed file name without its leading and trailing blanks.
+std::string trimmedFileName(std::string_view typed);
+
+// The listing screen with the name prompt; sets app.files.statementFileName (trimmed). Escape
+// throws Abort.
 void askStatementFileName(App& app);
-// Load and save of app.files.statementFileName.
+// Load of app.files.statementFileName; the file is remembered as the one loaded.
 void loadStatement(App& app);
-void saveStatement(App& app);
+// Save of app.files.statementFileName; the file is remembered as the one saved. When the name
+// is that of the file last loaded or saved and the file is no longer `accepted` (what it was
+// then, or what the operator has since agreed to save over), another program has saved it
+// meanwhile: nothing is written, and the file's present state is returned. The check and the
+// save run under the folder's lock.
+std::optional<FileIdentity> saveStatement(App& app, const FileIdentity& accepted);
 
 }  // namespace quentaro

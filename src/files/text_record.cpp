@@ -10,6 +10,7 @@
 #include "console/run_error.h"
 #include "files/file_calls.h"
 #include "files/file_names.h"
+#include "files/safe_write.h"
 #include "model/errors.h"
 #include "model/numbers.h"
 
@@ -27,109 +28,7 @@ bool isFolder(const fs::path& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-fs::path folderOf(const fs::path& file) {
-    fs::path folder = file.parent_path();
-    return folder.empty() ? fs::path(".") : folder;
-}
-
-// Closes and removes the temporary file unless it has been renamed into place.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(const fs::path& folder) {
-        static unsigned counter = 0;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            path_ = folder / (".QUENTARO-" + std::to_string(::getpid()) + "-" +
-                              std::to_string(++counter) + ".TMP");
-            fd_ = fileCalls().open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0) {
-                return;
-            }
-            if (errno != EEXIST) {
-                break;
-            }
-        }
-        const int error = errno;
-        if (error == ENOENT) {
-            throw RunError(kErrorPathNotFound);
-        }
-        raiseSystemError(error);
-    }
-    ~TemporaryFile() {
-        if (fd_ >= 0) {
-            fileCalls().close(fd_);
-        }
-        if (!renamed_) {
-            ::unlink(path_.c_str());
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    void write(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t written = fileCalls().write(fd_, bytes.data(), bytes.size());
-            if (written < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                raiseSystemError(errno);
-            }
-            if (written == 0) {
-                throw RunError(kErrorDiskFull);
-            }
-            bytes.remove_prefix(std::size_t(written));
-        }
-    }
-    void keepMode(const fs::path& target) {
-        struct stat st {};
-        if (::stat(target.c_str(), &st) == 0) {
-            ::fchmod(fd_, st.st_mode & 07777);
-        }
-    }
-    void flushAndClose() {
-        // EINVAL: a file system that cannot sync; the bytes are written all the same.
-        if (fileCalls().fsync(fd_) != 0 && errno != EINVAL) {
-            raiseSystemError(errno);
-        }
-        const int fd = fd_;
-        fd_ = -1;
-        if (fileCalls().close(fd) != 0 && errno != EINTR) {
-            raiseSystemError(errno);
-        }
-    }
-    void renameTo(const fs::path& target) {
-        if (fileCalls().rename(path_.c_str(), target.c_str()) != 0) {
-            raiseSystemError(errno);
-        }
-        renamed_ = true;
-    }
-
-  private:
-    fs::path path_;
-    int fd_ = -1;
-    bool renamed_ = false;
-};
-
-void syncFolder(const fs::path& folder) {
-    const int fd = fileCalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd >= 0) {
-        // The rename is done; a folder that cannot be synced changes nothing.
-        fileCalls().fsync(fd);
-        fileCalls().close(fd);
-    }
-}
-
 }  // namespace
-
-void replaceFileSafely(const fs::path& target, std::string_view bytes) {
-    const fs::path folder = folderOf(target);
-    TemporaryFile temporary(folder);
-    temporary.keepMode(target);
-    temporary.write(bytes);
-    temporary.flushAndClose();
-    temporary.renameTo(target);
-    syncFolder(folder);
-}
 
 void TextRecordWriter::create(const fs::path& workDir, std::string_view typedName) {
     fs::path target = resolveFileName(workDir, typedName);
@@ -209,7 +108,7 @@ void TextRecordWriter::close() {
         return;
     }
     created_ = false;
-    replaceFileSafely(target_, bytes_);
+    written_ = identityOf(replaceFile(target_, bytes_));
 }
 
 TextRecordReader::~TextRecordReader() {
@@ -236,6 +135,14 @@ void TextRecordReader::open(const fs::path& workDir, std::string_view typedName)
     buffer_.clear();
     position_ = 0;
     endOfFile_ = false;
+}
+
+struct stat TextRecordReader::status() const {
+    struct stat st {};
+    if (fd_ >= 0) {
+        ::fstat(fd_, &st);
+    }
+    return st;
 }
 
 void TextRecordReader::openBytes(std::string bytes) {

@@ -2,17 +2,21 @@
 // quotes, numbers in their plain text without blanks, each line ended by CR LF.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "model/app.h"
+
 namespace quentaro {
 
 // Writes records. Without create() it only collects the bytes (bytes()); after create() the
-// bytes replace the named file when close() is called: they go to a temporary file in the
-// same folder, which is flushed to disk and renamed over the old file, so a failed save leaves
-// the old file as it was. Every failure throws RunError with the program's error number.
+// bytes replace the named file when close() is called, by replaceFile (files/safe_write.h): a
+// failed save leaves the old file as it was. Every failure throws RunError with the program's
+// error number.
 class TextRecordWriter {
   public:
     TextRecordWriter() = default;
@@ -33,6 +37,8 @@ class TextRecordWriter {
     const std::string& bytes() const { return bytes_; }
     // The file that close() replaces.
     const std::filesystem::path& target() const { return target_; }
+    // The file close() wrote.
+    const FileIdentity& written() const { return written_; }
 
   private:
     void beginField();
@@ -41,11 +47,8 @@ class TextRecordWriter {
     bool fieldOnLine_ = false;
     bool created_ = false;
     std::filesystem::path target_;
+    FileIdentity written_;
 };
-
-// Writes bytes over a file safely: temporary file in the same folder, fsync, rename. A failure
-// removes the temporary file, keeps the old file and throws RunError.
-void replaceFileSafely(const std::filesystem::path& target, std::string_view bytes);
 
 // Reads fields. The reader does not know lines: a comma and a line end both merely end a
 // field, so the caller's order of readText and readNumber decides which field is which.
@@ -62,6 +65,8 @@ class TextRecordReader {
     void openBytes(std::string bytes);
     std::string readText();
     double readNumber();
+    // The open file's status (all zero from bytes in memory or once closed).
+    struct stat status() const;
     void close();
 
     static constexpr std::size_t kMaxFieldLength = 255;

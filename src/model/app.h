@@ -1,6 +1,7 @@
 // The whole run state of the program and the ids of its screens.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -47,6 +48,10 @@ struct EntryState {
     bool addFromReview = false;
 };
 
+// The most copies a print run takes: the copy counter is a single, which counts every whole
+// number up to 2^24 and no further.
+inline constexpr int kMaxCopies = 16777216;
+
 // State of a print run.
 struct PrintState {
     float copies = 0;
@@ -58,10 +63,23 @@ struct PrintState {
     int printerColumn = 0;
 };
 
+// A file as the file system knew it at one moment; a save by another program changes it.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // State of the file screens.
 struct FileState {
     std::string statementFileName;
     std::string deleteFileName;
+    // The statement file last loaded or saved (empty: none yet) and what it was then.
+    std::filesystem::path statementFilePath;
+    FileIdentity statementFileIdentity;
 };
 
 struct App : Console {

@@ -5,6 +5,7 @@ namespace quentaro {
 
 inline constexpr int kErrorIllegalFunctionCall = 5;
 inline constexpr int kErrorOverflow = 6;
+inline constexpr int kErrorOutOfMemory = 7;
 inline constexpr int kErrorFileNotFound = 53;
 inline constexpr int kErrorDeviceIo = 57;
 inline constexpr int kErrorDiskFull = 61;

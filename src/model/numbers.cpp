@@ -217,6 +217,63 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The length of the number that begins the text, in the forms parseNumber reads; 0 when the
+// text does not begin with one whole (no digit, or an exponent letter without digits).
+std::size_t numberLength(std::string_view text) {
+    std::size_t i = 0;
+    if (!text.empty() && text[0] == '&') {
+        int base = 8;
+        i = 1;
+        if (i < text.size()) {
+            const char c = text[i];
+            if (c == 'H' || c == 'h') {
+                base = 16;
+                ++i;
+            } else if (c == 'O' || c == 'o' || c == 'Q' || c == 'q') {
+                ++i;
+            } else if (c == 'B' || c == 'b') {
+                base = 2;
+                ++i;
+            }
+        }
+        const std::size_t firstDigit = i;
+        while (i < text.size() && digitValue(text[i]) < base) {
+            ++i;
+        }
+        return i > firstDigit ? i : 0;
+    }
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    bool anyDigit = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (isDigit(text[i])) {
+            anyDigit = true;
+        } else if (text[i] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!anyDigit) {
+        return 0;
+    }
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        if (i >= text.size() || !isDigit(text[i])) {
+            return 0;
+        }
+        while (i < text.size() && isDigit(text[i])) {
+            ++i;
+        }
+    }
+    return i;
+}
+
 }  // namespace
 
 std::string GeneralNumberFormat(double value) {
@@ -367,6 +424,18 @@ double parseTypedNumber(std::string_view text) {
         ++i;
     }
     return parseNumber(text.substr(i));
+}
+
+std::optional<double> parseTypedAmount(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\n");
+    if (first == std::string_view::npos) {
+        return 0.0;
+    }
+    text = text.substr(first, text.find_last_not_of(" \t\n") - first + 1);
+    if (numberLength(text) != text.size()) {
+        return std::nullopt;
+    }
+    return parseNumber(text);
 }
 
 float toSingle(double value) {

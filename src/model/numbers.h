@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,11 @@ double parseNumber(std::string_view text);
 
 // A typed text: leading blanks, tabs and line feeds are skipped first.
 double parseTypedNumber(std::string_view text);
+
+// A typed amount: nothing at all (0), or one number in a form parseNumber reads and nothing
+// else, with blanks, tabs or line feeds around it; its value is parseTypedNumber's. No value
+// for any other text ("$5", "1,250.00", "12abc", "5E").
+std::optional<double> parseTypedAmount(std::string_view text);
 
 // Assignment to a single-precision variable: nearest single; beyond the single range RunError 6.
 float toSingle(double value);

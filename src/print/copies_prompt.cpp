@@ -22,8 +22,10 @@ void askCopies(App& app) {
         app.writeAt(16, 1, std::string(kBlockCount, ' '));
         app.writeAt(16, 1, kCopiesPrompt);
         LineEditor(app);
-        app.print.copiesRequested = toSingle(parseTypedNumber(app.inputText));
-        if (app.print.copiesRequested >= 1) {
+        // Counted before it becomes a single: 16777217 would round to 16777216.
+        const double copies = parseTypedNumber(app.inputText);
+        if (copies >= 1 && copies <= kMaxCopies) {
+            app.print.copiesRequested = toSingle(copies);
             return;
         }
         app.beep();

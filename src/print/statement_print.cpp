@@ -191,6 +191,10 @@ RunEnd printStatement(App& app, PrinterChannel& channel) {
             app.beep();
             return RunEnd::Refused;
         }
+        // The single counter stops growing at 2^24: the run ends at its last whole copy.
+        if (double(app.print.copyNumber) + 1 > app.print.copiesRequested) {
+            break;
+        }
     }
     return RunEnd::Finished;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program saves two statements over one file in turn, again and again, and is killed
 # with SIGKILL at a random moment of that: after every kill the file holds the one statement or
-# the other, byte for byte, never a mix of both and never a part. E2E_KILL_ROUNDS rounds (50 by
+# the other, byte for byte, never a mix of both and never a part; the hidden temporary file a kill
+# inside a save leaves is gone once the next program has started. E2E_KILL_ROUNDS rounds (50 by
 # default; more locally).
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
@@ -85,6 +86,12 @@ target_saved() {
     [ "$(stat -c '%i %y' "$E2E_WORK/TARGET.STA")" != "$stamp" ]
 }
 
+leftovers() {
+    shopt -s nullglob
+    left=("$E2E_WORK"/.QUENTARO-*.TMP)
+    shopt -u nullglob
+}
+
 mid_save=0
 changed=0
 for ((round = 1; round <= rounds; round++)); do
@@ -101,6 +108,9 @@ for ((round = 1; round <= rounds; round++)); do
         start_program "$slow_sync"
     fi
     e2e_wait_for "Press any key"
+    # The program removes at its start what the kill of the round before left.
+    leftovers
+    [ ${#left[@]} -eq 0 ] || e2e_fail "round $round: the start left ${left[*]}"
     e2e_keys Space
     e2e_wait_settled "Customer  :"
     pid="$(e2e_format '#{pane_pid}')"
@@ -117,16 +127,21 @@ for ((round = 1; round <= rounds; round++)); do
         e2e_fail "round $round: TARGET.STA is neither statement ($(wc -c <"$E2E_WORK/TARGET.STA") bytes)"
     fi
     cmp -s "$E2E_WORK/TARGET.STA" "$E2E_DIR/before.sta" || changed=$((changed + 1))
-    # A kill between the temporary file and its rename leaves that file, hidden, and nothing else.
-    shopt -s nullglob
-    left=("$E2E_WORK"/.QUENTARO-*.TMP)
-    shopt -u nullglob
+    # A kill between the temporary file and its rename leaves that file, hidden, and nothing else;
+    # the next start removes it.
+    leftovers
     if [ ${#left[@]} -gt 0 ]; then
         mid_save=$((mid_save + 1))
-        rm -f "${left[@]}"
     fi
-    extra="$(cd "$E2E_WORK" && ls -A | grep -v -x -e STATESET -e FIRST.STA -e SECOND.STA -e TARGET.STA || true)"
+    extra="$(cd "$E2E_WORK" && ls -A | grep -v -x -e STATESET -e FIRST.STA -e SECOND.STA \
+        -e TARGET.STA -e "\.QUENTARO-$pid-[0-9]*\.TMP" || true)"
     [ -z "$extra" ] || e2e_fail "round $round left files behind: $extra"
 done
+# One more start clears what the last kill left.
+start_program ""
+e2e_wait_for "Press any key"
+leftovers
+[ ${#left[@]} -eq 0 ] || e2e_fail "the last start left ${left[*]}"
+kill -KILL "$(e2e_format '#{pane_pid}')"
 echo "$rounds kills: the file was whole every time; $changed held the other statement, $mid_save kills fell inside a save"
 E2E_PASSED=$rounds e2e_pass

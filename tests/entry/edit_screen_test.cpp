@@ -144,7 +144,7 @@ TEST_F(Edit, EveryFieldStoresItsValue) {
         {"7\rA description too lon\r",
          [](const Statement& s) { EXPECT_EQ(s.lines[2].lineDescription, "A description too l"); }},
         {"8\r-5\r", [](const Statement& s) { EXPECT_EQ(s.lines[2].lineCharge, -5); }},
-        {"9\r1,250\r", [](const Statement& s) { EXPECT_EQ(s.lines[2].lineCredit, 1); }},
+        {"9\r1,250\r1250\r", [](const Statement& s) { EXPECT_EQ(s.lines[2].lineCredit, 1250); }},
         {"10\rYMy comment\r",
          [](const Statement& s) {
              EXPECT_EQ(s.ownCommentFlag, 1);
@@ -170,6 +170,36 @@ TEST_F(Edit, EveryFieldStoresItsValue) {
         EXPECT_EQ(row(1).substr(0, 5), "ITEM#");
         EXPECT_EQ(app().inputMaxColumn, 77);
         c.check(statement());
+    }
+}
+
+// The amount fields take any sign, but a text that is no plain number ("$5", "1,250") beeps,
+// blanks the row and asks again; nothing is stored.
+TEST_F(Edit, AnAmountThatIsNoPlainNumberIsAskedAgain) {
+    struct Case {
+        const char* field;
+        const char* prompt;
+    };
+    const Case cases[] = {
+        {"4", "4. Balance Forward $"},
+        {"8", "8. Enter Charge $"},
+        {"9", "9. Enter Credit $"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        statement() = Statement{};
+        makeStatement(2);
+        const Statement before = statement();
+        const int beepsBefore = terminal.beeps();
+        terminal.type(std::string("E2\r") + c.field + "\r$5\r1,250\r");
+        Outcome result = run(Screen::Review);
+        ASSERT_TRUE(result.waiting);
+        EXPECT_EQ(result.at, Screen::Edit);
+        EXPECT_EQ(row(16), c.prompt);
+        EXPECT_EQ(terminal.beeps() - beepsBefore, 2);
+        EXPECT_EQ(statement().balanceForward, before.balanceForward);
+        EXPECT_EQ(statement().lines[2].lineCharge, before.lines[2].lineCharge);
+        EXPECT_EQ(statement().lines[2].lineCredit, before.lines[2].lineCredit);
     }
 }
 

@@ -135,26 +135,50 @@ TEST_F(NewStatement, FieldsKeepTheirLongestText) {
     EXPECT_EQ(terminal.beeps(), 3 * 3 + 1 + 1 + 1);
 }
 
-TEST_F(NewStatement, AmountsAreTheLeadingNumber) {
+// Balance forward, charge and credit: a plain number (blanks around it allowed) or nothing is
+// stored; any other text beeps and the question is asked again. Each case is typed at all three
+// prompts, a refused one followed by 5.
+TEST_F(NewStatement, AmountsArePlainNumbers) {
     struct Case {
         const char* typed;
+        bool refused;
         double stored;
     };
     const Case cases[] = {
-        {"$100", 0}, {"1,250.00", 1}, {"  7", 7}, {"12abc", 12}, {"", 0}, {"1.5E2", 150},
+        {"$100", true, 5},     {"1,250.00", true, 5}, {"12abc", true, 5}, {"5E", true, 5},
+        {"1 2", true, 5},      {"  7", false, 7},     {"7 ", false, 7},   {"", false, 0},
+        {"1.5E2", false, 150}, {"&H10", false, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         statement() = Statement{};
-        terminal.type("A\rB\rC\r");
-        terminal.type(c.typed);
-        terminal.type("\r");
-        typeLine("d", "i", "x", c.typed, c.typed);
+        const int beepsBefore = terminal.beeps();
+        const std::string answer = std::string(c.typed) + (c.refused ? "\r5" : "");
+        terminal.type("A\rB\rC\r" + answer + "\r");
+        typeLine("d", "i", "x", answer, answer);
         startEntry();
+        EXPECT_EQ(terminal.beeps() - beepsBefore, c.refused ? 3 : 0);
         EXPECT_EQ(statement().balanceForward, c.stored);
         EXPECT_EQ(statement().lines[1].lineCharge, c.stored);
         EXPECT_EQ(statement().lines[1].lineCredit, c.stored);
     }
+}
+
+TEST_F(NewStatement, ARefusedAmountBlanksItsRowAndAsksAgain) {
+    terminal.type("A\rB\rC\r$100\r");
+    Outcome result = startEntry();
+    ASSERT_TRUE(result.waiting);
+    EXPECT_EQ(row(16), "Enter Balance Forward $");
+    EXPECT_EQ(terminal.beeps(), 1);
+    EXPECT_EQ(statement().balanceForward, 0);
+
+    statement() = Statement{};
+    terminal.type("A\rB\rC\r0\rd\ri\rx\r1,250.00\r");
+    result = startEntry();
+    ASSERT_TRUE(result.waiting);
+    EXPECT_EQ(row(21), "Enter Charges / Debits $");
+    EXPECT_EQ(row(22), "");
+    EXPECT_EQ(terminal.beeps(), 2);
 }
 
 TEST_F(NewStatement, NegativeBalanceForwardIsAskedAgainWithoutBeep) {

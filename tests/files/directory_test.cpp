@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <set>
 
 #include "files_fixture.h"
@@ -24,13 +25,42 @@ TEST(DirectoryListing, CellsShowNameExtensionAndFolderMark) {
     const Case cases[] = {
         {"SMITH.DAT", false, "SMITH   .DAT      "},
         {"README", false, "README" + std::string(12, ' ')},
-        {"LONGFILENAME.TEXT", false, "LONGFILE.TEX      "},
-        {"a.b.c", false, "a       .b        "},
+        {"LONGFILENAME.TEXT", false, "LONGFILENAME.TEXT "},
+        {"a.b.c", false, "a.b.c             "},
         {"X.", false, "X       .         "},
         {"SUB", true, "SUB         <DIR> "},
         {".", true, "        .   <DIR> "},
         {"..", true, "        .   <DIR> "},
         {"CAF\xc3\xa9.TXT", false, "CAF\x82    .TXT      "},
+    };
+    for (const Case& c : cases) {
+        const std::string cell = directoryCell({c.name, c.isDirectory});
+        EXPECT_EQ(cell.size(), 18u) << c.name;
+        EXPECT_EQ(cell, c.cell) << c.name;
+    }
+}
+
+// Every name shows so that it can be typed back: a name that is not of the 8-and-3 form is
+// written whole where it fits with a blank after it; a longer one keeps its beginning and its
+// end around "~".
+TEST(DirectoryListing, NamesThatDoNotFitTheCellsShowWholeOrMarked) {
+    struct Case {
+        const char* name;
+        bool isDirectory;
+        std::string cell;
+    };
+    const Case cases[] = {
+        {"MY FILE.STA", false, "MY FILE .STA      "},
+        {"TRAIL.STA ", false, "TRAIL.STA         "},
+        {" LEAD.STA", false, " LEAD.STA         "},
+        {"A  .STA", false, "A  .STA           "},
+        {"NOTES.TEXT", false, "NOTES.TEXT        "},
+        {"SEVENTEEN.CHARS.X", false, "SEVENTEEN.CHARS.X "},
+        {"whitcombe-2026-11.sta", false, "whitcomb~6-11.sta "},
+        {"whitcombe-2026-12.sta", false, "whitcomb~6-12.sta "},
+        {"ARCHIVE2025", true, "ARCHIVE2025 <DIR> "},
+        {"ARCHIVE-2026", true, "ARCHI~-2026 <DIR> "},
+        {"old.folder", true, "old.folder  <DIR> "},
     };
     for (const Case& c : cases) {
         const std::string cell = directoryCell({c.name, c.isDirectory});
@@ -113,10 +143,10 @@ TEST(ProtectedNames, TheTypedNameTest) {
         bool isProtected;
     };
     const Case cases[] = {
-        {"PROG.EXE", true},  {"X.BAT", true},         {"BAS", true},           {"GAME.COM", true},
-        {"STATESET", true},  {"stateset", true},      {"Stateset", true},      {"LOADBAS", true},
-        {"prog.exe", false}, {"StateSet", false},     {"AS", false},           {"", false},
-        {"*.*", false},      {"sub/STATESET", false}, {"STATESET.BAK", false},
+        {"PROG.EXE", true}, {"X.BAT", true},         {"BAS", true},           {"GAME.COM", true},
+        {"STATESET", true}, {"stateset", true},      {"Stateset", true},      {"LOADBAS", true},
+        {"prog.exe", true}, {"StateSet", true},      {"AS", false},           {"", false},
+        {"*.*", false},     {"sub/STATESET", false}, {"STATESET.BAK", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isProtectedName(c.typed), c.isProtected) << c.typed;
@@ -155,6 +185,18 @@ TEST(Wildcards, MatchNamesWithoutRegardToCase) {
         {"*", "X", true},
         {"?", "XY", false},
         {"*A*B", "xAyyB", true},
+        // A "*" or "?" in a name is a character like any other for the pattern.
+        {"*", "*X", true},
+        {"*.STA", "*X.STA", true},
+        {"*X", "*X", true},
+        {"?X", "*X", true},
+        {"[AB].TXT", "b.txt", true},
+        {"[AB].TXT", "C.TXT", false},
+        {"[", "[", true},
+        // A name equal to the pattern matches, whatever the pattern's wildcards say.
+        {"A[1].STA", "a[1].sta", true},
+        {"A[1].STA", "A1.STA", true},
+        {"*.*", ".", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(matchesPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
@@ -217,6 +259,37 @@ TEST_F(DeleteFiles, ErrorNumbers) {
         EXPECT_EQ(errorOf([&] { remove(c.typed); }), c.error) << c.typed;
     }
     EXPECT_EQ(left().size(), 11u);
+}
+
+TEST_F(DeleteFiles, ThePlanNamesTheFilesAndCountsTheProtectedMatches) {
+    writeBytes(dir / "*X", "x");
+    struct Case {
+        const char* typed;
+        std::vector<std::string> files;
+        int protectedMatches;
+    };
+    const Case cases[] = {
+        {"*", {"*X", "A.TXT", "README", "b.txt"}, 5},
+        {"*.exe", {}, 1},
+        {"STATE*", {}, 1},
+        {"*.?AT", {}, 1},
+        {"sub/STATESET", {}, 1},
+        {"*x", {"*X"}, 0},
+        {"nosuch", {}, 0},
+        {"Sub\\", {"D.TXT"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const DeletePlan plan = planDelete(dir.path(), c.typed, dir / "quentaro");
+        std::vector<std::string> names;
+        for (const fs::path& file : plan.files) {
+            names.push_back(file.filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.files);
+        EXPECT_EQ(plan.protectedMatches, c.protectedMatches);
+    }
+    EXPECT_EQ(left().size(), 12u);  // planning deletes nothing
 }
 
 TEST_F(DeleteFiles, AReadOnlyFileStops) {

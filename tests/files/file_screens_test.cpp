@@ -199,6 +199,7 @@ TEST_F(DirectoryScreen, DeletesTheNamedFilesAndRefusesProtectedNames) {
     terminal.type("yPROG.EXE\r");  // refused with a beep
     terminal.type("Ystateset\r");  // refused with a beep
     terminal.type("y*.txt\r");
+    terminal.type("y");  // Delete 2 files?
     terminal.type("N");
     EXPECT_EQ(showDirectoryScreen(app), Screen::MainMenu);
     EXPECT_EQ(terminal.beeps(), 2);
@@ -217,7 +218,6 @@ TEST_F(DirectoryScreen, FailedDeletesShowTheErrorScreen) {
     const Case cases[] = {
         {"\r", kErrorIllegalFunctionCall},
         {"nosuch\r", kErrorFileNotFound},
-        {"prog.exe\r", kErrorFileNotFound},  // in lower case it passes the typed test
         {"nofolder\\x\r", kErrorPathNotFound},
     };
     for (const Case& c : cases) {
@@ -231,6 +231,66 @@ TEST_F(DirectoryScreen, FailedDeletesShowTheErrorScreen) {
     }
     EXPECT_EQ(testing::entryNames(dir.path()),
               (std::vector<std::string>{"A.TXT", "B.TXT", "PROG.EXE", "STATESET"}));
+}
+
+// A name that matches more than one file shows how many and asks; only Y deletes them.
+TEST_F(DirectoryScreen, AWildcardOfSeveralFilesAsksHowMany) {
+    writeBytes(dir / "*X", "x");
+    const std::vector<std::string> all{"*X", "A.TXT", "B.TXT", "PROG.EXE", "STATESET"};
+    terminal.type("y*\r");
+    runUntilKeysEnd(Screen::Directory);
+    EXPECT_EQ(row(25), "Delete 3 files? (Y/N)");
+    EXPECT_EQ(testing::entryNames(dir.path()), all);
+
+    struct Case {
+        const char* answer;
+        int beeps;
+        bool atMenu;
+    };
+    const Case cases[] = {{"n", 0, false}, {"N", 0, false}, {"q", 1, false}, {"\x1b", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const int beeps = terminal.beeps();
+        terminal.type(std::string("y*\r") + c.answer);
+        runUntilKeysEnd(Screen::Directory);
+        EXPECT_EQ(terminal.beeps() - beeps, c.beeps);
+        EXPECT_EQ(testing::entryNames(dir.path()), all);
+        if (c.atMenu) {
+            EXPECT_EQ(row(1).substr(37, 4), "MENU");
+        } else if (c.beeps == 0) {
+            EXPECT_GT(questionRow(), 0);  // the listing again
+        } else {
+            EXPECT_EQ(row(25), "Delete 3 files? (Y/N)");
+        }
+    }
+    terminal.type("y*\ry");
+    runUntilKeysEnd(Screen::Directory);
+    EXPECT_EQ(testing::entryNames(dir.path()), (std::vector<std::string>{"PROG.EXE", "STATESET"}));
+    EXPECT_EQ(app.errorNumber, 0);
+}
+
+// Protected names in any letter case, and names that match only protected files, are refused
+// with the beep and the screen is drawn again; never "file not found".
+TEST_F(DirectoryScreen, ProtectedNamesInAnyCaseAndWildcardsOfThemBeep) {
+    const std::vector<std::string> all{"A.TXT", "B.TXT", "PROG.EXE", "STATESET"};
+    for (const char* typed :
+         {"StateSet", "x.bas", "prog.Exe", " PROG.EXE ", "*.exe", "*.EX?", "STATE*", "P*"}) {
+        SCOPED_TRACE(typed);
+        const int beeps = terminal.beeps();
+        terminal.type(std::string("y") + typed + "\r");
+        runUntilKeysEnd(Screen::Directory);
+        EXPECT_EQ(terminal.beeps() - beeps, 1);
+        EXPECT_EQ(app.errorNumber, 0);
+        EXPECT_EQ(questionRow(), 7);
+        EXPECT_EQ(testing::entryNames(dir.path()), all);
+    }
+    // One matching file is deleted without a question; the typed name loses its blanks.
+    terminal.type("y a.txt \r");
+    runUntilKeysEnd(Screen::Directory);
+    EXPECT_EQ(app.files.deleteFileName, "a.txt");
+    EXPECT_EQ(testing::entryNames(dir.path()),
+              (std::vector<std::string>{"B.TXT", "PROG.EXE", "STATESET"}));
+    EXPECT_EQ(questionRow(), 7);
 }
 
 TEST_F(DirectoryScreen, EscapeAtTheNameAbandons) {

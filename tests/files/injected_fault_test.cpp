@@ -133,6 +133,8 @@ TEST_F(InjectedFaultTest, AStatementSaveFailedAtEveryCallKeepsTheOldFile) {
             writeBytes(target, oldBytes);
             app.statement = statement;
             app.errorNumber = 0;
+            // The old file is put back behind the program's back: it has not loaded it.
+            app.files = FileState{};
             {
                 InjectedFaults faults({n, e.error, 1});
                 terminal.type("acme.sta\r");

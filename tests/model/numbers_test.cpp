@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "console/run_error.h"
@@ -260,6 +261,63 @@ TEST(ParseNumber, Table) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseNumber(c.text), c.value) << '"' << c.text << '"';
+    }
+}
+
+// An amount typed at the entry and edit screens: a plain number with blanks around it, or
+// nothing; anything else has no value and is asked again.
+TEST(ParseTypedAmount, Table) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const std::optional<double> refused;
+    const Case cases[] = {
+        {"", 0},
+        {"   ", 0},
+        {"0", 0},
+        {"  7", 7},
+        {"7  ", 7},
+        {" \t7 ", 7},
+        {"150.25", 150.25},
+        {"+36", 36},
+        {"-36", -36},
+        {".5", 0.5},
+        {"5.", 5},
+        {"-.5", -0.5},
+        {"1.5E3", 1500},
+        {"5e+2", 500},
+        {"5D-2", 0.05},
+        {"&HFFFF", -1},
+        {"&h1f", 31},
+        {"&O17", 15},
+        {"&q17", 15},
+        {"&B101", 5},
+        {"&17", 15},
+        {"1234567890123456789", 0},  // too many digits: 0, as parseNumber reads it
+        {"$1,250.00", refused},
+        {"1,250.00", refused},
+        {"$100", refused},
+        {"12abc", refused},
+        {"abc", refused},
+        {"-", refused},
+        {".", refused},
+        {"+", refused},
+        {"1.2.3", refused},
+        {"1 2", refused},
+        {"5E", refused},
+        {"5E+", refused},
+        {"5X", refused},
+        {"E5", refused},
+        {"&H", refused},
+        {"&HFG", refused},
+        {"&8", refused},
+        {"&B2", refused},
+        {"7\t", 7},
+        {"- 5", refused},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseTypedAmount(c.text), c.value) << "[" << c.text << "]";
     }
 }
 

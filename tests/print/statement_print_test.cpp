@@ -185,6 +185,18 @@ TEST_F(StatementPrint, CopiesPromptFlashesAndRefusesCountsBelowOne) {
     EXPECT_EQ(app.screen.rowUtf8(16), "Enter Number of Copies to Print: 2");
 }
 
+// The copy counter is a single, which stops counting at 2^24: more copies than that are
+// refused as a count below 1 is, before the count is rounded to a single.
+TEST_F(StatementPrint, CopiesPromptRefusesCountsAboveTheLimit) {
+    terminal.type("16777217\r1E39\r99999999\r16777216.5\r16777216\r");
+    askCopies(app);
+    EXPECT_EQ(app.print.copiesRequested, 16777216.0f);
+    EXPECT_EQ(terminal.beeps(), 4);
+    EXPECT_EQ(terminal.row16AtPause.size(), 5u);
+    EXPECT_EQ(app.screen.rowUtf8(16), "Enter Number of Copies to Print: 16777216");
+    EXPECT_EQ(kMaxCopies, 16777216);
+}
+
 TEST_F(StatementPrint, EscapeAtTheCopiesPromptPrintsNothing) {
     terminal.press(keys::kEscape);
     EXPECT_THROW(printCommand(app), Abort);

@@ -1,0 +1,262 @@
+#include "files/safe_write.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <string>
+
+#include "console/run_error.h"
+#include "files/file_calls.h"
+#include "model/errors.h"
+
+namespace quentaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".QUENTARO-";
+constexpr std::string_view kTemporarySuffix = ".TMP";
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = fileCalls().write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            raiseSystemError(errno);
+        }
+        if (written == 0) {
+            throw RunError(kErrorDiskFull);
+        }
+        bytes.remove_prefix(std::size_t(written));
+    }
+}
+
+// EINVAL: a file system that cannot sync; the bytes are written all the same.
+void syncFile(int fd) {
+    if (fileCalls().fsync(fd) != 0 && errno != EINVAL) {
+        raiseSystemError(errno);
+    }
+}
+
+void closeFile(int fd) {
+    if (fileCalls().close(fd) != 0 && errno != EINTR) {
+        raiseSystemError(errno);
+    }
+}
+
+// The rename that fails with EEXIST instead of replacing.
+bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        // A file system without it: a hard link does not replace either.
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return true;
+        }
+        error = errno;
+    }
+    if (error == EEXIST) {
+        return false;
+    }
+    raiseSystemError(error);
+}
+
+// The process id in a temporary file's name, or 0 for any other name.
+pid_t temporaryFileOwner(std::string_view name) {
+    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) {
+        return 0;
+    }
+    name.remove_prefix(kTemporaryPrefix.size());
+    name.remove_suffix(kTemporarySuffix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == name.size()) {
+        return 0;
+    }
+    for (char c : name) {
+        if ((c < '0' || c > '9') && c != '-') {
+            return 0;
+        }
+    }
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + dash, pid);
+    return error == std::errc() && end == name.data() + dash ? pid : 0;
+}
+
+bool isRunning(pid_t pid) {
+    // Our own id is not one: the files of an earlier program that had it are left over.
+    return pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH);
+}
+
+}  // namespace
+
+SafeFileWrite::SafeFileWrite(const fs::path& folder) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path_ = folder / (std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+                          std::to_string(++counter) + std::string(kTemporarySuffix));
+        fd_ = fileCalls().open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            return;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    const int error = errno;
+    if (error == ENOENT) {
+        throw RunError(kErrorPathNotFound);
+    }
+    raiseSystemError(error);
+}
+
+SafeFileWrite::~SafeFileWrite() {
+    if (fd_ >= 0) {
+        fileCalls().close(fd_);
+    }
+    if (!placed_) {
+        ::unlink(path_.c_str());
+    }
+}
+
+void SafeFileWrite::write(std::string_view bytes) {
+    writeAll(fd_, bytes);
+}
+
+void SafeFileWrite::keepStandingOf(const struct stat& old) {
+    // The owner first: a change of owner clears the set-id bits of the mode. A user who may
+    // not give the file away may still give it a group of their own.
+    if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+        [[maybe_unused]] const int ignored = ::fchown(fd_, uid_t(-1), old.st_gid);
+    }
+    ::fchmod(fd_, old.st_mode & 07777);
+}
+
+bool SafeFileWrite::commit(const fs::path& target, Placing placing, bool syncFolderToo) {
+    if (!synced_) {
+        syncFile(fd_);
+        ::fstat(fd_, &status_);
+        const int fd = fd_;
+        fd_ = -1;
+        closeFile(fd);
+        synced_ = true;
+    }
+    if (placing == Placing::KeepExisting) {
+        if (!renameWithoutReplacing(path_, target)) {
+            return false;
+        }
+    } else if (fileCalls().rename(path_.c_str(), target.c_str()) != 0) {
+        raiseSystemError(errno);
+    }
+    placed_ = true;
+    if (syncFolderToo) {
+        syncFolder(folderOf(target));
+    }
+    return true;
+}
+
+fs::path folderOf(const fs::path& file) {
+    fs::path folder = file.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+void syncFolder(const fs::path& folder) {
+    const int fd = fileCalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd >= 0) {
+        // The rename is done; a folder that cannot be synced changes nothing.
+        fileCalls().fsync(fd);
+        fileCalls().close(fd);
+    }
+}
+
+struct stat rewriteInPlace(const fs::path& target, std::string_view bytes) {
+    const int fd = fileCalls().open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC, 0);
+    if (fd < 0) {
+        raiseSystemError(errno);
+    }
+    struct stat status {};
+    try {
+        writeAll(fd, bytes);
+        syncFile(fd);
+        ::fstat(fd, &status);
+    } catch (...) {
+        fileCalls().close(fd);
+        throw;
+    }
+    closeFile(fd);
+    return status;
+}
+
+struct stat replaceFile(const fs::path& target, std::string_view bytes) {
+    const fs::path folder = folderOf(target);
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // A rename would part the file from its other links, and needs the right to write the
+    // folder, where the old program needed only the right to write the file.
+    if (exists && (old.st_nlink > 1 || ::access(folder.c_str(), W_OK) != 0)) {
+        return rewriteInPlace(target, bytes);
+    }
+    SafeFileWrite file(folder);
+    if (exists) {
+        file.keepStandingOf(old);
+    }
+    file.write(bytes);
+    file.commit(target);
+    return file.status();
+}
+
+FileIdentity identityOf(const struct stat& status) {
+    return {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino),
+            std::int64_t(status.st_size), std::int64_t(status.st_mtim.tv_sec),
+            std::int64_t(status.st_mtim.tv_nsec)};
+}
+
+FolderLock::FolderLock(const fs::path& folder) {
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) {
+        return;
+    }
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void removeLeftoverTemporaryFiles(const fs::path& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t owner = temporaryFileOwner(entry->d_name);
+        struct stat st {};
+        const fs::path path = folder / entry->d_name;
+        if (owner > 0 && !isRunning(owner) && ::lstat(path.c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode)) {
+            ::unlink(path.c_str());
+        }
+    }
+    ::closedir(dir);
+}
+
+}  // namespace quentaro

@@ -1,0 +1,233 @@
+// The safe file write: a save keeps the file's mode, owner and group, its hard links and a
+// folder the user may not write; the temporary file goes when the save fails and, at the next
+// start, when a kill left it; two saves into one folder never interleave.
+#include "files/safe_write.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "files/file_calls.h"
+#include "files/statement_file.h"
+#include "files_fixture.h"
+#include "model/errors.h"
+
+namespace quentaro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::errorOf;
+using testing::readBytes;
+using testing::writeBytes;
+
+constexpr uid_t kOtherUser = 65534;
+constexpr gid_t kOtherGroup = 65534;
+
+struct stat statusOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+Statement namedStatement(const std::string& name) {
+    Statement s;
+    s.customerName = name;
+    s.listMode = "L";
+    s.maxLines = kMaxLines;
+    s.lineCount = 1;
+    s.lines[1] = {"03/01/89", "7", "Nails", 2.5, 0, 0};
+    return s;
+}
+
+TEST(SafeFileWrite, WritesInPiecesAndCommitsUnderTheName) {
+    TempDir dir;
+    {
+        SafeFileWrite file(dir.path());
+        EXPECT_EQ(file.temporaryPath().parent_path(), dir.path());
+        EXPECT_TRUE(file.temporaryPath().filename().string().starts_with(".QUENTARO-"));
+        file.write("first ");
+        file.write("second");
+        EXPECT_TRUE(file.commit(dir / "OUT.TXT", SafeFileWrite::Placing::Replace, false));
+        const struct stat written = statusOf(dir / "OUT.TXT");
+        EXPECT_EQ(identityOf(file.status()), identityOf(written));
+    }
+    EXPECT_EQ(readBytes(dir / "OUT.TXT"), "first second");
+    EXPECT_EQ(testing::entryNames(dir.path()), std::vector<std::string>{"OUT.TXT"});
+}
+
+TEST(SafeFileWrite, KeepExistingLeavesAFileAloneAndTakesAnotherName) {
+    TempDir dir;
+    writeBytes(dir / "DOC-0001.pdf", "old");
+    {
+        SafeFileWrite file(dir.path());
+        file.write("new");
+        EXPECT_FALSE(file.commit(dir / "DOC-0001.pdf", SafeFileWrite::Placing::KeepExisting));
+        EXPECT_TRUE(file.commit(dir / "DOC-0002.pdf", SafeFileWrite::Placing::KeepExisting));
+    }
+    EXPECT_EQ(readBytes(dir / "DOC-0001.pdf"), "old");
+    EXPECT_EQ(readBytes(dir / "DOC-0002.pdf"), "new");
+    EXPECT_EQ(testing::entryNames(dir.path()),
+              (std::vector<std::string>{"DOC-0001.pdf", "DOC-0002.pdf"}));
+}
+
+TEST(SafeFileWrite, AFileNeverCommittedIsRemoved) {
+    TempDir dir;
+    {
+        SafeFileWrite file(dir.path());
+        file.write("abandoned");
+        EXPECT_TRUE(fs::exists(file.temporaryPath()));
+    }
+    EXPECT_TRUE(testing::entryNames(dir.path()).empty());
+    EXPECT_EQ(errorOf([&] { SafeFileWrite file(dir / "NOSUCH"); }), kErrorPathNotFound);
+}
+
+TEST(SafeFileWrite, ASaveKeepsTheModeOfTheFileItReplaces) {
+    TempDir dir;
+    for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0664)}) {
+        SCOPED_TRACE(mode);
+        writeBytes(dir / "A.STA", "old");
+        ::chmod((dir / "A.STA").c_str(), mode);
+        writeStatementFile(dir.path(), "A.STA", namedStatement("New"));
+        EXPECT_EQ(statusOf(dir / "A.STA").st_mode & 07777, mode);
+    }
+}
+
+// root saving a file of another user (mode 640) gives it back to that user and group, so that
+// its owner can still read it.
+TEST(SafeFileWrite, ASaveByRootKeepsTheOwnerAndGroup) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to own a file for another user";
+    }
+    TempDir dir;
+    const fs::path file = dir / "A.STA";
+    writeBytes(file, "old");
+    ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherGroup), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    const Statement statement = namedStatement("New");
+    writeStatementFile(dir.path(), "A.STA", statement);
+    const struct stat st = statusOf(file);
+    EXPECT_EQ(st.st_uid, kOtherUser);
+    EXPECT_EQ(st.st_gid, kOtherGroup);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(readBytes(file), statementFileBytes(statement));
+
+    // The owner reads it.
+    const int status =
+        testing::inChild([] { return ::setgid(kOtherGroup) == 0 && ::setuid(kOtherUser) == 0; },
+                         [&] { return ::access(file.c_str(), R_OK | W_OK); });
+    EXPECT_EQ(status, 0);
+}
+
+// A file with a second hard link is rewritten in place: both names show the new statement.
+TEST(SafeFileWrite, AHardLinkedFileIsRewrittenInPlace) {
+    TempDir dir;
+    writeBytes(dir / "A.STA", "old");
+    fs::create_hard_link(dir / "A.STA", dir / "COPY.STA");
+    const ino_t inode = statusOf(dir / "A.STA").st_ino;
+    const Statement statement = namedStatement("New");
+    writeStatementFile(dir.path(), "A.STA", statement);
+    EXPECT_EQ(readBytes(dir / "COPY.STA"), statementFileBytes(statement));
+    EXPECT_EQ(statusOf(dir / "A.STA").st_ino, inode);
+    EXPECT_EQ(statusOf(dir / "A.STA").st_nlink, 2u);
+    EXPECT_EQ(testing::entryNames(dir.path()), (std::vector<std::string>{"A.STA", "COPY.STA"}));
+}
+
+// A writable file in a folder the user may not write is saved in place, as the old program
+// saved it; a new file there is refused (75).
+TEST(SafeFileWrite, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
+    TempDir dir;
+    const fs::path folder = dir / "SHARED";
+    fs::create_directory(folder);
+    writeBytes(folder / "A.STA", "old");
+    ::chmod((folder / "A.STA").c_str(), 0666);
+    ::chmod(folder.c_str(), 0555);
+    const Statement statement = namedStatement("New");
+    const int status = testing::inChild(testing::becomeUnprivileged, [&] {
+        if (::access(folder.c_str(), W_OK) == 0) {
+            return testing::kChildSkipped;
+        }
+        writeStatementFile(folder, "A.STA", statement);
+        return errorOf([&] { writeStatementFile(folder, "NEW.STA", statement); });
+    });
+    ::chmod(folder.c_str(), 0755);
+    if (status == testing::kChildSkipped) {
+        GTEST_SKIP() << "no unprivileged user";
+    }
+    EXPECT_EQ(status, kErrorPathFileAccess);
+    EXPECT_EQ(readBytes(folder / "A.STA"), statementFileBytes(statement));
+    EXPECT_EQ(testing::entryNames(folder), std::vector<std::string>{"A.STA"});
+}
+
+// The temporary files of programs that no longer run go at start-up; those of a running
+// program, and anything else, stay.
+TEST(SafeFileWrite, LeftoverTemporaryFilesOfEndedProgramsAreRemoved) {
+    TempDir dir;
+    const pid_t ended = ::fork();
+    if (ended == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(ended, nullptr, 0);
+    const std::string dead = std::to_string(ended);
+    const std::string own = std::to_string(::getpid());
+    for (const std::string& name : std::vector<std::string>{
+             ".QUENTARO-" + dead + "-1.TMP", ".QUENTARO-" + dead + "-22.TMP",
+             ".QUENTARO-" + own + "-3.TMP", ".QUENTARO-1-4.TMP", ".QUENTARO-" + dead + ".TMP",
+             ".QUENTARO-x-1.TMP", "QUENTARO-" + dead + "-1.TMP", "A.STA"}) {
+        writeBytes(dir / name, "x");
+    }
+    fs::create_directory(dir / (".QUENTARO-" + dead + "-5.TMP"));
+    removeLeftoverTemporaryFiles(dir.path());
+    // Process 1 always runs; a file named with our own id is left from an earlier program.
+    EXPECT_EQ(testing::entryNames(dir.path()),
+              (std::vector<std::string>{".QUENTARO-1-4.TMP", ".QUENTARO-" + dead + "-5.TMP",
+                                        ".QUENTARO-" + dead + ".TMP", ".QUENTARO-x-1.TMP", "A.STA",
+                                        "QUENTARO-" + dead + "-1.TMP"}));
+    removeLeftoverTemporaryFiles(dir / "NOSUCH");  // no folder: nothing happens
+}
+
+int tryLock(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int result = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
+}
+
+TEST(FolderLock, HoldsTheFolderUntilReleased) {
+    TempDir dir;
+    {
+        const FolderLock lock(dir.path());
+        EXPECT_EQ(tryLock(dir.path()), EWOULDBLOCK);
+    }
+    EXPECT_EQ(tryLock(dir.path()), 0);
+    const FolderLock missing(dir / "NOSUCH");  // written unlocked
+}
+
+// The rename that puts a statement in place runs while the folder is locked.
+struct LockProbe {
+    static inline fs::path folder;
+    static inline int seenAtRename = -1;
+    static int rename(const char* from, const char* to) {
+        seenAtRename = tryLock(folder);
+        return systemFileCalls().rename(from, to);
+    }
+};
+
+TEST(FolderLock, AStatementSaveRenamesUnderTheLock) {
+    AppHarness f;
+    LockProbe::folder = f.dir.path();
+    f.app.files.statementFileName = "A.STA";
+    fileCalls().rename = LockProbe::rename;
+    const auto changed = saveStatement(f.app, f.app.files.statementFileIdentity);
+    fileCalls() = systemFileCalls();
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(LockProbe::seenAtRename, EWOULDBLOCK);
+    EXPECT_EQ(tryLock(f.dir.path()), 0);
+}
+
+}  // namespace
+}  // namespace quentaro
