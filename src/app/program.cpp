@@ -15,6 +15,7 @@
 #include "files/setup_file.h"
 #include "info/info_screens.h"
 #include "model/numbers.h"
+#include "model/version.h"
 #include "print/print_screens.h"
 #include "setup/setup_screens.h"
 
@@ -391,7 +392,7 @@ int runScreens(App& app, Screen first) {
 }
 
 int runProgram(App& app) {
-    app.versionText = "1.2";
+    app.versionText = kVersionText;
     app.screen.setCursorVisible(false);
     app.clearScreen();
     showStartupNotice(app);
@@ -403,7 +404,7 @@ Screen initialiseProgram(App& app) {
     // the program with the fatal message.
     app.errorTrapArmed = false;
     app.screen.setCursorVisible(false);
-    app.versionText = "1.2";
+    app.versionText = kVersionText;
     loadSetupFile(app);
     if (!applyColorScheme(app, app.setup.colorScheme)) {
         // An unknown stored code would leave every pair black on black: show scheme 1 then,

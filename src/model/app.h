@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "model/printer_port.h"
 #include "model/statement.h"
+#include "model/version.h"
 
 namespace quentaro {
 
@@ -78,7 +79,7 @@ struct App : Console {
     // The working folder: the old program's current directory.
     std::filesystem::path workDir;
 
-    std::string versionText = "1.2";
+    std::string versionText = kVersionText;
     std::string menuKey;
     int currentLine = 1;
 

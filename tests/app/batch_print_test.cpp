@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <sstream>
 
+#include "app/options.h"
 #include "console/run_error.h"
 #include "model/balance.h"
 #include "model/numbers.h"
@@ -63,8 +65,16 @@ class BatchPrintTest : public ::testing::Test {
         };
     }
 
+    // `args`: the words after --print, read by the program's option parser.
     int run(const std::vector<std::string>& args) {
-        return runBatchPrint(args, printer, clock, "/nonexistent", errors, operations);
+        std::vector<std::string> words{"--print"};
+        words.insert(words.end(), args.begin(), args.end());
+        const std::optional<Options> options = parseOptions(words, errors);
+        if (!options) {
+            return kUsageError;
+        }
+        return runBatchPrint(options->files, options->copies, printer, clock, "/nonexistent",
+                             errors, operations);
     }
 
     std::map<std::string, Statement> files;
