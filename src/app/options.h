@@ -37,8 +37,8 @@ struct Options {
     std::string dir;
     // The statement files of --print, --summary and --export.
     std::vector<std::string> files;
-    // --copies N for --print: 1 to kMaxCopies, read as the copies prompt reads a count
-    // (2.5 prints two copies "of 2.5").
+    // --copies N for --print: the whole text a plain decimal number from 1 to kMaxCopies; a
+    // fraction counts as at the copies prompt (2.5 prints two copies "of 2.5").
     float copies = 1;
     // --csv, --sort, --as-of, and the files again, for --summary.
     SummaryOptions summary;
