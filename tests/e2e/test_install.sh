@@ -69,7 +69,7 @@ fi
 command -v groff >/dev/null 2>&1 || e2e_fail "groff is not installed (scripts/test installs it)"
 groff -ww -z -man -t "$page" 2>"$E2E_DIR/lint" || e2e_fail "groff failed on the manual page"
 [ ! -s "$E2E_DIR/lint" ] || e2e_fail "groff warns about the manual page: $(cat "$E2E_DIR/lint")"
-if command -v man >/dev/null 2>&1 && man --help 2>&1 | grep -q -- --warnings; then
+if command -v man >/dev/null 2>&1 && grep -q -- --warnings <<<"$(man --help 2>&1)"; then
     LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$page" >/dev/null 2>"$E2E_DIR/lint" ||
         e2e_fail "man -l failed on the manual page"
     [ ! -s "$E2E_DIR/lint" ] || e2e_fail "man -l warns about the manual page: $(cat "$E2E_DIR/lint")"
