@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "app/working_folder.h"
 #include "console/run_error.h"
 #include "files/setup_file.h"
 #include "files/statement_file.h"
@@ -28,61 +29,6 @@ class BatchTerminal : public Terminal {
     void pause(const TextScreen&, double) override {}
 };
 
-struct Options {
-    std::vector<std::string> files;
-    float copies = 1;
-};
-
-bool readCopies(const std::string& text, float& copies) {
-    const double count = parseNumber(text);
-    if (!(count >= 1 && count <= kMaxCopies)) {
-        return false;
-    }
-    copies = toSingle(count);
-    return true;
-}
-
-// Fills options; on a usage fault writes why and returns false.
-bool parseOptions(const std::vector<std::string>& args, Options& options, std::ostream& errors) {
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (optionsEnded || word.size() < 2 || word.compare(0, 2, "--") != 0) {
-            options.files.push_back(word);
-        } else if (word == "--") {
-            optionsEnded = true;
-        } else if (word == "--copies" || word.rfind("--copies=", 0) == 0) {
-            std::string count;
-            if (word == "--copies") {
-                if (i + 1 == args.size()) {
-                    errors << "quentaro: --copies needs a number\n";
-                    return false;
-                }
-                count = args[++i];
-            } else {
-                count = word.substr(9);
-            }
-            if (!readCopies(count, options.copies)) {
-                errors << "quentaro: --copies needs a number from 1 to " << kMaxCopies << ", not \""
-                       << count << "\"\n";
-                return false;
-            }
-        } else if (word == "--printer") {
-            ++i;  // main() opened the destination
-        } else if (word.rfind("--printer=", 0) == 0 || word == "--fit") {
-            // main()'s
-        } else {
-            errors << "quentaro: unknown option for --print: " << word << "\n";
-            return false;
-        }
-    }
-    if (options.files.empty()) {
-        errors << "quentaro: --print needs at least one statement file\n";
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 BatchOperations programBatchOperations() {
@@ -105,22 +51,23 @@ BatchOperations programBatchOperations() {
     return operations;
 }
 
-int runBatchPrint(const std::vector<std::string>& args, PrinterPort& printer, Clock& clock,
-                  const std::filesystem::path& workDir, std::ostream& errors,
+int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPort& printer,
+                  Clock& clock, const std::filesystem::path& workDir, std::ostream& errors,
                   const BatchOperations& operations) {
-    Options options;
-    if (!parseOptions(args, options, errors)) {
-        return kBatchFailed;
-    }
     BatchTerminal terminal;
     App app(terminal, clock, printer, workDir);
     try {
         operations.loadSetup(app);
     } catch (const RunError& e) {
         errors << kSetupFileName << ": Error " << e.number << "\n";
+        std::error_code error;
+        if (e.number == 53 && std::filesystem::is_directory(workDir, error) &&
+            !setupFileExists(workDir)) {
+            errors << missingSetupHint(workDir) << "\n";
+        }
         return kBatchFailed;
     }
-    for (const std::string& file : options.files) {
+    for (const std::string& file : files) {
         try {
             app.files.statementFileName = file;
             operations.loadStatement(app);
@@ -132,7 +79,7 @@ int runBatchPrint(const std::vector<std::string>& args, PrinterPort& printer, Cl
             // What the review screen does after a load: balances, then the closing comment.
             computeRunningBalances(statement);
             chooseComment(statement, finalBalance(statement));
-            app.print.copies = options.copies;
+            app.print.copies = copies;
             operations.printCopies(app);
         } catch (const RunError& e) {
             errors << file << ": Error " << e.number << "\n";

@@ -35,15 +35,13 @@ struct BatchOperations {
 // The operations of the program itself.
 BatchOperations programBatchOperations();
 
-// `args` are the words after --print: statement files, "--copies N" (or --copies=N; a count
-// from 1 to kMaxCopies; unlike the copies prompt, leading blanks are not skipped, so " 2" is
-// refused). --printer DEST and --fit belong to main(), which opened `printer` with them; they
-// are skipped here. "--" ends the options.
-// Each file is loaded with the setup of the working folder and printed; no screen is drawn
-// and no key is read. Returns 0 when every file was printed. At the first failure it writes
-// "FILE: Error N" on `errors` and returns 2; the files before it stay printed.
-int runBatchPrint(const std::vector<std::string>& args, PrinterPort& printer, Clock& clock,
-                  const std::filesystem::path& workDir, std::ostream& errors,
+// Prints `copies` copies (quentaro --print FILE... --copies N, read by parseOptions) of each
+// statement file of the working folder, with the setup of that folder, as the print command
+// does without the labels question; no screen is drawn and no key is read. Returns 0 when
+// every file was printed. At the first failure it writes "FILE: Error N" on `errors` (and how
+// to create a missing STATESET) and returns 2; the files before it stay printed.
+int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPort& printer,
+                  Clock& clock, const std::filesystem::path& workDir, std::ostream& errors,
                   const BatchOperations& operations = programBatchOperations());
 
 }  // namespace quentaro

@@ -5,121 +5,32 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/batch_print.h"
+#include "app/options.h"
 #include "app/program.h"
+#include "app/summary.h"
+#include "app/working_folder.h"
 #include "console/curses_terminal.h"
 #include "console/text.h"
 #include "files/setup_file.h"
 #include "model/app.h"
-#include "print/pdf_printer.h"
+#include "model/version.h"
 #include "print/printer_destination.h"
 
 namespace {
 
 using namespace quentaro;
 namespace fs = std::filesystem;
-
-constexpr const char* kVersionLine = "QUENTARO 1.2";
-
-constexpr const char* kUsage =
-    "Usage: quentaro [--printer DEST [--fit]]\n"
-    "       quentaro --print FILE... [--copies N] [--printer DEST [--fit]]\n"
-    "       quentaro --init | --help | --version\n"
-    "\n"
-    "Prepares customer billing statements on an 80x25 terminal. It works in the\n"
-    "current directory, which must hold the setup file STATESET.\n"
-    "\n"
-    "  --init          write the default STATESET into the current directory\n"
-    "                  (an existing one is never overwritten)\n"
-    "  --printer DEST  where printing goes: a file (appended), a character device\n"
-    "                  such as /dev/usb/lp0, |command (the bytes piped to the\n"
-    "                  command, e.g. '|lp -o raw'), or NAME.pdf (each print command\n"
-    "                  a new PDF document NAME-0001.pdf, NAME-0002.pdf, ...);\n"
-    "                  default: PRINTER.PRN here\n"
-    "  --fit           scale PDF pages to 95 % for printers with wide margins\n"
-    "  --print FILE... print saved statements one after another, as the print\n"
-    "                  command does but without labels, and end; no screen is drawn.\n"
-    "                  Exit status 0 when all were printed; else \"FILE: Error N\"\n"
-    "                  on stderr and status 2, the files before it printed\n"
-    "  --copies N      the copies of each file for --print (default 1)\n"
-    "  --help          show this help\n"
-    "  --version       show the version\n";
-
-struct Options {
-    bool init = false;
-    bool help = false;
-    bool version = false;
-    bool fit = false;
-    std::string printer = kDefaultPrinterFile;
-    // --print: the words after it, for the batch run (which skips --printer and --fit).
-    bool batch = false;
-    std::vector<std::string> batchWords;
-};
-
-// False (after a message on stderr) when the command line is not understood.
-bool parseOptions(int argc, char** argv, Options& options) {
-    bool wordsEnded = false;  // "--" after --print: file names only
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (options.batch) {
-            options.batchWords.emplace_back(arg);
-        }
-        if (wordsEnded) {
-            continue;
-        }
-        if (arg == "--printer") {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-                std::fputs("quentaro: --printer needs a destination\n", stderr);
-                return false;
-            }
-            options.printer = argv[++i];
-            if (options.batch) {
-                options.batchWords.emplace_back(options.printer);
-            }
-        } else if (arg.starts_with("--printer=") && arg.size() > 10) {
-            options.printer = std::string(arg.substr(10));
-        } else if (arg == "--fit") {
-            options.fit = true;
-        } else if (options.batch) {
-            wordsEnded = arg == "--";  // the batch run reads the rest
-        } else if (arg == "--print") {
-            options.batch = true;
-        } else if (arg == "--init") {
-            options.init = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--version") {
-            options.version = true;
-        } else {
-            std::fprintf(stderr, "quentaro: unknown option '%s' (try quentaro --help)\n", argv[i]);
-            return false;
-        }
-    }
-    if (options.fit && !isPdfDestination(options.printer)) {
-        std::fputs("quentaro: --fit applies to a .pdf printer destination\n", stderr);
-        return false;
-    }
-    return true;
-}
-
-// The setup file in the folder under any letter case, as the program would find it.
-bool setupFileExists(const fs::path& folder) {
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        if (equalIgnoringCase(entry.path().filename().string(), kSetupFileName)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 int writeDefaultSetup(const fs::path& folder) {
     if (setupFileExists(folder)) {
@@ -185,10 +96,7 @@ void repeatFatalMessage(const App& app) {
     }
     std::fprintf(stderr, "%s\n", app.fatalMessage.c_str());
     if (fatalErrorNumber(app.fatalMessage) == 53 && !setupFileExists(app.workDir)) {
-        std::fprintf(stderr,
-                     "quentaro: there is no %s in %s; create the default one with: "
-                     "quentaro --init\n",
-                     kSetupFileName, app.workDir.c_str());
+        std::fprintf(stderr, "%s\n", missingSetupHint(app.workDir).c_str());
     }
 }
 
@@ -210,7 +118,7 @@ int runBatch(const Options& options, const fs::path& workDir) {
     }
     SystemClock clock;
     try {
-        return runBatchPrint(options.batchWords, *printer, clock, workDir, std::cerr);
+        return runBatchPrint(options.files, options.copies, *printer, clock, workDir, std::cerr);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quentaro: internal error: %s\n", error.what());
         return kBatchFailed;
@@ -261,34 +169,37 @@ extern "C" const char* __lsan_default_options() {
 #endif
 
 int main(int argc, char** argv) {
-    Options options;
-    if (!parseOptions(argc, argv, options)) {
-        return 2;
+    const std::optional<Options> parsed =
+        parseOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), std::cerr);
+    if (!parsed) {
+        return kUsageError;
     }
-    if (options.help) {
-        std::fputs(kUsage, stdout);
+    const Options& options = *parsed;
+    if (options.command == Command::Help) {
+        std::fputs(usageText(), stdout);
         return 0;
     }
-    if (options.version) {
-        std::puts(kVersionLine);
+    if (options.command == Command::Version) {
+        std::printf("QUENTARO %s\n", kVersionText);
         return 0;
     }
-    std::error_code error;
-    fs::path workDir = fs::current_path(error);
-    if (error) {
-        std::fprintf(stderr, "quentaro: cannot find the current directory: %s\n",
-                     error.message().c_str());
+    const std::optional<fs::path> workDir =
+        chooseWorkingFolder(options.dir, std::getenv(kFolderVariable), std::cerr);
+    if (!workDir) {
         return 1;
     }
-    if (options.init) {
-        if (options.batch) {
-            std::fputs("quentaro: --init and --print do not go together\n", stderr);
-            return 2;
+    switch (options.command) {
+        case Command::Init:
+            return writeDefaultSetup(*workDir);
+        case Command::Print:
+            return runBatch(options, *workDir);
+        case Command::Summary: {
+            SystemClock clock;
+            return runSummary(options.summary, clock, *workDir, std::cout, std::cerr);
         }
-        return writeDefaultSetup(workDir);
+        case Command::Export:
+            return runExport(options.files, *workDir, std::cout, std::cerr);
+        default:
+            return runOnTerminal(options, *workDir);
     }
-    if (options.batch) {
-        return runBatch(options, workDir);
-    }
-    return runOnTerminal(options, workDir);
 }

@@ -19,6 +19,7 @@
 #include "info/info_screens.h"
 #include "model/errors.h"
 #include "model/numbers.h"
+#include "model/version.h"
 #include "print/print_screens.h"
 #include "setup/setup_screens.h"
 
@@ -404,7 +405,7 @@ int runScreens(App& app, Screen first) {
 }
 
 int runProgram(App& app) {
-    app.versionText = "1.2";
+    app.versionText = kVersionText;
     // What a program killed inside a save left in the folder.
     removeLeftoverTemporaryFiles(app.workDir);
     app.screen.setCursorVisible(false);
@@ -418,7 +419,7 @@ Screen initialiseProgram(App& app) {
     // the program with the fatal message.
     app.errorTrapArmed = false;
     app.screen.setCursorVisible(false);
-    app.versionText = "1.2";
+    app.versionText = kVersionText;
     loadSetupFile(app);
     if (!applyColorScheme(app, app.setup.colorScheme)) {
         // An unknown stored code would leave every pair black on black: show scheme 1 then,

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "console/console.h"
+#include "model/limits.h"
 #include "model/printer_port.h"
 #include "model/statement.h"
+#include "model/version.h"
 
 namespace quentaro {
 
@@ -47,10 +49,6 @@ struct EntryState {
     // Set by the review's "A": the entry goes straight to the line loop.
     bool addFromReview = false;
 };
-
-// The most copies a print run takes: the copy counter is a single, which counts every whole
-// number up to 2^24 and no further.
-inline constexpr int kMaxCopies = 16777216;
 
 // State of a print run.
 struct PrintState {
@@ -93,7 +91,7 @@ struct App : Console {
     // The working folder: the old program's current directory.
     std::filesystem::path workDir;
 
-    std::string versionText = "1.2";
+    std::string versionText = kVersionText;
     std::string menuKey;
     int currentLine = 1;
 

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/batch_print.h"
+#include "app/options.h"
 #include "files/setup_file.h"
 #include "files/statement_file.h"
 #include "print/print_fixture.h"
@@ -85,7 +87,14 @@ class BatchFiles : public ::testing::Test {
     int printBatch(const std::vector<std::string>& args) {
         errors.str("");
         batchPrinter = MemoryPrinter{};
-        return runBatchPrint(args, batchPrinter, batchClock, dir.path(), errors);
+        std::vector<std::string> words{"--print"};
+        words.insert(words.end(), args.begin(), args.end());
+        const std::optional<Options> options = parseOptions(words, errors);
+        if (!options) {
+            return kUsageError;
+        }
+        return runBatchPrint(options->files, options->copies, batchPrinter, batchClock, dir.path(),
+                             errors);
     }
 
     TempDir dir;
@@ -133,7 +142,11 @@ TEST_F(BatchFiles, FirstFailureNamesTheFileAfterPrintingTheOnesBefore) {
 TEST_F(BatchFiles, MissingSetupFilePrintsNothing) {
     fs::remove(dir.path() / kSetupFileName);
     EXPECT_EQ(printBatch({"A.STA"}), kBatchFailed);
-    EXPECT_EQ(errors.str(), "STATESET: Error 53\n");
+    // The number, then how to create the file in that folder (not the current one).
+    const std::string folder = dir.path().string();
+    EXPECT_EQ(errors.str(), "STATESET: Error 53\nquentaro: there is no STATESET in " + folder +
+                                "; create the default one with: quentaro --init --dir " + folder +
+                                "\n");
     EXPECT_EQ(batchPrinter.bytes, "");
 }
 
@@ -156,7 +169,7 @@ TEST_F(BatchFiles, PrinterFaultNamesTheFileAndKeepsWhatWentOut) {
     MemoryPrinter failing;
     failing.failAfterBytes = first.size() + 100;
     failing.failNumber = 27;
-    EXPECT_EQ(runBatchPrint({"A.STA", "B.STA"}, failing, batchClock, dir.path(), errors),
+    EXPECT_EQ(runBatchPrint({"A.STA", "B.STA"}, 1, failing, batchClock, dir.path(), errors),
               kBatchFailed);
     EXPECT_EQ(errors.str(), "B.STA: Error 27\n");
     EXPECT_EQ(failing.bytes.size(), first.size() + 100);

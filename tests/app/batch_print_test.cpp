@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <sstream>
 
+#include "app/options.h"
 #include "console/run_error.h"
 #include "model/balance.h"
 #include "model/numbers.h"
@@ -63,8 +65,16 @@ class BatchPrintTest : public ::testing::Test {
         };
     }
 
+    // `args`: the words after --print, read by the program's option parser.
     int run(const std::vector<std::string>& args) {
-        return runBatchPrint(args, printer, clock, "/nonexistent", errors, operations);
+        std::vector<std::string> words{"--print"};
+        words.insert(words.end(), args.begin(), args.end());
+        const std::optional<Options> options = parseOptions(words, errors);
+        if (!options) {
+            return kUsageError;
+        }
+        return runBatchPrint(options->files, options->copies, printer, clock, "/nonexistent",
+                             errors, operations);
     }
 
     std::map<std::string, Statement> files;
@@ -138,19 +148,19 @@ TEST_F(BatchPrintTest, Options) {
         {{"A.STA", "--copies", "0"},
          2,
          "",
-         "quentaro: --copies needs a number from 1 to 16777216, not \"0\"\n"},
+         "quentaro: --copies needs a number of at least 1, not \"0\"\n"},
         {{"A.STA", "--copies", "many"},
          2,
          "",
-         "quentaro: --copies needs a number from 1 to 16777216, not \"many\"\n"},
+         "quentaro: --copies needs a number of at least 1, not \"many\"\n"},
         {{"A.STA", "--copies=1e39"},
          2,
          "",
-         "quentaro: --copies needs a number from 1 to 16777216, not \"1e39\"\n"},
+         "quentaro: --copies needs a number of at least 1, not \"1e39\"\n"},
         {{"A.STA", "--copies=16777217"},
          2,
          "",
-         "quentaro: --copies needs a number from 1 to 16777216, not \"16777217\"\n"},
+         "quentaro: --copies allows at most 16777216 copies, not \"16777217\"\n"},
         {{"A.STA", "--copies"}, 2, "", "quentaro: --copies needs a number\n"},
         {{"A.STA", "--labels"}, 2, "", "quentaro: unknown option for --print: --labels\n"},
         {{}, 2, "", "quentaro: --print needs at least one statement file\n"},

@@ -61,6 +61,8 @@ mkdir "$E2E_DIR/nosetup"
 cp "$E2E_WORK/A.STA" "$E2E_DIR/nosetup/"
 run_batch "$E2E_DIR/nosetup" --print A.STA
 e2e_expect_eq "exit status without STATESET" 2 "$status"
-e2e_expect_eq "standard error without STATESET" "STATESET: Error 53" "$(cat "$E2E_DIR/err")"
+e2e_expect_eq "standard error without STATESET" "STATESET: Error 53
+quentaro: there is no STATESET in $(cd "$E2E_DIR/nosetup" && pwd -P); create the default one with: quentaro --init" \
+    "$(cat "$E2E_DIR/err")"
 [ ! -e "$E2E_DIR/nosetup/PRINTER.PRN" ] || e2e_fail "printed without STATESET"
 E2E_PASSED=3 e2e_pass

@@ -77,6 +77,38 @@ e2e_expect_eq "status for --print without files" 2 "$status"
 grep -qF "statement file" "$E2E_DIR/err" || e2e_fail "no reason given for --print alone"
 check
 
+# A stray word is explained; options come in any order.
+run foo
+e2e_expect_eq "status for a stray word" 2 "$status"
+e2e_expect_eq "message for a stray word" \
+    "quentaro: unexpected argument 'foo'; statement files go after --print" "$(cat "$E2E_DIR/err")"
+run --copies 2abc --print A.STA
+e2e_expect_eq "status for --copies 2abc" 2 "$status"
+grep -qF -- "--copies" "$E2E_DIR/err" || e2e_fail "the message for 2abc does not name --copies"
+check
+
+# The working folder: --dir, else QUENTARO_DIR, else the current one; --init writes there.
+mkdir "$E2E_DIR/other"
+run --init --dir "$E2E_DIR/other"
+e2e_expect_eq "--init --dir status" 0 "$status"
+[ -f "$E2E_DIR/other/STATESET" ] || e2e_fail "--init --dir did not write there"
+[ ! -e STATESET ] || e2e_fail "--init --dir wrote into the current folder"
+QUENTARO_DIR="$E2E_DIR/other" run --init
+e2e_expect_eq "--init in QUENTARO_DIR over STATESET status" 1 "$status"
+grep -qF "already exists in $E2E_DIR/other" "$E2E_DIR/err" || e2e_fail "QUENTARO_DIR was not used"
+QUENTARO_DIR="$E2E_DIR/other" run --init --dir .
+e2e_expect_eq "--dir before QUENTARO_DIR status" 0 "$status"
+[ -f STATESET ] || e2e_fail "--dir . did not win over QUENTARO_DIR"
+rm STATESET
+run --dir "$E2E_DIR/none"
+e2e_expect_eq "status for a missing --dir" 1 "$status"
+e2e_expect_eq "message for a missing --dir" \
+    "quentaro: the working folder $E2E_DIR/none does not exist" "$(cat "$E2E_DIR/err")"
+QUENTARO_DIR="$E2E_DIR/other/STATESET" run
+e2e_expect_eq "status for a QUENTARO_DIR that is a file" 1 "$status"
+e2e_expect_eq "lines on stderr for a QUENTARO_DIR that is a file" 1 "$(wc -l <"$E2E_DIR/err")"
+check
+
 # Standard input is not a terminal: no screen is drawn, the reason goes to stderr.
 run
 e2e_expect_eq "status without a terminal" 1 "$status"

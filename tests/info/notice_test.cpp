@@ -17,6 +17,12 @@ struct NoticeRow {
 const NoticeRow kNotice[] = {
     {1, "QUENTARO  Version 1.2  Customer Statement Writer", kNoticeHeading},
     {4, "LICENSE:", kNoticeHeading},
+    {5, "QUENTARO is free software under the MIT License: you may use, copy, change,",
+     kBrightOnBlack},
+    {6, "merge, publish, pass on, sublicense and sell it, at home and in business, as",
+     kBrightOnBlack},
+    {7, "long as the copyright notice and the license (the file LICENSE) go with it.",
+     kBrightOnBlack},
     {10, "DISCLAIMER:", kNoticeHeading},
     {16, "DONATION:", kNoticeHeading},
     {25, "Press any key", kNoticeHeading},

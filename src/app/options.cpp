@@ -1,0 +1,436 @@
+#include "app/options.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+#include "model/limits.h"
+#include "model/numbers.h"
+#include "print/pdf_printer.h"
+
+namespace quentaro {
+
+namespace {
+
+enum Code : int {
+    kHelpCode = 'h',
+    kInitCode = 256,
+    kVersionCode,
+    kDirCode,
+    kPrinterCode,
+    kFitCode,
+    kPaperCode,
+    kPrintCode,
+    kCopiesCode,
+    kSummaryCode,
+    kExportCode,
+    kCsvCode,
+    kSortCode,
+    kAsOfCode,
+};
+
+// Each option, and for one that takes a value what the message for a missing value asks for.
+struct OptionInfo {
+    const char* name;
+    int code;
+    const char* wanted;  // null: the option takes no value
+};
+
+constexpr std::array<OptionInfo, 14> kOptionInfo{{
+    {"help", kHelpCode, nullptr},
+    {"version", kVersionCode, nullptr},
+    {"init", kInitCode, nullptr},
+    {"dir", kDirCode, "a folder"},
+    {"printer", kPrinterCode, "a destination"},
+    {"fit", kFitCode, nullptr},
+    {"paper", kPaperCode, "a4 or letter"},
+    {"print", kPrintCode, nullptr},
+    {"copies", kCopiesCode, "a number"},
+    {"summary", kSummaryCode, nullptr},
+    {"export", kExportCode, nullptr},
+    {"csv", kCsvCode, nullptr},
+    {"sort", kSortCode, "name or balance"},
+    {"as-of", kAsOfCode, "a date MM/DD/YY"},
+}};
+
+const OptionInfo* findOption(int code) {
+    const auto it = std::find_if(kOptionInfo.begin(), kOptionInfo.end(),
+                                 [code](const OptionInfo& info) { return info.code == code; });
+    return it == kOptionInfo.end() ? nullptr : &*it;
+}
+
+std::string optionName(int code) {
+    return std::string("--") + findOption(code)->name;
+}
+
+// Digits with an optional fraction, nothing else: "2", "2.5", ".5". No sign, no blank, no
+// exponent, no trailing letters.
+bool isPlainDecimal(std::string_view text) {
+    std::size_t digits = 0;
+    bool point = false;
+    for (char c : text) {
+        if (std::isdigit(static_cast<unsigned char>(c)) != 0) {
+            ++digits;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0;
+}
+
+int daysInMonth(int year, int month) {
+    constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
+}
+
+// MM/DD/YY or MM/DD/YYYY ("-" also between the parts); a two-digit year 80-99 is 19YY and
+// 00-79 20YY. Nothing when the text is not a real date.
+std::optional<Date> readDate(std::string_view text) {
+    if (text.size() != 8 && text.size() != 10) {
+        return std::nullopt;
+    }
+    const char separator = text[2];
+    if ((separator != '/' && separator != '-') || text[5] != separator) {
+        return std::nullopt;
+    }
+    auto number = [&text](std::size_t from, std::size_t length) {
+        int value = 0;
+        for (std::size_t i = from; i < from + length; ++i) {
+            if (std::isdigit(static_cast<unsigned char>(text[i])) == 0) {
+                return -1;
+            }
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    Date date;
+    date.month = number(0, 2);
+    date.day = number(3, 2);
+    date.year = number(6, text.size() - 6);
+    if (date.month < 1 || date.month > 12 || date.day < 1 || date.year < 0) {
+        return std::nullopt;
+    }
+    if (text.size() == 8) {
+        date.year += date.year >= 80 ? 1900 : 2000;
+    }
+    if (date.day > daysInMonth(date.year, date.month)) {
+        return std::nullopt;
+    }
+    return date;
+}
+
+Command commandOf(int code) {
+    switch (code) {
+        case kInitCode:
+            return Command::Init;
+        case kPrintCode:
+            return Command::Print;
+        case kSummaryCode:
+            return Command::Summary;
+        default:
+            return Command::Export;
+    }
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+class Parser {
+  public:
+    explicit Parser(std::ostream& errors) : errors_(errors) {}
+
+    std::optional<Options> parse(const std::vector<std::string>& args) {
+        readWords(args);
+        if (!fault_.empty() || !unknown_.empty()) {
+            if (!unknown_.empty()) {
+                fault_ = firstCommand_ == kPrintCode
+                             ? "unknown option for --print: " + unknown_
+                             : "unknown option '" + unknown_ + "' (try quentaro --help)";
+            }
+            errors_ << "quentaro: " << fault_ << "\n";
+            return std::nullopt;
+        }
+        if (help_ || version_) {
+            Options shown;
+            shown.command = help_ ? Command::Help : Command::Version;
+            return shown;
+        }
+        std::string why = check();
+        if (!why.empty()) {
+            errors_ << "quentaro: " << why << "\n";
+            return std::nullopt;
+        }
+        if (options_.command == Command::Summary) {
+            options_.summary.files = options_.files;
+        }
+        return options_;
+    }
+
+  private:
+    void readWords(const std::vector<std::string>& args) {
+        std::vector<std::string> words{"quentaro"};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<option> longOptions;
+        for (const OptionInfo& info : kOptionInfo) {
+            longOptions.push_back(option{info.name,
+                                         info.wanted != nullptr ? required_argument : no_argument,
+                                         nullptr, info.code});
+        }
+        longOptions.push_back(option{nullptr, 0, nullptr, 0});
+
+        const int argc = static_cast<int>(words.size());
+        // "-": every word in its order (statement files come back as code 1), whatever
+        // POSIXLY_CORRECT says; ":": a missing value comes back as ':'. Messages are ours.
+        optind = 0;
+        opterr = 0;
+        int code = 0;
+        while ((code = getopt_long(argc, argv.data(), "-:h", longOptions.data(), nullptr)) != -1) {
+            if (code == 1) {
+                options_.files.emplace_back(optarg);
+            } else if (code == ':') {
+                setFault(optionName(optopt) + " needs " + findOption(optopt)->wanted);
+            } else if (code == '?') {
+                unknownOption(argv[static_cast<std::size_t>(optind - 1)]);
+            } else {
+                take(code, optarg != nullptr ? std::string(optarg) : std::string());
+            }
+        }
+        for (int i = optind; i < argc; ++i) {
+            options_.files.emplace_back(argv[static_cast<std::size_t>(i)]);
+        }
+    }
+
+    // getopt_long's '?': an unknown or ambiguous option, or a value after one that takes none.
+    void unknownOption(std::string_view word) {
+        if (findOption(optopt) != nullptr) {
+            setFault(optionName(optopt) + " takes no value");
+            return;
+        }
+        if (optopt != 0) {
+            setUnknown(std::string("-") + static_cast<char>(optopt));
+            return;
+        }
+        const std::string_view name = word.substr(2, word.find('=') - 2);
+        if (!word.starts_with("--") || name.empty()) {
+            setUnknown(std::string(word));
+            return;
+        }
+        std::string matches;
+        for (const OptionInfo& info : kOptionInfo) {
+            if (std::string_view(info.name).starts_with(name)) {
+                matches += (matches.empty() ? "--" : ", --") + std::string(info.name);
+            }
+        }
+        if (matches.find(',') != std::string::npos) {
+            setFault("ambiguous option '" + std::string(word) + "': " + matches +
+                     " (try quentaro --help)");
+        } else {
+            setUnknown(std::string(word));
+        }
+    }
+
+    void take(int code, const std::string& value) {
+        switch (code) {
+            case kHelpCode:
+                help_ = true;
+                return;
+            case kVersionCode:
+                version_ = true;
+                return;
+            case kInitCode:
+            case kPrintCode:
+            case kSummaryCode:
+            case kExportCode:
+                takeCommand(code);
+                return;
+            case kFitCode:
+                options_.fit = true;
+                return;
+            case kCsvCode:
+                options_.summary.csv = true;
+                summaryOption_ = code;
+                return;
+            default:
+                break;
+        }
+        if (value.empty()) {
+            setFault(optionName(code) + " needs " + findOption(code)->wanted);
+            return;
+        }
+        switch (code) {
+            case kDirCode:
+                options_.dir = value;
+                return;
+            case kPrinterCode:
+                options_.printer = value;
+                return;
+            case kPaperCode:
+                if (lowered(value) != "a4" && lowered(value) != "letter") {
+                    setFault("--paper takes a4 or letter, not '" + value + "'");
+                }
+                options_.paper = lowered(value);
+                return;
+            case kCopiesCode:
+                takeCopies(value);
+                return;
+            case kSortCode:
+                if (value != "name" && value != "balance") {
+                    setFault("--sort takes name or balance, not '" + value + "'");
+                }
+                options_.summary.sortByName = value == "name";
+                summaryOption_ = code;
+                return;
+            case kAsOfCode:
+                options_.summary.asOf = readDate(value);
+                if (!options_.summary.asOf) {
+                    setFault("--as-of needs a real date MM/DD/YY, not '" + value + "'");
+                }
+                summaryOption_ = code;
+                return;
+            default:
+                return;
+        }
+    }
+
+    void takeCommand(int code) {
+        if (firstCommand_ == 0) {
+            firstCommand_ = code;
+            options_.command = commandOf(code);
+        } else if (code != firstCommand_ && conflict_.empty()) {
+            conflict_ =
+                optionName(firstCommand_) + " and " + optionName(code) + " do not go together";
+        }
+    }
+
+    // A count of copies: the whole text a plain decimal number, from 1 to kMaxCopies.
+    void takeCopies(const std::string& value) {
+        copiesGiven_ = true;
+        const double count = isPlainDecimal(value) ? parseNumber(value) : 0;
+        if (count < 1) {
+            setFault("--copies needs a number of at least 1, not \"" + value + "\"");
+        } else if (count > kMaxCopies) {
+            setFault("--copies allows at most " + std::to_string(kMaxCopies) + " copies, not \"" +
+                     value + "\"");
+        } else {
+            options_.copies = toSingle(count);
+        }
+    }
+
+    // What does not go together once every word is read; empty when all is well.
+    std::string check() const {
+        const Command command = options_.command;
+        if (!conflict_.empty()) {
+            return conflict_;
+        }
+        if ((command == Command::Screen || command == Command::Init) && !options_.files.empty()) {
+            return "unexpected argument '" + options_.files.front() +
+                   "'; statement files go after --print";
+        }
+        if (copiesGiven_ && command != Command::Print) {
+            return "--copies applies to --print";
+        }
+        if (summaryOption_ != 0 && command != Command::Summary) {
+            return optionName(summaryOption_) + " applies to --summary";
+        }
+        if ((command == Command::Print || command == Command::Export) && options_.files.empty()) {
+            return optionName(firstCommand_) + " needs at least one statement file";
+        }
+        if (options_.fit && !isPdfDestination(options_.printer)) {
+            return "--fit applies to a .pdf printer destination";
+        }
+        if (!options_.paper.empty() && !isPdfDestination(options_.printer)) {
+            return "--paper applies to a .pdf printer destination";
+        }
+        return "";
+    }
+
+    void setFault(const std::string& why) {
+        if (fault_.empty() && unknown_.empty()) {
+            fault_ = why;
+        }
+    }
+
+    void setUnknown(const std::string& word) {
+        if (fault_.empty() && unknown_.empty()) {
+            unknown_ = word;
+        }
+    }
+
+    std::ostream& errors_;
+    Options options_;
+    bool help_ = false;
+    bool version_ = false;
+    bool copiesGiven_ = false;
+    int summaryOption_ = 0;  // the last of --csv, --sort, --as-of given
+    int firstCommand_ = 0;
+    std::string conflict_;
+    // The first fault: its reason, or the unknown option (its message names the command).
+    std::string fault_;
+    std::string unknown_;
+};
+
+}  // namespace
+
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::ostream& errors) {
+    return Parser(errors).parse(args);
+}
+
+const char* usageText() {
+    return "Usage: quentaro [--dir FOLDER] [--printer DEST [--fit] [--paper SIZE]]\n"
+           "       quentaro --print FILE... [--copies N] [--printer DEST ...]\n"
+           "       quentaro --summary [FILE...] [--csv] [--sort name|balance] [--as-of DATE]\n"
+           "       quentaro --export FILE...\n"
+           "       quentaro --init [--dir FOLDER] | --help | --version\n"
+           "\n"
+           "Prepares customer billing statements on an 80x25 terminal. It works in one\n"
+           "folder, which must hold the setup file STATESET: --dir FOLDER, else the folder\n"
+           "named by the environment variable QUENTARO_DIR, else the current directory.\n"
+           "Options come in any order, as --opt VALUE or --opt=VALUE; -- ends them.\n"
+           "\n"
+           "  --dir FOLDER    the working folder\n"
+           "  --init          write the default STATESET into the working folder\n"
+           "                  (an existing one is never overwritten)\n"
+           "  --printer DEST  where printing goes: a file (appended), a character device\n"
+           "                  such as /dev/usb/lp0, |command (the bytes piped to the\n"
+           "                  command, e.g. '|lp -o raw'), or NAME.pdf (each print command\n"
+           "                  a new PDF document NAME-0001.pdf, NAME-0002.pdf, ...);\n"
+           "                  default: PRINTER.PRN in the working folder\n"
+           "  --fit           scale PDF pages to 95 % for printers with wide margins\n"
+           "  --paper SIZE    the page size of PDF documents: a4 or letter\n"
+           "  --print FILE... print saved statements one after another, as the print\n"
+           "                  command does but without labels, and end; no screen is drawn.\n"
+           "                  Exit status 0 when all were printed; else \"FILE: Error N\"\n"
+           "                  on stderr and status 2, the files before it printed\n"
+           "  --copies N      the copies of each file for --print, 1 to 16777216 (default 1)\n"
+           "  --summary [FILE...]\n"
+           "                  a table of the statements (without FILE: every statement file\n"
+           "                  of the working folder): customer, lines, last date, closing\n"
+           "                  balance and its age in days; nothing is written\n"
+           "  --csv           the summary as CSV\n"
+           "  --sort KEY      sort the summary by name, or by balance (the default)\n"
+           "  --as-of DATE    age the balances to the date MM/DD/YY (default: today)\n"
+           "  --export FILE... every statement line of the files as CSV\n"
+           "  --help          show this help\n"
+           "  --version       show the version\n"
+           "\n"
+           "Exit status: 0 done; 1 the program could not start or ended with its fatal\n"
+           "message; 2 a usage error, a batch print that stopped, or a summary or export\n"
+           "that skipped a file. See man quentaro.\n";
+}
+
+}  // namespace quentaro

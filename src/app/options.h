@@ -1,0 +1,54 @@
+// The command line of quentaro: one parser for the screen, --init, batch printing and the
+// month-end overview. Options come in any order, as --opt VALUE or --opt=VALUE; "--" ends
+// them, so that a file name may begin with "-".
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/summary.h"
+#include "print/printer_destination.h"
+
+namespace quentaro {
+
+// The exit status of a command line that is not understood.
+inline constexpr int kUsageError = 2;
+
+enum class Command {
+    Screen,   // no command: the program on the terminal
+    Init,     // --init
+    Help,     // --help, -h
+    Version,  // --version
+    Print,    // --print FILE...
+    Summary,  // --summary [FILE...]
+    Export,   // --export FILE...
+};
+
+struct Options {
+    Command command = Command::Screen;
+    // --printer DEST.
+    std::string printer = kDefaultPrinterFile;
+    bool fit = false;  // --fit
+    // --paper: "a4" or "letter"; empty: the PDF destination's own page size.
+    std::string paper;
+    // --dir FOLDER; empty: QUENTARO_DIR, else the current folder.
+    std::string dir;
+    // The statement files of --print, --summary and --export.
+    std::vector<std::string> files;
+    // --copies N for --print: the whole text a plain decimal number from 1 to kMaxCopies; a
+    // fraction counts as at the copies prompt (2.5 prints two copies "of 2.5").
+    float copies = 1;
+    // --csv, --sort, --as-of, and the files again, for --summary.
+    SummaryOptions summary;
+};
+
+// `args` are the words after the program's name. Returns the options, or nothing after one
+// line on `errors` that says what is wrong and names the option.
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::ostream& errors);
+
+// The text of --help.
+const char* usageText();
+
+}  // namespace quentaro

@@ -1,0 +1,191 @@
+// The command line: every option in any order, their values checked whole, and the one-line
+// reason for each refusal.
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace quentaro {
+namespace {
+
+std::string commandName(Command command) {
+    switch (command) {
+        case Command::Screen:
+            return "screen";
+        case Command::Init:
+            return "init";
+        case Command::Help:
+            return "help";
+        case Command::Version:
+            return "version";
+        case Command::Print:
+            return "print";
+        case Command::Summary:
+            return "summary";
+        case Command::Export:
+            return "export";
+    }
+    return "?";
+}
+
+// The parse as one line: the command, then each value that is not the default; or the
+// message written.
+std::string parsed(const std::vector<std::string>& args) {
+    std::ostringstream errors;
+    const std::optional<Options> options = parseOptions(args, errors);
+    if (!options) {
+        return "error: " + errors.str();
+    }
+    EXPECT_EQ(errors.str(), "");
+    std::ostringstream line;
+    line.precision(10);
+    line << commandName(options->command);
+    if (!options->files.empty()) {
+        line << " files=";
+        for (std::size_t i = 0; i < options->files.size(); ++i) {
+            line << (i > 0 ? "," : "") << options->files[i];
+        }
+    }
+    if (options->copies != 1) {
+        line << " copies=" << options->copies;
+    }
+    if (options->printer != kDefaultPrinterFile) {
+        line << " printer=" << options->printer;
+    }
+    line << (options->fit ? " fit" : "");
+    line << (options->paper.empty() ? "" : " paper=" + options->paper);
+    line << (options->dir.empty() ? "" : " dir=" + options->dir);
+    const SummaryOptions& summary = options->summary;
+    EXPECT_EQ(summary.files,
+              options->command == Command::Summary ? options->files : std::vector<std::string>{});
+    line << (summary.csv ? " csv" : "") << (summary.sortByName ? " sort=name" : "");
+    if (summary.asOf) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", summary.asOf->year, summary.asOf->month,
+                      summary.asOf->day);
+        line << " as-of=" << date;
+    }
+    return line.str();
+}
+
+TEST(Options, Table) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string result;
+    };
+    const Case cases[] = {
+        {{}, "screen"},
+        // Any order, --opt VALUE and --opt=VALUE, -- before names that look like options.
+        {{"--copies", "2", "--print", "A.STA"}, "print files=A.STA copies=2"},
+        {{"A.STA", "--print", "--copies=3", "B.STA"}, "print files=A.STA,B.STA copies=3"},
+        {{"--print", "--", "--copies", "-"}, "print files=--copies,-"},
+        {{"--print", "A.STA", "--printer", "out/X.pdf", "--fit", "--paper=A4"},
+         "print files=A.STA printer=out/X.pdf fit paper=a4"},
+        {{"--printer=|lp -o raw"}, "screen printer=|lp -o raw"},
+        {{"--paper", "letter", "--printer", "M.PDF"}, "screen printer=M.PDF paper=letter"},
+        {{"--dir", "/srv/accounts"}, "screen dir=/srv/accounts"},
+        {{"--dir=work", "--init"}, "init dir=work"},
+        {{"--cop", "2", "--print", "A"}, "print files=A copies=2"},
+        // Counts: the whole text a number from 1 to 16,777,216; fractions as the prompt takes.
+        {{"--print", "A", "--copies", "2.5"}, "print files=A copies=2.5"},
+        {{"--print", "A", "--copies", "16777216"}, "print files=A copies=16777216"},
+        {{"--print", "A", "--copies", "2abc"},
+         "error: quentaro: --copies needs a number of at least 1, not \"2abc\"\n"},
+        {{"--print", "A", "--copies=2.5x"},
+         "error: quentaro: --copies needs a number of at least 1, not \"2.5x\"\n"},
+        {{"--print", "A", "--copies", " 2"},
+         "error: quentaro: --copies needs a number of at least 1, not \" 2\"\n"},
+        {{"--print", "A", "--copies", "-1"},
+         "error: quentaro: --copies needs a number of at least 1, not \"-1\"\n"},
+        {{"--print", "A", "--copies", "0.5"},
+         "error: quentaro: --copies needs a number of at least 1, not \"0.5\"\n"},
+        {{"--print", "A", "--copies", "16777217"},
+         "error: quentaro: --copies allows at most 16777216 copies, not \"16777217\"\n"},
+        {{"--print", "A", "--copies="}, "error: quentaro: --copies needs a number\n"},
+        {{"--print", "A", "--copies"}, "error: quentaro: --copies needs a number\n"},
+        // Words and options that do not belong.
+        {{"foo"}, "error: quentaro: unexpected argument 'foo'; statement files go after --print\n"},
+        {{"--init", "A.STA"},
+         "error: quentaro: unexpected argument 'A.STA'; statement files go after --print\n"},
+        {{"--bogus"}, "error: quentaro: unknown option '--bogus' (try quentaro --help)\n"},
+        {{"-x"}, "error: quentaro: unknown option '-x' (try quentaro --help)\n"},
+        {{"--prin", "A"},
+         "error: quentaro: ambiguous option '--prin': --printer, --print (try quentaro --help)\n"},
+        {{"--labels", "--print", "A"}, "error: quentaro: unknown option for --print: --labels\n"},
+        {{"--fit=yes"}, "error: quentaro: --fit takes no value\n"},
+        {{"--printer"}, "error: quentaro: --printer needs a destination\n"},
+        {{"--printer="}, "error: quentaro: --printer needs a destination\n"},
+        {{"--dir"}, "error: quentaro: --dir needs a folder\n"},
+        {{"--copies", "2"}, "error: quentaro: --copies applies to --print\n"},
+        {{"--print"}, "error: quentaro: --print needs at least one statement file\n"},
+        {{"--init", "--print", "A"}, "error: quentaro: --init and --print do not go together\n"},
+        {{"--summary", "--export", "A"},
+         "error: quentaro: --summary and --export do not go together\n"},
+        {{"--fit"}, "error: quentaro: --fit applies to a .pdf printer destination\n"},
+        {{"--paper", "a4"}, "error: quentaro: --paper applies to a .pdf printer destination\n"},
+        {{"--paper", "legal", "--printer", "X.pdf"},
+         "error: quentaro: --paper takes a4 or letter, not 'legal'\n"},
+        // Help and version come before every other check, not before an unknown option.
+        {{"--help", "foo", "--copies", "2"}, "help"},
+        {{"-h"}, "help"},
+        {{"--print", "A", "--version"}, "version"},
+        {{"--help", "--bogus"},
+         "error: quentaro: unknown option '--bogus' (try quentaro --help)\n"},
+        // The month-end overview.
+        {{"--summary"}, "summary"},
+        {{"A.STA", "--csv", "--summary", "B.STA", "--sort", "name", "--as-of", "03/15/89"},
+         "summary files=A.STA,B.STA csv sort=name as-of=1989-03-15"},
+        {{"--summary", "--sort=balance", "--as-of=12-31-05"}, "summary as-of=2005-12-31"},
+        {{"--summary", "--as-of", "02/29/00"}, "summary as-of=2000-02-29"},
+        {{"--summary", "--as-of", "03/01/2024"}, "summary as-of=2024-03-01"},
+        {{"--summary", "--as-of", "13/45/99"},
+         "error: quentaro: --as-of needs a real date MM/DD/YY, not '13/45/99'\n"},
+        {{"--summary", "--as-of", "02/29/99"},
+         "error: quentaro: --as-of needs a real date MM/DD/YY, not '02/29/99'\n"},
+        {{"--summary", "--as-of", "1/2/3"},
+         "error: quentaro: --as-of needs a real date MM/DD/YY, not '1/2/3'\n"},
+        {{"--summary", "--as-of"}, "error: quentaro: --as-of needs a date MM/DD/YY\n"},
+        {{"--summary", "--sort", "size"},
+         "error: quentaro: --sort takes name or balance, not 'size'\n"},
+        {{"--csv"}, "error: quentaro: --csv applies to --summary\n"},
+        {{"--print", "A", "--as-of", "03/15/89"},
+         "error: quentaro: --as-of applies to --summary\n"},
+        {{"--export", "A.STA", "B.STA"}, "export files=A.STA,B.STA"},
+        {{"--export"}, "error: quentaro: --export needs at least one statement file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(parsed(c.args), c.result);
+    }
+}
+
+// A set POSIXLY_CORRECT would stop the reading at the first file name; it does not.
+TEST(Options, AnyOrderAlsoWithPosixlyCorrect) {
+    ::setenv("POSIXLY_CORRECT", "1", 1);
+    const std::string result = parsed({"A.STA", "--print", "--copies", "2"});
+    ::unsetenv("POSIXLY_CORRECT");
+    EXPECT_EQ(result, "print files=A.STA copies=2");
+}
+
+TEST(Options, HelpListsEveryOptionWithinEightyColumns) {
+    const std::string help = usageText();
+    for (const char* option :
+         {"--dir FOLDER", "--init", "--printer DEST", "--fit", "--paper SIZE", "--print FILE...",
+          "--copies N", "--summary [FILE...]", "--csv", "--sort KEY", "--as-of DATE",
+          "--export FILE...", "--help", "--version"}) {
+        EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
+    }
+    for (const char* word : {"Usage: quentaro", "QUENTARO_DIR", "PRINTER.PRN", "NAME.pdf"}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    }
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line;
+    }
+}
+
+}  // namespace
+}  // namespace quentaro

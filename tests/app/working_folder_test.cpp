@@ -1,0 +1,96 @@
+// The working folder of --dir and QUENTARO_DIR, and the hint for a missing STATESET.
+#include "app/working_folder.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "files/files_fixture.h"
+
+namespace quentaro::testing {
+namespace {
+
+// The folder chosen, or the message written.
+std::string chosen(const std::string& dirOption, const std::optional<std::string>& variable) {
+    std::ostringstream errors;
+    const std::optional<fs::path> folder =
+        chooseWorkingFolder(dirOption, variable ? variable->c_str() : nullptr, errors);
+    return folder ? folder->string() : "error: " + errors.str();
+}
+
+TEST(WorkingFolder, DirThenTheVariableThenTheCurrentFolder) {
+    TempDir dir;
+    TempDir other;
+    fs::create_directory(dir / "ACCOUNTS");
+    std::ofstream(dir / "A.STA") << "x";
+    const std::string top = fs::canonical(dir.path()).string();
+    const std::string current = fs::current_path().string();
+    struct Case {
+        std::string dirOption;
+        std::optional<std::string> variable;  // unset: no QUENTARO_DIR
+        std::string result;
+    };
+    const Case cases[] = {
+        {"", std::nullopt, current},
+        {"", "", current},
+        {top, std::nullopt, top},
+        {top + "/ACCOUNTS/", std::nullopt, top + "/ACCOUNTS"},
+        {top + "/ACCOUNTS/..", std::nullopt, top},
+        {"", top + "/ACCOUNTS", top + "/ACCOUNTS"},
+        {top, other.path().string(), top},
+        {top + "/NONE", std::nullopt,
+         "error: quentaro: the working folder " + top + "/NONE does not exist\n"},
+        {top + "/A.STA", std::nullopt,
+         "error: quentaro: the working folder " + top + "/A.STA is not a folder\n"},
+        {"", top + "/NONE",
+         "error: quentaro: the working folder " + top + "/NONE (QUENTARO_DIR) does not exist\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dirOption + " | " + c.variable.value_or("(unset)"));
+        EXPECT_EQ(chosen(c.dirOption, c.variable), c.result);
+    }
+}
+
+TEST(WorkingFolder, RelativeDirIsTakenFromTheCurrentFolder) {
+    EXPECT_EQ(chosen(".", std::nullopt), fs::current_path().string());
+}
+
+TEST(WorkingFolder, UnreadableFolderIsRefused) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads every folder";
+    }
+    TempDir dir;
+    fs::create_directory(dir / "LOCKED");
+    fs::permissions(dir / "LOCKED", fs::perms::owner_write);
+    const std::string locked = (dir / "LOCKED").string();
+    EXPECT_EQ(chosen(locked, std::nullopt), "error: quentaro: cannot read the working folder " +
+                                                locked + ": Permission denied\n");
+}
+
+TEST(WorkingFolder, SetupFileUnderAnyLetterCase) {
+    TempDir dir;
+    EXPECT_FALSE(setupFileExists(dir.path()));
+    std::ofstream(dir / "Stateset") << "x";
+    EXPECT_TRUE(setupFileExists(dir.path()));
+}
+
+TEST(WorkingFolder, HintNamesTheFolderWhenItIsNotTheCurrentOne) {
+    TempDir dir;
+    fs::create_directory(dir / "MY ACCOUNTS");
+    const fs::path spaced = dir / "MY ACCOUNTS";
+    const fs::path current = fs::current_path();
+    EXPECT_EQ(missingSetupHint(current), "quentaro: there is no STATESET in " + current.string() +
+                                             "; create the default one with: quentaro --init");
+    EXPECT_EQ(missingSetupHint(dir.path()),
+              "quentaro: there is no STATESET in " + dir.path().string() +
+                  "; create the default one with: quentaro --init --dir " + dir.path().string());
+    EXPECT_EQ(missingSetupHint(spaced),
+              "quentaro: there is no STATESET in " + spaced.string() +
+                  "; create the default one with: quentaro --init --dir '" + spaced.string() + "'");
+}
+
+}  // namespace
+}  // namespace quentaro::testing

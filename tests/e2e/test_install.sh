@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and runs the installed program (--version, --init
+# into a folder of its own, a batch print there), lints the manual page, then builds the
+# Debian package and reads its contents and fields. Needs no tmux.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$1" --no-tmux
+build="$(dirname "$QUENTARO")"
+[ -f "$build/CMakeCache.txt" ] || e2e_fail "no build folder beside $QUENTARO"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+[ -n "$version" ] || e2e_fail "no project version in $build/CMakeCache.txt"
+
+# run FOLDER [ENV=VALUE...] COMMAND...: the command in the folder, its output in $E2E_DIR/out
+# and err, its status in $status.
+run() {
+    local folder="$1"
+    shift
+    set +e
+    (cd "$folder" && exec env "$@" >"$E2E_DIR/out" 2>"$E2E_DIR/err" </dev/null)
+    status=$?
+    set -e
+}
+
+prefix="$E2E_DIR/prefix"
+cmake --install "$build" --prefix "$prefix" >"$E2E_DIR/install.log" ||
+    e2e_fail "cmake --install failed: $(cat "$E2E_DIR/install.log")"
+for file in bin/quentaro share/man/man1/quentaro.1 share/quentaro/STATESET \
+    share/doc/quentaro/README.md share/doc/quentaro/LICENSE; do
+    [ -f "$prefix/$file" ] || e2e_fail "not installed: $file"
+done
+[ -x "$prefix/bin/quentaro" ] || e2e_fail "the installed program cannot be run"
+cmp -s "$prefix/share/quentaro/STATESET" "$E2E_ROOT/data/STATESET" ||
+    e2e_fail "the installed STATESET is not data/STATESET"
+installed="$prefix/bin/quentaro"
+E2E_PASSED=1
+
+run "$E2E_WORK" "$installed" --version
+e2e_expect_eq "--version status" 0 "$status"
+e2e_expect_eq "--version" "QUENTARO $version" "$(cat "$E2E_DIR/out")"
+
+# --init into a folder of its own, from elsewhere: the same bytes as the installed default.
+accounts="$E2E_DIR/my accounts"
+mkdir "$accounts"
+run "$E2E_WORK" "$installed" --init --dir "$accounts"
+e2e_expect_eq "--init --dir status" 0 "$status"
+cmp -s "$accounts/STATESET" "$prefix/share/quentaro/STATESET" ||
+    e2e_fail "--init did not write the installed default STATESET"
+[ ! -e "$E2E_WORK/STATESET" ] || e2e_fail "--init wrote into the current folder"
+
+# A batch print in that folder, chosen by QUENTARO_DIR, the options after the file.
+e2e_write_statement "$accounts/A.STA" "JOHN Q. PUBLIC" 100
+run "$E2E_WORK" QUENTARO_DIR="$accounts" "$installed" A.STA --print --copies=2
+e2e_expect_eq "batch print status" 0 "$status"
+e2e_expect_eq "batch print standard error" "" "$(cat "$E2E_DIR/err")"
+printed="$accounts/PRINTER.PRN"
+[ -f "$printed" ] || e2e_fail "the batch print wrote no PRINTER.PRN in the working folder"
+e2e_expect_eq "line advances of two copies" 122 "$(tr -cd '\n' <"$printed" | wc -c)"
+e2e_expect_eq "second copy" 1 "$(grep -c "COPY 2 of 2" "$printed")"
+run "$E2E_WORK" "$installed" --dir "$E2E_DIR/none" --print A.STA
+e2e_expect_eq "status for a missing folder" 1 "$status"
+e2e_expect_eq "message for a missing folder" \
+    "quentaro: the working folder $E2E_DIR/none does not exist" "$(cat "$E2E_DIR/err")"
+E2E_PASSED=2
+
+# The manual page: no warning from the formatter, and every option of --help in it.
+page="$prefix/share/man/man1/quentaro.1"
+if command -v mandoc >/dev/null 2>&1; then
+    mandoc -T lint -W warning "$page" >&2 || e2e_fail "mandoc -T lint warns about the manual page"
+fi
+command -v groff >/dev/null 2>&1 || e2e_fail "groff is not installed (scripts/test installs it)"
+groff -ww -z -man -t "$page" 2>"$E2E_DIR/lint" || e2e_fail "groff failed on the manual page"
+[ ! -s "$E2E_DIR/lint" ] || e2e_fail "groff warns about the manual page: $(cat "$E2E_DIR/lint")"
+if command -v man >/dev/null 2>&1 && grep -q -- --warnings <<<"$(man --help 2>&1)"; then
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$page" >/dev/null 2>"$E2E_DIR/lint" ||
+        e2e_fail "man -l failed on the manual page"
+    [ ! -s "$E2E_DIR/lint" ] || e2e_fail "man -l warns about the manual page: $(cat "$E2E_DIR/lint")"
+fi
+rendered="$(LC_ALL=C.UTF-8 MANWIDTH=80 groff -man -Tutf8 -P-cbou "$page" 2>/dev/null)"
+run "$E2E_WORK" "$installed" --help
+e2e_expect_eq "--help status" 0 "$status"
+for option in $(grep -o -- '--[a-z][a-z-]*' "$E2E_DIR/out" | sort -u); do
+    grep -qF -- "$option" <<<"$rendered" || e2e_fail "the manual page does not mention $option"
+done
+for section in SYNOPSIS OPTIONS "WORKING FOLDER" "PRINTER DESTINATIONS" "BATCH PRINTING" AGING \
+    "THE MAIN MENU" FILES ENVIRONMENT "EXIT STATUS" EXAMPLES QUENTARO_DIR ESCDELAY TERM STATESET; do
+    grep -qF -- "$section" <<<"$rendered" || e2e_fail "the manual page has no $section"
+done
+E2E_PASSED=3
+
+# The Debian package.
+for tool in cpack dpkg-deb dpkg-shlibdeps; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "skipped the package: $tool is not installed (Debian: dpkg-dev, cmake)"
+        e2e_pass
+        exit 0
+    fi
+done
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$E2E_DIR/package" >"$E2E_DIR/cpack.log" 2>&1 ||
+    e2e_fail "cpack -G DEB failed: $(cat "$E2E_DIR/cpack.log")"
+deb="$(ls "$E2E_DIR/package"/quentaro_*.deb)"
+e2e_expect_eq "package file" "quentaro_${version}_$(dpkg --print-architecture).deb" \
+    "$(basename "$deb")"
+dpkg-deb -c "$deb" >"$E2E_DIR/contents"
+for file in ./usr/bin/quentaro ./usr/share/man/man1/quentaro.1 ./usr/share/quentaro/STATESET \
+    ./usr/share/doc/quentaro/README.md ./usr/share/doc/quentaro/LICENSE; do
+    grep -qE " $file\$" "$E2E_DIR/contents" || e2e_fail "the package does not hold $file"
+done
+e2e_expect_eq "Package" quentaro "$(dpkg-deb -f "$deb" Package)"
+e2e_expect_eq "Version" "$version" "$(dpkg-deb -f "$deb" Version)"
+e2e_expect_eq "Section" utils "$(dpkg-deb -f "$deb" Section)"
+depends="$(dpkg-deb -f "$deb" Depends)"
+for library in libc6 libncursesw6 libhpdf; do
+    grep -qF "$library" <<<"$depends" || e2e_fail "Depends lacks $library: $depends"
+done
+[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || e2e_fail "the package has no Maintainer"
+e2e_expect_eq "Description" "customer billing statements on a text terminal" \
+    "$(dpkg-deb -f "$deb" Description | head -n 1)"
+E2E_PASSED=4 e2e_pass
