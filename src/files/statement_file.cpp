@@ -64,10 +64,11 @@ void writeStatementFile(const std::filesystem::path& workDir, std::string_view t
     file.close();
 }
 
-void readStatementFile(const std::filesystem::path& workDir, std::string_view typedName,
-                       Statement& statement) {
-    TextRecordReader file;
-    file.open(workDir, typedName);
+namespace {
+
+// The fields in the order of the file, into a copy that replaces the statement only when all
+// of them have been read and the line numbers fit.
+void readStatement(TextRecordReader& file, Statement& statement) {
     Statement loaded = statement;
     loaded.customerName = file.readText();
     loaded.customerStreet = file.readText();
@@ -97,6 +98,21 @@ void readStatementFile(const std::filesystem::path& workDir, std::string_view ty
     loaded.lineCount = lineCount;
     loaded.savedBalanceForward = loaded.balanceForward;
     statement = std::move(loaded);
+}
+
+}  // namespace
+
+void readStatementFile(const std::filesystem::path& workDir, std::string_view typedName,
+                       Statement& statement) {
+    TextRecordReader file;
+    file.open(workDir, typedName);
+    readStatement(file, statement);
+}
+
+void readStatementBytes(std::string bytes, Statement& statement) {
+    TextRecordReader file;
+    file.openBytes(std::move(bytes));
+    readStatement(file, statement);
 }
 
 void askStatementFileName(App& app) {

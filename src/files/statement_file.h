@@ -23,6 +23,9 @@ void writeStatementFile(const std::filesystem::path& workDir, std::string_view t
 void readStatementFile(const std::filesystem::path& workDir, std::string_view typedName,
                        Statement& statement);
 
+// The same load from the bytes of a file already read into memory.
+void readStatementBytes(std::string bytes, Statement& statement);
+
 // The listing screen with the name prompt; sets app.files.statementFileName. Escape throws
 // Abort.
 void askStatementFileName(App& app);
