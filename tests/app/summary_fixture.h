@@ -87,14 +87,14 @@ class SummaryFolder : public ::testing::Test {
                                        {"1/2/3", 30, 0, "B2", "YEAST"},
                                        {"", 10, 0, "B3", "SALT"}}));
         // More paid than owed: a credit balance, in 0-30.
-        save("COLE.STA", statementOf("COLE, M\x9aLLER & CO.", 40,
-                                     {{"03/01/89", 0, 100, "R9", "PAYMENT"}}));
+        save("COLE.STA",
+             statementOf("COLE, M\x9aLLER & CO.", 40, {{"03/01/89", 0, 100, "R9", "PAYMENT"}}));
         save("DELTA.STA", statementOf("DELTA FARMS", 25, {}));
         // What a save right after start-up writes: no lines, no capacity.
         save("EMPTY.STA", Statement{});
         save("FULL.STA", fullStatement());
-        save("HUGE.STA", statementOf("HUGE HOLDINGS", 0,
-                                     {{"03/30/89", 12345678.9, 0, "X1", "TURBINE"}}));
+        save("HUGE.STA",
+             statementOf("HUGE HOLDINGS", 0, {{"03/30/89", 12345678.9, 0, "X1", "TURBINE"}}));
 
         writeBytes(dir / "BAD.STA", "\"X\",\"\",\"\",0,\"L\",40\r\n");
         const std::string acme = statementFileBytes(statementOf("ACME", 1, {{"03/01/89", 5}}));

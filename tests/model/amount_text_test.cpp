@@ -22,7 +22,7 @@ TEST(PlainAmount, RoundsAsTheMoneyPictureAndKeepsEveryDigit) {
         {1.005, "1.01"},  // the 16-digit text is rounded, not the binary value
         {12.345, "12.35"},
         {-12.345, "-12.35"},
-        {0.05, "0.05"},    // 5E-002 written out
+        {0.05, "0.05"},     // 5E-002 written out
         {-0.001, "-0.00"},  // as the picture keeps the sign of a negative that rounds to zero
         {999999.995, "1000000.00"},
         {99999999.99, "99999999.99"},
