@@ -14,13 +14,17 @@ constexpr const char* kExportHeadings[] = {"File",        "Customer", "Item",   
 // The description of the balance forward's own record, as the review screen names it.
 constexpr const char* kBalanceForward = "Balance Forward";
 
+// The exit statuses: a file was skipped; the output could not be written.
+constexpr int kSkipped = 2;
+constexpr int kOutputFailed = 1;
+
 int finish(std::ostream& out, std::ostream& errors, bool allRead) {
     out.flush();
     if (!out) {
         errors << "quentaro: the output could not be written\n";
-        return 1;
+        return kOutputFailed;
     }
-    return allRead ? 0 : 2;
+    return allRead ? 0 : kSkipped;
 }
 
 void exportStatement(CsvWriter& csv, const std::string& file, Statement& statement) {
@@ -54,9 +58,13 @@ void exportStatement(CsvWriter& csv, const std::string& file, Statement& stateme
 
 int runSummary(const SummaryOptions& options, Clock& clock, const std::filesystem::path& workDir,
                std::ostream& out, std::ostream& errors) {
+    const std::optional<StatementFiles> files = statementFiles(options.files, workDir, errors);
+    if (!files) {
+        return kSkipped;
+    }
     const Date asOf = options.asOf ? *options.asOf : clock.today();
     std::vector<SummaryRow> rows;
-    const bool allRead = forEachStatement(options.files, workDir, errors,
+    const bool allRead = forEachStatement(*files, workDir, errors,
                                           [&](const std::string& file, Statement& statement) {
                                               rows.push_back(summaryRow(file, statement, asOf));
                                           });
@@ -71,12 +79,16 @@ int runSummary(const SummaryOptions& options, Clock& clock, const std::filesyste
 
 int runExport(const std::vector<std::string>& files, const std::filesystem::path& workDir,
               std::ostream& out, std::ostream& errors) {
+    const std::optional<StatementFiles> names = statementFiles(files, workDir, errors);
+    if (!names) {
+        return kSkipped;
+    }
     CsvWriter csv(out);
     for (const char* heading : kExportHeadings) {
         csv.text(heading);
     }
     csv.endRecord();
-    const bool allRead = forEachStatement(files, workDir, errors,
+    const bool allRead = forEachStatement(*names, workDir, errors,
                                           [&](const std::string& file, Statement& statement) {
                                               exportStatement(csv, file, statement);
                                           });

@@ -68,9 +68,9 @@ struct stat statOf(int fd) {
 }
 
 bool sameVersion(const struct stat& a, const struct stat& b) {
-    return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 }  // namespace
@@ -126,27 +126,29 @@ std::vector<std::string> folderStatementFiles(const fs::path& workDir) {
     return names;
 }
 
-bool forEachStatement(const std::vector<std::string>& files, const fs::path& workDir,
-                      std::ostream& errors,
-                      const std::function<void(const std::string&, Statement&)>& use) {
-    const bool typed = !files.empty();
-    std::vector<std::string> names = typed ? files : std::vector<std::string>{};
-    if (!typed) {
-        try {
-            names = folderStatementFiles(workDir);
-        } catch (const RunError& e) {
-            errors << displayName(workDir.string()) << ": Error " << e.number << "\n";
-            return false;
-        }
+std::optional<StatementFiles> statementFiles(const std::vector<std::string>& typed,
+                                             const fs::path& workDir, std::ostream& errors) {
+    if (!typed.empty()) {
+        return StatementFiles{typed, true};
     }
+    try {
+        return StatementFiles{folderStatementFiles(workDir), false};
+    } catch (const RunError& e) {
+        errors << cp437ToUtf8(displayName(workDir.string())) << ": Error " << e.number << "\n";
+        return std::nullopt;
+    }
+}
+
+bool forEachStatement(const StatementFiles& files, const fs::path& workDir, std::ostream& errors,
+                      const std::function<void(const std::string&, Statement&)>& use) {
     bool allRead = true;
-    for (const std::string& name : names) {
+    for (const std::string& name : files.names) {
         // A typed name is the screen's: its UTF-8 characters as their PC bytes, the folder
         // parts and the letter case matched to what exists. A listed name is exact.
         const std::string pcName = displayName(name);
         Statement statement;
         try {
-            const fs::path path = typed ? resolveFileName(workDir, pcName) : workDir / name;
+            const fs::path path = files.typed ? resolveFileName(workDir, pcName) : workDir / name;
             readStatementBytes(readFileWhole(path), statement);
         } catch (const RunError& e) {
             errors << cp437ToUtf8(pcName) << ": Error " << e.number << "\n";

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,12 +31,21 @@ inline constexpr std::size_t kMaxStreamBytes = 1 << 20;
 // out unread. RunError when the folder cannot be listed.
 std::vector<std::string> folderStatementFiles(const std::filesystem::path& workDir);
 
-// Calls use(name, statement) for every statement of the files, in their order: the typed names
-// (UTF-8, found as a name typed on the screen is), or when there are none every file of
-// folderStatementFiles. The name is given in PC bytes, as the directory listing shows it. A file
-// that does not load is named on `errors` ("A.STA: Error 62") and skipped. Returns false when any
-// file was skipped.
-bool forEachStatement(const std::vector<std::string>& files, const std::filesystem::path& workDir,
+// The files to read: the typed names (UTF-8, found as a name typed on the screen is), or when
+// there are none every file of folderStatementFiles. Nothing, after naming the folder with
+// its error number on `errors`, when the folder cannot be listed.
+struct StatementFiles {
+    std::vector<std::string> names;
+    bool typed = false;
+};
+std::optional<StatementFiles> statementFiles(const std::vector<std::string>& typed,
+                                             const std::filesystem::path& workDir,
+                                             std::ostream& errors);
+
+// Calls use(name, statement) for the statement of every file, in their order, with the name
+// in PC bytes as the directory listing shows it. A file that does not load is named on
+// `errors` ("A.STA: Error 62") and skipped. Returns false when any file was skipped.
+bool forEachStatement(const StatementFiles& files, const std::filesystem::path& workDir,
                       std::ostream& errors,
                       const std::function<void(const std::string&, Statement&)>& use);
 

@@ -195,8 +195,14 @@ TEST(Summary, FolderThatCannotBeListedIsNamed) {
     FakeClock clock;
     std::ostringstream out;
     std::ostringstream errors;
-    EXPECT_EQ(runSummary({}, clock, dir.path() / "GONE", out, errors), 2);
-    EXPECT_EQ(errors.str(), (dir.path() / "GONE").string() + ": Error 76\n");
+    const fs::path gone = dir.path() / "GON\xc3\x89";
+    EXPECT_EQ(runSummary({}, clock, gone, out, errors), 2);
+    EXPECT_EQ(errors.str(), gone.string() + ": Error 76\n");
+    EXPECT_EQ(out.str(), "");
+    errors.str("");
+    EXPECT_EQ(runExport({}, gone, out, errors), 2);
+    EXPECT_EQ(errors.str(), gone.string() + ": Error 76\n");
+    EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(SummaryFolder, OutputThatCannotBeWrittenIsReported) {
