@@ -84,10 +84,12 @@ void writeStatementFile(const std::filesystem::path& workDir, std::string_view t
     file.close();
 }
 
-void readStatementFile(const std::filesystem::path& workDir, std::string_view typedName,
-                       Statement& statement, FileIdentity* identity) {
-    TextRecordReader file;
-    file.open(workDir, typedName);
+namespace {
+
+// The fields in the order of the file, into a copy that replaces the statement only when all
+// of them have been read and the line numbers fit. identity, when given, receives the
+// identity of the file read.
+void readStatement(TextRecordReader& file, Statement& statement, FileIdentity* identity) {
     Statement loaded = statement;
     loaded.customerName = file.readText();
     loaded.customerStreet = file.readText();
@@ -110,7 +112,8 @@ void readStatementFile(const std::filesystem::path& workDir, std::string_view ty
     loaded.ownCommentFlag = wholeNumberField(file.readNumber());
     loaded.ownComment = file.readText();
     const int lineCount = wholeNumberField(file.readNumber());
-    const FileIdentity read = identityOf(file.status());
+    const std::optional<FileIdentity> read =
+        identity != nullptr ? std::optional(identityOf(file.status())) : std::nullopt;
     file.close();
     if (lineCount < 0 || lineCount > kMaxLines || lineCount > loaded.maxLines) {
         throw RunError(kErrorOverflow);
@@ -118,10 +121,12 @@ void readStatementFile(const std::filesystem::path& workDir, std::string_view ty
     loaded.lineCount = lineCount;
     loaded.savedBalanceForward = loaded.balanceForward;
     statement = std::move(loaded);
-    if (identity != nullptr) {
-        *identity = read;
+    if (read) {
+        *identity = *read;
     }
 }
+
+}  // namespace
 
 std::string trimmedFileName(std::string_view typed) {
     const std::size_t first = typed.find_first_not_of(' ');
@@ -129,6 +134,19 @@ std::string trimmedFileName(std::string_view typed) {
         return "";
     }
     return std::string(typed.substr(first, typed.find_last_not_of(' ') - first + 1));
+}
+
+void readStatementFile(const std::filesystem::path& workDir, std::string_view typedName,
+                       Statement& statement, FileIdentity* identity) {
+    TextRecordReader file;
+    file.open(workDir, typedName);
+    readStatement(file, statement, identity);
+}
+
+void readStatementBytes(std::string bytes, Statement& statement) {
+    TextRecordReader file;
+    file.openBytes(std::move(bytes));
+    readStatement(file, statement, nullptr);
 }
 
 void askStatementFileName(App& app) {

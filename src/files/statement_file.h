@@ -25,6 +25,9 @@ void writeStatementFile(const std::filesystem::path& workDir, std::string_view t
 void readStatementFile(const std::filesystem::path& workDir, std::string_view typedName,
                        Statement& statement, FileIdentity* identity = nullptr);
 
+// The same load from the bytes of a file already read into memory.
+void readStatementBytes(std::string bytes, Statement& statement);
+
 // A typed file name without its leading and trailing blanks.
 std::string trimmedFileName(std::string_view typed);
 

@@ -165,6 +165,18 @@ void incrementDigits(std::string& digits) {
     digits.insert(digits.begin(), '1');
 }
 
+// Rounds the digits to the given decimals, half away from zero, on the decimal text.
+void roundDecimals(std::string& integer, std::string& fraction, std::size_t decimals) {
+    const bool roundUp = fraction.size() > decimals && fraction[decimals] >= '5';
+    fraction.resize(decimals, '0');
+    if (roundUp) {
+        std::string digits = integer + fraction;
+        incrementDigits(digits);
+        integer = digits.substr(0, digits.size() - decimals);
+        fraction = digits.substr(digits.size() - decimals);
+    }
+}
+
 int digitValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -312,16 +324,8 @@ std::string MoneyFormat(double value, std::string_view picture) {
     std::string fraction;
     splitDigits(general.substr(1, general.size() - 2), integer, fraction);
 
-    // Round half away from zero on the decimal digits.
     const std::size_t decimals = static_cast<std::size_t>(field.decimals);
-    const bool roundUp = fraction.size() > decimals && fraction[decimals] >= '5';
-    fraction.resize(decimals, '0');
-    if (roundUp) {
-        std::string digits = integer + fraction;
-        incrementDigits(digits);
-        integer = digits.substr(0, digits.size() - decimals);
-        fraction = digits.substr(digits.size() - decimals);
-    }
+    roundDecimals(integer, fraction, decimals);
     if (static_cast<int>(integer.size()) > field.integerPositions) {
         return overflow;
     }
@@ -349,6 +353,18 @@ std::string MoneyFormat(double value, std::string_view picture) {
         return overflow;
     }
     return std::string(field.prefix) + std::string(width - text.size(), ' ') + text;
+}
+
+std::string plainAmount(double value) {
+    if (!std::isfinite(value)) {
+        return numberFieldText(value);
+    }
+    const std::string general = GeneralNumberFormat(value);
+    std::string integer;
+    std::string fraction;
+    splitDigits(general.substr(1, general.size() - 2), integer, fraction);
+    roundDecimals(integer, fraction, 2);
+    return (general[0] == '-' ? "-" : "") + (integer.empty() ? "0" : integer) + "." + fraction;
 }
 
 double parseNumber(std::string_view text) {

@@ -24,6 +24,12 @@ std::string numberFieldText(std::int16_t value);
 // when it does not fit, the prefix is followed by "%" and the general text instead.
 std::string MoneyFormat(double value, std::string_view picture);
 
+// The amount rounded to cents as the money pictures round it, in plain digits for other
+// programs: "-" for a negative value, every integer digit, ".", two decimals ("1234.50",
+// "-0.05", "1000000.00"); never the overflow form. A value that is not finite gives its
+// general text without blanks.
+std::string plainAmount(double value);
+
 inline constexpr const char* kMoney8 = "$$#####,.##";
 inline constexpr const char* kMoney9 = "$$######,.##";
 

@@ -1,0 +1,167 @@
+#include "app/summary_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "console/cp437.h"
+#include "console/run_error.h"
+#include "files/directory.h"
+#include "files/file_calls.h"
+#include "files/file_names.h"
+#include "files/statement_file.h"
+#include "model/errors.h"
+
+namespace quentaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kReadAttempts = 3;
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { fileCalls().close(fd_); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+bool isFolder(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Appends what the descriptor gives up to its end (or up to limit bytes in all).
+void readToEnd(int fd, std::string& bytes, std::size_t limit) {
+    char chunk[65536];
+    while (bytes.size() < limit) {
+        const std::size_t want = std::min(sizeof chunk, limit - bytes.size());
+        const ssize_t got = fileCalls().read(fd, chunk, want);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            raiseSystemError(errno);
+        }
+        if (got == 0) {
+            return;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+struct stat statOf(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        raiseSystemError(errno);
+    }
+    return st;
+}
+
+bool sameVersion(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+std::string readFileWhole(const fs::path& path) {
+    // O_NONBLOCK: opening a pipe without a writer must not hang; reads block again below.
+    const int fd = fileCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT && !isFolder(path.parent_path().empty() ? "." : path.parent_path())) {
+            throw RunError(kErrorPathNotFound);
+        }
+        raiseSystemError(error);
+    }
+    Descriptor file(fd);
+    struct stat before = statOf(fd);
+    if (S_ISDIR(before.st_mode)) {
+        throw RunError(kErrorPathFileAccess);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    std::string bytes;
+    if (!S_ISREG(before.st_mode)) {
+        readToEnd(fd, bytes, kMaxStreamBytes);
+        return bytes;
+    }
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        bytes.clear();
+        bytes.reserve(static_cast<std::size_t>(before.st_size));
+        if (::lseek(fd, 0, SEEK_SET) != 0) {
+            raiseSystemError(errno);
+        }
+        readToEnd(fd, bytes, static_cast<std::size_t>(-1));
+        const struct stat after = statOf(fd);
+        if (sameVersion(before, after) && bytes.size() == static_cast<std::size_t>(after.st_size)) {
+            return bytes;
+        }
+        before = after;
+    }
+    throw FileChanged{};
+}
+
+std::vector<std::string> folderStatementFiles(const fs::path& workDir) {
+    std::vector<std::string> names;
+    for (const DirectoryEntry& entry : readDirectory(workDir)) {
+        if (!entry.isDirectory && !isProtectedFileName(entry.name)) {
+            names.push_back(entry.name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<StatementFiles> statementFiles(const std::vector<std::string>& typed,
+                                             const fs::path& workDir, std::ostream& errors) {
+    if (!typed.empty()) {
+        return StatementFiles{typed, true};
+    }
+    try {
+        return StatementFiles{folderStatementFiles(workDir), false};
+    } catch (const RunError& e) {
+        errors << cp437ToUtf8(displayName(workDir.string())) << ": Error " << e.number << "\n";
+        return std::nullopt;
+    }
+}
+
+bool forEachStatement(const StatementFiles& files, const fs::path& workDir, std::ostream& errors,
+                      const std::function<void(const std::string&, Statement&)>& use) {
+    bool allRead = true;
+    for (const std::string& name : files.names) {
+        // A typed name is the screen's: its UTF-8 characters as their PC bytes, the folder
+        // parts and the letter case matched to what exists. A listed name is exact.
+        const std::string pcName = displayName(name);
+        Statement statement;
+        try {
+            const fs::path path = files.typed ? resolveFileName(workDir, pcName) : workDir / name;
+            readStatementBytes(readFileWhole(path), statement);
+        } catch (const RunError& e) {
+            errors << cp437ToUtf8(pcName) << ": Error " << e.number << "\n";
+            allRead = false;
+            continue;
+        } catch (const FileChanged&) {
+            errors << cp437ToUtf8(pcName) << ": changed while it was read\n";
+            allRead = false;
+            continue;
+        }
+        use(pcName, statement);
+    }
+    return allRead;
+}
+
+}  // namespace quentaro

@@ -1,0 +1,274 @@
+// What the summary and the export read, and that they write nothing: every file call is seen.
+#include "app/summary_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <set>
+
+#include "app/summary_fixture.h"
+#include "files/file_calls.h"
+
+namespace quentaro::testing {
+namespace {
+
+// Puts recording calls in place for its lifetime: the names opened, the calls that write, and
+// a hook after every read.
+class RecordedCalls {
+  public:
+    RecordedCalls() {
+        state() = State{};
+        fileCalls() = FileCalls{open, read, write, fsync, systemFileCalls().close, rename};
+    }
+    ~RecordedCalls() { fileCalls() = systemFileCalls(); }
+    RecordedCalls(const RecordedCalls&) = delete;
+    RecordedCalls& operator=(const RecordedCalls&) = delete;
+
+    const std::vector<std::string>& opened() const { return state().opened; }
+    int writingCalls() const { return state().writingCalls; }
+    // Called after each read of the named file with the bytes it gave.
+    void afterRead(const std::string& name, std::function<void(ssize_t)> hook) {
+        state().hookName = name;
+        state().hook = std::move(hook);
+    }
+    // The n-th read of any file fails with the errno.
+    void failRead(int n, int error) {
+        state().failReadAt = n;
+        state().readError = error;
+    }
+
+  private:
+    struct State {
+        std::vector<std::string> opened;
+        std::map<int, std::string> names;
+        int writingCalls = 0;
+        int reads = 0;
+        int failReadAt = 0;
+        int readError = 0;
+        std::string hookName;
+        std::function<void(ssize_t)> hook;
+    };
+    static State& state() {
+        static State s;
+        return s;
+    }
+    static int open(const char* path, int flags, mode_t mode) {
+        const std::string name = fs::path(path).filename();
+        state().opened.push_back(name);
+        if ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0) {
+            ++state().writingCalls;
+        }
+        const int fd = systemFileCalls().open(path, flags, mode);
+        state().names[fd] = name;
+        return fd;
+    }
+    static ssize_t read(int fd, void* data, std::size_t size) {
+        if (++state().reads == state().failReadAt) {
+            errno = state().readError;
+            return -1;
+        }
+        const ssize_t got = systemFileCalls().read(fd, data, size);
+        if (state().hook && state().names[fd] == state().hookName) {
+            state().hook(got);
+        }
+        return got;
+    }
+    static ssize_t write(int fd, const void* data, std::size_t size) {
+        ++state().writingCalls;
+        return systemFileCalls().write(fd, data, size);
+    }
+    static int fsync(int fd) {
+        ++state().writingCalls;
+        return systemFileCalls().fsync(fd);
+    }
+    static int rename(const char* from, const char* to) {
+        ++state().writingCalls;
+        return systemFileCalls().rename(from, to);
+    }
+};
+
+// Every entry of the folder with its bytes and times.
+std::map<std::string, std::string> folderState(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        struct stat st {};
+        ::lstat(entry.path().c_str(), &st);
+        std::string state = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+                            std::to_string(st.st_mtim.tv_sec) + "." +
+                            std::to_string(st.st_mtim.tv_nsec);
+        if (S_ISREG(st.st_mode)) {
+            state += " " + readBytes(entry.path());
+        }
+        entries[entry.path().filename()] = state;
+    }
+    return entries;
+}
+
+// Sets a file's modification time to a day long past, as for a statement saved last month.
+void makeOld(const fs::path& path) {
+    const struct timespec times[2] = {{604800000, 0}, {604800000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST_F(SummaryFolder, ReadsEachStatementOnceAndNeverTheHiddenProtectedOrTemporaryFiles) {
+    const std::vector<std::string> statements{"ACME.STA",  "BAD.STA",  "BAKER.STA",
+                                              "COLE.STA",  "CUT.STA",  "DELTA.STA",
+                                              "EMPTY.STA", "FULL.STA", "HUGE.STA"};
+    SummaryOptions csv;
+    csv.csv = true;
+    const std::vector<std::function<int()>> runs{
+        [&] { return summary({}); }, [&] { return summary(csv); }, [&] { return exportLines({}); }};
+    for (const auto& run : runs) {
+        RecordedCalls calls;
+        EXPECT_EQ(run(), 2);
+        EXPECT_EQ(calls.opened(), statements);
+        EXPECT_EQ(calls.writingCalls(), 0);
+    }
+}
+
+TEST_F(SummaryFolder, WritesNothing) {
+    fs::permissions(dir / "DELTA.STA", fs::perms::owner_read | fs::perms::group_read);
+    ::mkfifo((dir / "PIPE.STA").c_str(), 0644);
+    fs::create_symlink("NOWHERE.STA", dir / "LOST.STA");
+    const auto before = folderState(dir.path());
+    SummaryOptions typed;
+    typed.files = {"ACME.STA", "MISSING.STA", "OLD", "new.sta"};
+    {
+        RecordedCalls calls;
+        summary({});
+        summary(typed);
+        typed.csv = true;
+        summary(typed);
+        exportLines({});
+        exportLines(typed.files);
+        EXPECT_EQ(calls.writingCalls(), 0);
+        // A pipe and a link that leads nowhere are no plain files: the folder has them unread.
+        for (const std::string& name : calls.opened()) {
+            EXPECT_NE(name, "PIPE.STA");
+            EXPECT_NE(name, "LOST.STA");
+        }
+    }
+    EXPECT_EQ(folderState(dir.path()), before);
+}
+
+// A save of this program renames a new file into place, so the open file is whole; another
+// program may write the file in place while it is read.
+TEST_F(SummaryFolder, FileWrittenWhileItIsReadIsReadAgainWhole) {
+    const std::string newer =
+        statementFileBytes(statementOf("NEWER SUPPLY CO", 1000, {{"03/30/89", 1}}));
+    const std::string older =
+        statementFileBytes(statementOf("OLDER SUPPLY CO", 1000, {{"03/30/89", 2}}));
+    ASSERT_EQ(newer.size(), older.size());
+    writeBytes(dir / "ACME.STA", older);
+    makeOld(dir / "ACME.STA");
+    RecordedCalls calls;
+    int reads = 0;
+    calls.afterRead("ACME.STA", [&](ssize_t got) {
+        if (++reads == 1 && got > 0) {
+            // The other program rewrites the file after the first block was read.
+            const int fd = ::open((dir / "ACME.STA").c_str(), O_WRONLY);
+            ASSERT_EQ(::pwrite(fd, newer.data(), newer.size(), 0), ssize_t(newer.size()));
+            ::close(fd);
+        }
+    });
+    SummaryOptions options;
+    options.csv = true;
+    options.files = {"ACME.STA"};
+    EXPECT_EQ(summary(options), 0);
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_NE(out.str().find("\"ACME.STA\",\"NEWER SUPPLY CO\",1,\"03/30/89\",1001.00"),
+              std::string::npos)
+        << out.str();
+    EXPECT_GT(reads, 2);
+}
+
+// A save that renames a new file into place while the old one is read: the old one is read
+// whole, the new one is there for the next run.
+TEST_F(SummaryFolder, FileReplacedWhileItIsReadIsReadWholeAsItWas) {
+    RecordedCalls calls;
+    bool saved = false;
+    calls.afterRead("ACME.STA", [&](ssize_t) {
+        if (!saved) {
+            saved = true;
+            save("ACME.STA", statementOf("ACME UNDER NEW OWNERS", 1, {}));
+        }
+    });
+    SummaryOptions options;
+    options.csv = true;
+    options.files = {"ACME.STA"};
+    EXPECT_EQ(summary(options), 0);
+    EXPECT_NE(out.str().find("\"ACME.STA\",\"ACME SUPPLY CO.\",5,\"03/20/89\",580.00"),
+              std::string::npos);
+    EXPECT_EQ(summary(options), 0);
+    EXPECT_NE(out.str().find("\"ACME.STA\",\"ACME UNDER NEW OWNERS\",0,\"\",1.00"),
+              std::string::npos);
+}
+
+TEST_F(SummaryFolder, FileThatKeepsChangingIsNamedAndSkipped) {
+    RecordedCalls calls;
+    // One byte more after the first block of every attempt (the byte itself comes as a block
+    // of one).
+    calls.afterRead("ACME.STA", [&](ssize_t got) {
+        if (got > 1) {
+            const int fd = ::open((dir / "ACME.STA").c_str(), O_WRONLY | O_APPEND);
+            ASSERT_EQ(::write(fd, " ", 1), 1);
+            ::close(fd);
+        }
+    });
+    SummaryOptions options;
+    options.csv = true;
+    options.files = {"ACME.STA", "DELTA.STA"};
+    EXPECT_EQ(summary(options), 2);
+    EXPECT_EQ(errors.str(), "ACME.STA: changed while it was read\n");
+    EXPECT_EQ(out.str().find("ACME"), std::string::npos);
+    EXPECT_NE(out.str().find("\"DELTA.STA\""), std::string::npos);
+    EXPECT_EQ(exportLines({"ACME.STA"}), 2);
+    EXPECT_EQ(errors.str(), "ACME.STA: changed while it was read\n");
+}
+
+TEST_F(SummaryFolder, ReadFailureGivesItsNumber) {
+    struct Case {
+        int error;
+        const char* message;
+    };
+    const Case cases[] = {{EIO, "ACME.STA: Error 57\n"}, {EACCES, "ACME.STA: Error 75\n"}};
+    for (const Case& c : cases) {
+        RecordedCalls calls;
+        calls.failRead(1, c.error);
+        SummaryOptions options;
+        options.files = {"ACME.STA", "DELTA.STA"};
+        options.csv = true;
+        EXPECT_EQ(summary(options), 2);
+        EXPECT_EQ(errors.str(), c.message);
+        EXPECT_NE(out.str().find("\"DELTA.STA\""), std::string::npos);
+    }
+}
+
+// A pipe named on the command line is read as it comes; one without a writer is empty.
+TEST_F(SummaryFolder, NamedPipeWithoutWriterDoesNotWait) {
+    ASSERT_EQ(::mkfifo((dir / "PIPE.STA").c_str(), 0644), 0);
+    SummaryOptions options;
+    options.files = {"PIPE.STA"};
+    EXPECT_EQ(summary(options), 2);
+    EXPECT_EQ(errors.str(), "PIPE.STA: Error 62\n");
+}
+
+TEST(SummaryFiles, FolderFilesByNameWithoutHiddenOrProtectedNames) {
+    TempDir dir;
+    for (const char* name :
+         {"b.sta", "A.STA", "STATESET", "stateset", "X.bat", "Y.EXE", "Z.com", "W.Bas", ".HIDDEN",
+          ".QUENTARO-1-1.TMP", "NOTES", "BASKET", "EXE.STA"}) {
+        writeBytes(dir / name, "x");
+    }
+    fs::create_directory(dir / "SUB.STA");
+    fs::create_symlink("A.STA", dir / "LINK.STA");
+    const std::vector<std::string> expected{"A.STA",    "BASKET", "EXE.STA",
+                                            "LINK.STA", "NOTES",  "b.sta"};
+    EXPECT_EQ(folderStatementFiles(dir.path()), expected);
+}
+
+}  // namespace
+}  // namespace quentaro::testing
