@@ -9,11 +9,13 @@
 
 #include "console/cp437.h"
 #include "console/run_error.h"
+#include "console/text.h"
 #include "files/directory.h"
 #include "files/file_calls.h"
 #include "files/file_names.h"
 #include "files/statement_file.h"
 #include "model/errors.h"
+#include "print/printer_destination.h"
 
 namespace quentaro {
 
@@ -118,7 +120,9 @@ std::string readFileWhole(const fs::path& path) {
 std::vector<std::string> folderStatementFiles(const fs::path& workDir) {
     std::vector<std::string> names;
     for (const DirectoryEntry& entry : readDirectory(workDir)) {
-        if (!entry.isDirectory && !isProtectedFileName(entry.name)) {
+        // The default printer file holds printed bytes, never a statement.
+        if (!entry.isDirectory && !isProtectedFileName(entry.name) &&
+            !equalIgnoringCase(entry.name, kDefaultPrinterFile)) {
             names.push_back(entry.name);
         }
     }

@@ -256,11 +256,11 @@ TEST_F(SummaryFolder, NamedPipeWithoutWriterDoesNotWait) {
     EXPECT_EQ(errors.str(), "PIPE.STA: Error 62\n");
 }
 
-TEST(SummaryFiles, FolderFilesByNameWithoutHiddenOrProtectedNames) {
+TEST(SummaryFiles, FolderFilesByNameWithoutHiddenProtectedOrPrinterFiles) {
     TempDir dir;
     for (const char* name :
          {"b.sta", "A.STA", "STATESET", "stateset", "X.bat", "Y.EXE", "Z.com", "W.Bas", ".HIDDEN",
-          ".QUENTARO-1-1.TMP", "NOTES", "BASKET", "EXE.STA"}) {
+          ".QUENTARO-1-1.TMP", "NOTES", "BASKET", "EXE.STA", "PRINTER.PRN", "printer.prn"}) {
         writeBytes(dir / name, "x");
     }
     fs::create_directory(dir / "SUB.STA");
