@@ -5,6 +5,7 @@
 #include "files/statement_file.h"
 #include "model/balance.h"
 #include "model/numbers.h"
+#include "print/pdf_printer.h"
 #include "print/print_screens.h"
 
 namespace quentaro {
@@ -64,9 +65,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::o
                        << "\"\n";
                 return false;
             }
-        } else if (word == "--printer") {
+        } else if (word == "--printer" || word == "--paper") {
             ++i;  // main() opened the destination
-        } else if (word.rfind("--printer=", 0) == 0 || word == "--fit") {
+        } else if (word.rfind("--printer=", 0) == 0 || word.rfind("--paper=", 0) == 0 ||
+                   word == "--fit") {
             // main()'s
         } else {
             errors << "quentaro: unknown option for --print: " << word << "\n";
@@ -79,6 +81,32 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::o
     }
     return true;
 }
+
+// A PDF destination lists each document it makes, as the path it was given by (relative to the
+// working folder where it lies inside it), and syncs its folder once, at the end of the run.
+class DocumentList {
+  public:
+    DocumentList(PrinterPort& printer, const std::filesystem::path& workDir, std::ostream& output)
+        : pdf_(dynamic_cast<PdfPrinter*>(&printer)) {
+        if (pdf_ != nullptr) {
+            pdf_->beginRun([&workDir, &output](const std::filesystem::path& made) {
+                const std::filesystem::path inside = made.lexically_relative(workDir);
+                const bool below = !inside.empty() && *inside.begin() != "..";
+                output << (below ? inside : made).string() << std::endl;
+            });
+        }
+    }
+    ~DocumentList() {
+        if (pdf_ != nullptr) {
+            pdf_->endRun();
+        }
+    }
+    DocumentList(const DocumentList&) = delete;
+    DocumentList& operator=(const DocumentList&) = delete;
+
+  private:
+    PdfPrinter* pdf_;
+};
 
 }  // namespace
 
@@ -104,11 +132,12 @@ BatchOperations programBatchOperations() {
 
 int runBatchPrint(const std::vector<std::string>& args, PrinterPort& printer, Clock& clock,
                   const std::filesystem::path& workDir, std::ostream& errors,
-                  const BatchOperations& operations) {
+                  const BatchOperations& operations, std::ostream& documents) {
     Options options;
     if (!parseOptions(args, options, errors)) {
         return kBatchFailed;
     }
+    const DocumentList list(printer, workDir, documents);
     BatchTerminal terminal;
     App app(terminal, clock, printer, workDir);
     try {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,12 +38,15 @@ BatchOperations programBatchOperations();
 
 // `args` are the words after --print: statement files, "--copies N" (or --copies=N; a count
 // of at least 1, read like the copies prompt reads it). --printer DEST and --fit belong to
-// main(), which opened `printer` with them; they are skipped here. "--" ends the options.
-// Each file is loaded with the setup of the working folder and printed; no screen is drawn
-// and no key is read. Returns 0 when every file was printed. At the first failure it writes
-// "FILE: Error N" on `errors` and returns 2; the files before it stay printed.
+// main(), which opened `printer` with them; they are skipped here, as is --paper SIZE. "--"
+// ends the options. Each file is loaded with the setup of the working folder and printed; no
+// screen is drawn and no key is read. Returns 0 when every file was printed. At the first
+// failure it writes "FILE: Error N" on `errors` and returns 2; the files before it stay
+// printed. A PDF destination writes the name of each document it makes on `documents`, one a
+// line, as soon as it is made.
 int runBatchPrint(const std::vector<std::string>& args, PrinterPort& printer, Clock& clock,
                   const std::filesystem::path& workDir, std::ostream& errors,
-                  const BatchOperations& operations = programBatchOperations());
+                  const BatchOperations& operations = programBatchOperations(),
+                  std::ostream& documents = std::cout);
 
 }  // namespace quentaro

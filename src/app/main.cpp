@@ -30,8 +30,8 @@ namespace fs = std::filesystem;
 constexpr const char* kVersionLine = "QUENTARO 1.2";
 
 constexpr const char* kUsage =
-    "Usage: quentaro [--printer DEST [--fit]]\n"
-    "       quentaro --print FILE... [--copies N] [--printer DEST [--fit]]\n"
+    "Usage: quentaro [--printer DEST [--paper a4|letter]]\n"
+    "       quentaro --print FILE... [--copies N] [--printer DEST [--paper a4|letter]]\n"
     "       quentaro --init | --help | --version\n"
     "\n"
     "Prepares customer billing statements on an 80x25 terminal. It works in the\n"
@@ -42,13 +42,15 @@ constexpr const char* kUsage =
     "  --printer DEST  where printing goes: a file (appended), a character device\n"
     "                  such as /dev/usb/lp0, |command (the bytes piped to the\n"
     "                  command, e.g. '|lp -o raw'), or NAME.pdf (each print command\n"
-    "                  a new PDF document NAME-0001.pdf, NAME-0002.pdf, ...);\n"
+    "                  a new PDF document NAME-0001.pdf, NAME-0002.pdf, ...;\n"
+    "                  '{customer}-{date}.pdf' names each after the statement);\n"
     "                  default: PRINTER.PRN here\n"
-    "  --fit           scale PDF pages to 95 % for printers with wide margins\n"
+    "  --paper SIZE    the sheets of a PDF destination: letter (default) or a4\n"
     "  --print FILE... print saved statements one after another, as the print\n"
     "                  command does but without labels, and end; no screen is drawn.\n"
     "                  Exit status 0 when all were printed; else \"FILE: Error N\"\n"
-    "                  on stderr and status 2, the files before it printed\n"
+    "                  on stderr and status 2, the files before it printed; the\n"
+    "                  PDF documents made are listed on stdout\n"
     "  --copies N      the copies of each file for --print (default 1)\n"
     "  --help          show this help\n"
     "  --version       show the version\n";
@@ -57,7 +59,9 @@ struct Options {
     bool init = false;
     bool help = false;
     bool version = false;
-    bool fit = false;
+    bool fit = false;  // still accepted: PDF pages always keep a margin now
+    bool paperGiven = false;
+    Paper paper = Paper::Letter;
     std::string printer = kDefaultPrinterFile;
     // --print: the words after it, for the batch run (which skips --printer and --fit).
     bool batch = false;
@@ -88,6 +92,17 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.printer = std::string(arg.substr(10));
         } else if (arg == "--fit") {
             options.fit = true;
+        } else if (arg == "--paper" || arg.starts_with("--paper=")) {
+            std::string size =
+                arg == "--paper" ? (i + 1 < argc ? argv[++i] : "") : std::string(arg.substr(8));
+            if (options.batch && arg == "--paper") {
+                options.batchWords.emplace_back(size);
+            }
+            if (!parsePaper(size, options.paper)) {
+                std::fputs("quentaro: --paper is a4 or letter\n", stderr);
+                return false;
+            }
+            options.paperGiven = true;
         } else if (options.batch) {
             wordsEnded = arg == "--";  // the batch run reads the rest
         } else if (arg == "--print") {
@@ -105,6 +120,10 @@ bool parseOptions(int argc, char** argv, Options& options) {
     }
     if (options.fit && !isPdfDestination(options.printer)) {
         std::fputs("quentaro: --fit applies to a .pdf printer destination\n", stderr);
+        return false;
+    }
+    if (options.paperGiven && !isPdfDestination(options.printer)) {
+        std::fputs("quentaro: --paper applies to a .pdf printer destination\n", stderr);
         return false;
     }
     return true;
@@ -198,7 +217,7 @@ void repeatFatalMessage(const App& app) {
 
 std::unique_ptr<PrinterPort> openPrinter(const Options& options, const fs::path& workDir) {
     try {
-        return openPrinterDestination(options.printer, workDir, options.fit);
+        return openPrinterDestination(options.printer, workDir, options.paper);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quentaro: cannot use the printer %s: %s\n", options.printer.c_str(),
                      error.what());
@@ -290,6 +309,9 @@ int main(int argc, char** argv) {
             return 2;
         }
         return writeDefaultSetup(workDir);
+    }
+    if (!checkPdfDestination(options.printer, workDir, std::cerr)) {
+        return 2;
     }
     if (options.batch) {
         return runBatch(options, workDir);

@@ -34,6 +34,7 @@ char upperKey(const std::string& key) {
 
 void printLabelSheet(PrinterChannel& channel, const Statement& statement,
                      const SetupRecord& setup) {
+    channel.beginSheet(statement.customerName, "");
     const std::string blank = " ";
     const std::array<const std::string*, 12> label{nullptr,
                                                    &statement.customerName,
