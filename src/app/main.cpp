@@ -46,6 +46,7 @@ constexpr const char* kUsage =
     "                  '{customer}-{date}.pdf' names each after the statement);\n"
     "                  default: PRINTER.PRN here\n"
     "  --paper SIZE    the sheets of a PDF destination: letter (default) or a4\n"
+    "  --fit           accepted as before: PDF pages always keep a margin now\n"
     "  --print FILE... print saved statements one after another, as the print\n"
     "                  command does but without labels, and end; no screen is drawn.\n"
     "                  Exit status 0 when all were printed; else \"FILE: Error N\"\n"

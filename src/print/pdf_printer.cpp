@@ -170,20 +170,19 @@ bool checkPdfDestination(const std::string& destination, const fs::path& workDir
     const fs::path given = fs::path(destination).parent_path();
     const fs::path folder = workDir / given;  // an absolute name stays as it is
     const std::string shown = given.empty() ? std::string(".") : given.string();
-    const char* why = nullptr;
+    std::string why;
     struct stat status {};
     if (::stat(folder.c_str(), &status) != 0) {
-        why = "does not exist";
+        why = "the folder " + shown + " does not exist";
     } else if (!S_ISDIR(status.st_mode)) {
-        why = "is not a folder";
+        why = shown + " is not a folder";
     } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        why = "cannot be written";
+        why = "the folder " + shown + " cannot be written";
     }
-    if (why == nullptr) {
+    if (why.empty()) {
         return true;
     }
-    errors << "quentaro: cannot print to " << destination << ": the folder " << shown << " " << why
-           << "\n";
+    errors << "quentaro: cannot print to " << destination << ": " << why << "\n";
     return false;
 }
 
