@@ -348,13 +348,14 @@ void PdfPrinter::addPage(PrintedPage&& page) {
         return;
     }
     try {
-        if (pdf_ && pdf_->pageCount() == kMostPages) {
-            writeFile();
-        }
         if (!pdf_) {
             pdf_ = std::make_unique<PdfDocument>(paper_);
         }
         pdf_->addPage(page);
+        // A full document is written at once: its pages are held no longer than that.
+        if (pdf_->pageCount() == kMostPages) {
+            writeFile();
+        }
     } catch (...) {
         failed_ = true;
         pdf_.reset();
