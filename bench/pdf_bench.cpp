@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -140,10 +140,11 @@ void batch(int files) {
     const std::size_t window = std::min<std::size_t>(100, each.size());
     const std::vector<double> first(each.begin(), each.begin() + long(window));
     const std::vector<double> last(each.end() - long(window), each.end());
-    std::printf("batch of %5d statements: %7.2f s, %6.2f ms a document; the first %zu %6.2f ms, "
-                "the last %zu %6.2f ms (medians); document 1 %6.2f ms, document %d %6.2f ms\n",
-                files, total, total / files * 1e3, window, median(first) * 1e3, window,
-                median(last) * 1e3, each.front() * 1e3, files, each.back() * 1e3);
+    std::printf(
+        "batch of %5d statements: %7.2f s, %6.2f ms a document; the first %zu %6.2f ms, "
+        "the last %zu %6.2f ms (medians); document 1 %6.2f ms, document %d %6.2f ms\n",
+        files, total, total / files * 1e3, window, median(first) * 1e3, window, median(last) * 1e3,
+        each.front() * 1e3, files, each.back() * 1e3);
     if (std::getenv("PDF_BENCH_DECILES") != nullptr) {
         for (std::size_t d = 0; d < 10 && each.size() >= 10; ++d) {
             const std::size_t n = each.size() / 10;
@@ -165,9 +166,9 @@ void peakMemory(int copies) {
         quentaro::FakeClock clock;
         std::ostringstream documents, errors;
         quentaro::PdfPrinter printer(dir / "out" / "M.pdf");
-        const int status = quentaro::runBatchPrint({"S1.STA", "--copies", std::to_string(copies)},
-                                                   printer, clock, dir, errors,
-                                                   quentaro::programBatchOperations(), documents);
+        const int status =
+            quentaro::runBatchPrint({"S1.STA", "--copies", std::to_string(copies)}, printer, clock,
+                                    dir, errors, quentaro::programBatchOperations(), documents);
         std::fflush(nullptr);
         ::_exit(status);
     }

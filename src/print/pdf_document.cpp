@@ -16,9 +16,9 @@ constexpr double kPointsPerInch = 72;
 constexpr double kFrameWidth = kLineWidthInches * kPointsPerInch;  // the 8-inch line
 constexpr double kFrameHeight = kLinesPerPage * kPointsPerInch / kLinesPerInch;
 constexpr double kLineHeight = kPointsPerInch / kLinesPerInch;
-constexpr double kFontSize = 12;           // Courier at 12 points is 10 characters per inch
-constexpr double kCourierAdvance = 0.6;    // of the font size, every glyph
-constexpr double kBaselineInLine = 10;     // leaves the descenders inside the line
+constexpr double kFontSize = 12;            // Courier at 12 points is 10 characters per inch
+constexpr double kCourierAdvance = 0.6;     // of the font size, every glyph
+constexpr double kBaselineInLine = 10;      // leaves the descenders inside the line
 constexpr double kBlankPerFontSize = 0.96;  // a blank at most this wide keeps a line together
 constexpr std::size_t kPieceSize = 64 * 1024;
 
