@@ -224,6 +224,22 @@ TEST_F(PdfLayout, EveryCodePageCharacterIsDrawn) {
     }
 }
 
+// A key while copy 2 prints its rows stops the run: the document holds what was printed,
+// copy 2 on a page of its own down to the row the key came after.
+TEST_F(PdfLayout, ARunStoppedWithAKeyKeepsItsPages) {
+    terminal.keyAtRowPoll = 36 + 20;
+    const auto files = printToPdf("3\r");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(pdfInfo(files[0]).pages, 2);
+    const auto lines = layoutLines(files[0], 2);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[1], "COPY 2 of 3" + blanks(28) + "12 MAIN STREET");
+    const auto rows = find(words(files[0]), "WIDGETS");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].page, 2);
+    EXPECT_EQ(rows[1].line, 13);
+}
+
 // A thousand copies and the labels sheet: a document of a thousand pages, then one more.
 TEST_F(PdfLayout, AThousandCopiesAndTheLabels) {
     const auto files = printToPdf("1000\rY ");

@@ -29,7 +29,8 @@ using testing::pdfInfo;
 using testing::statementStream;
 using testing::words;
 
-// The print command as the printer channel sends it: one write per line end.
+// The bytes of a print command as the printer channel sends them, one write per line end,
+// without the marks of the sheets (see pdf_layout_test.cpp for the print command itself).
 void print(PrinterPort& printer, const SetupRecord& setup, const std::string& bytes) {
     printer.beginDocument(setup);
     std::size_t start = 0;
@@ -126,7 +127,9 @@ TEST_F(PdfPrinterTest, OneCopyIsOneLetterPageWithEveryLineInItsColumn) {
     EXPECT_NEAR(harbour[0].width, 7 * 7.0 / 12, 0.01);
 }
 
-TEST_F(PdfPrinterTest, TwoCopiesRunOnToTheSecondPage) {
+// Without the marks of the sheets, the pages are counted by the line advances alone, as on
+// continuous paper.
+TEST_F(PdfPrinterTest, WithoutSheetsTwoCopiesRunOnToTheSecondPage) {
     PdfPrinter printer(destination);
     print(printer, codedSetup(), statementStream(codedSetup(), 2));
     ASSERT_EQ(printer.writtenFiles().size(), 1u);
