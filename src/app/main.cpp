@@ -64,7 +64,7 @@ struct Options {
     bool paperGiven = false;
     Paper paper = Paper::Letter;
     std::string printer = kDefaultPrinterFile;
-    // --print: the words after it, for the batch run (which skips --printer and --fit).
+    // --print: the words after it, for the batch run (which skips --printer, --paper, --fit).
     bool batch = false;
     std::vector<std::string> batchWords;
 };
