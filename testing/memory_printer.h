@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/printer_port.h"
 
@@ -20,10 +21,21 @@ class MemoryPrinter : public PrinterPort {
     int documentsBegun = 0;
     int documentsEnded = 0;
     int jobsEnded = 0;
+    // Where each sheet began: the bytes sent before it, and whose statement it is.
+    struct Sheet {
+        std::size_t offset = 0;
+        std::string customerName;
+        std::string statementDate;
+        bool operator==(const Sheet&) const = default;
+    };
+    std::vector<Sheet> sheets;
     void write(std::string_view data) override;
     void beginDocument(const SetupRecord&) override { ++documentsBegun; }
     void endDocument() override { ++documentsEnded; }
     void endJob() override { ++jobsEnded; }
+    void beginSheet(std::string_view customerName, std::string_view statementDate) override {
+        sheets.push_back({bytes.size(), std::string(customerName), std::string(statementDate)});
+    }
 };
 
 }  // namespace quentaro

@@ -9,6 +9,7 @@
 #include "model/balance.h"
 #include "model/errors.h"
 #include "model/numbers.h"
+#include "print/pdf_printer.h"
 #include "print/print_screens.h"
 
 namespace quentaro {
@@ -27,6 +28,32 @@ class BatchTerminal : public Terminal {
     }
     void beep() override {}
     void pause(const TextScreen&, double) override {}
+};
+
+// A PDF destination lists each document it makes, as the path it was given by (relative to the
+// working folder where it lies inside it), and syncs its folder once, at the end of the run.
+class DocumentList {
+  public:
+    DocumentList(PrinterPort& printer, const std::filesystem::path& workDir, std::ostream& output)
+        : pdf_(dynamic_cast<PdfPrinter*>(&printer)) {
+        if (pdf_ != nullptr) {
+            pdf_->beginRun([&workDir, &output](const std::filesystem::path& made) {
+                const std::filesystem::path inside = made.lexically_relative(workDir);
+                const bool below = !inside.empty() && *inside.begin() != "..";
+                output << (below ? inside : made).string() << std::endl;
+            });
+        }
+    }
+    ~DocumentList() {
+        if (pdf_ != nullptr) {
+            pdf_->endRun();
+        }
+    }
+    DocumentList(const DocumentList&) = delete;
+    DocumentList& operator=(const DocumentList&) = delete;
+
+  private:
+    PdfPrinter* pdf_;
 };
 
 }  // namespace
@@ -53,7 +80,8 @@ BatchOperations programBatchOperations() {
 
 int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPort& printer,
                   Clock& clock, const std::filesystem::path& workDir, std::ostream& errors,
-                  const BatchOperations& operations) {
+                  const BatchOperations& operations, std::ostream& documents) {
+    const DocumentList list(printer, workDir, documents);
     BatchTerminal terminal;
     App app(terminal, clock, printer, workDir);
     try {

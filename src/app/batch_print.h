@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -39,9 +40,12 @@ BatchOperations programBatchOperations();
 // statement file of the working folder, with the setup of that folder, as the print command
 // does without the labels question; no screen is drawn and no key is read. Returns 0 when
 // every file was printed. At the first failure it writes "FILE: Error N" on `errors` (and how
-// to create a missing STATESET) and returns 2; the files before it stay printed.
+// to create a missing STATESET) and returns 2; the files before it stay printed. A PDF
+// destination writes the name of each document it makes on `documents`, one a line, as soon
+// as it is made.
 int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPort& printer,
                   Clock& clock, const std::filesystem::path& workDir, std::ostream& errors,
-                  const BatchOperations& operations = programBatchOperations());
+                  const BatchOperations& operations = programBatchOperations(),
+                  std::ostream& documents = std::cout);
 
 }  // namespace quentaro

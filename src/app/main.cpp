@@ -25,6 +25,8 @@
 #include "files/setup_file.h"
 #include "model/app.h"
 #include "model/version.h"
+#include "print/pdf_document.h"
+#include "print/pdf_printer.h"
 #include "print/printer_destination.h"
 
 namespace {
@@ -102,7 +104,11 @@ void repeatFatalMessage(const App& app) {
 
 std::unique_ptr<PrinterPort> openPrinter(const Options& options, const fs::path& workDir) {
     try {
-        return openPrinterDestination(options.printer, workDir, options.fit);
+        Paper paper = Paper::Letter;
+        if (!options.paper.empty()) {
+            parsePaper(options.paper, paper);  // the option parser let only a4 or letter by
+        }
+        return openPrinterDestination(options.printer, workDir, paper);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quentaro: cannot use the printer %s: %s\n", options.printer.c_str(),
                      error.what());
@@ -187,6 +193,11 @@ int main(int argc, char** argv) {
         chooseWorkingFolder(options.dir, std::getenv(kFolderVariable), std::cerr);
     if (!workDir) {
         return 1;
+    }
+    const bool prints = options.command == Command::Print || options.command == Command::Screen;
+    // A PDF destination that cannot take documents is found before anything is printed.
+    if (prints && !checkPdfDestination(options.printer, *workDir, std::cerr)) {
+        return kUsageError;
     }
     switch (options.command) {
         case Command::Init:

@@ -871,6 +871,7 @@ std::optional<std::string> CursesTerminal::translate(int value, bool isKey) {
 std::string CursesTerminal::readKey(const TextScreen& screen, int waitMs) {
     auto start = std::chrono::steady_clock::now();
     int emptyWakeups = 0;
+    bool terminalAsked = false;
     for (;;) {
         present(screen);
         if (!largeEnough()) {
@@ -892,14 +893,18 @@ std::string CursesTerminal::readKey(const TextScreen& screen, int waitMs) {
         int remaining = -1;
         if (waitMs >= 0) {
             remaining = waitMs - elapsedMs(start);
-            if (remaining <= 0) {
+            // A poll without waiting (the print run's) still asks the terminal once: a key
+            // typed since ncurses last said it had none is only there.
+            if (remaining <= 0 && (waitMs > 0 || terminalAsked)) {
                 return keys::kNone;
             }
+            remaining = std::max(remaining, 0);
         }
         if (emptyWakeups > 1000) {
             throw TerminalSignal{SIGHUP};  // input readable but never a key: the terminal is gone
         }
         Wake wake = waitForEvent(remaining, true);
+        terminalAsked = true;
         if (wake == Wake::TimeUp) {
             return keys::kNone;
         }

@@ -24,6 +24,12 @@ class PrinterPort {
     // closes and reports how its command ended (a fault throws RunError), a file or a device
     // is closed until the next one. A document goes on.
     virtual void endJob() {}
+    // A sheet of a print command begins: a copy of the statement, or the labels sheet. The
+    // customer's name and the statement date as printed (MM-DD-YYYY; empty for the labels
+    // sheet) tell whose it is. A destination that lays out pages (PDF) starts a new page here;
+    // the bytes are the same with or without it, so the other destinations ignore it.
+    virtual void beginSheet(std::string_view /*customerName*/, std::string_view /*statementDate*/) {
+    }
 };
 
 }  // namespace quentaro

@@ -29,6 +29,7 @@ void sendInsertLine(PrinterChannel& channel, const std::string& text) {
 
 void printLabelSheet(PrinterChannel& channel, const Statement& statement,
                      const SetupRecord& setup) {
+    channel.beginSheet(statement.customerName, "");
     const std::string blank = " ";
     const std::array<const std::string*, 12> label{nullptr,
                                                    &statement.customerName,

@@ -1,5 +1,7 @@
 #include "print/page_renderer.h"
 
+#include <utility>
+
 namespace quentaro {
 
 namespace {
@@ -19,7 +21,7 @@ bool isControl(unsigned char c) {
 
 }  // namespace
 
-PageRenderer::PageRenderer(const SetupRecord& setup) {
+PageRenderer::PageRenderer(const SetupRecord& setup, PageSink sink) : sink_(std::move(sink)) {
     const struct {
         const std::string& flag;
         std::int16_t code;
@@ -105,14 +107,6 @@ int PageRenderer::characterWidth() const {
     return expanded_ ? 2 * width : width;
 }
 
-PrintedPage& PageRenderer::currentPage() {
-    if (!pageAdded_) {
-        pages_.emplace_back();
-        pageAdded_ = true;
-    }
-    return pages_.back();
-}
-
 void PageRenderer::printCharacter(unsigned char c) {
     const int width = characterWidth();
     if (x_ + width > kLineUnits) {
@@ -121,7 +115,6 @@ void PageRenderer::printCharacter(unsigned char c) {
         x_ = 0;
         advanceLine();
     }
-    currentPage();
     if (c != ' ') {
         printedAnything_ = true;
         if (!runOpen_ || runWidth_ != width) {
@@ -139,11 +132,31 @@ void PageRenderer::printCharacter(unsigned char c) {
 
 void PageRenderer::advanceLine() {
     closeRun();
-    currentPage();
     if (++line_ == kLinesPerPage) {
+        endPage();
         line_ = 0;
-        pageAdded_ = false;
     }
+}
+
+void PageRenderer::endPage() {
+    if (page_.runs.empty()) {
+        return;
+    }
+    PrintedPage done = std::move(page_);
+    page_ = PrintedPage{};
+    sink_(std::move(done));
+}
+
+void PageRenderer::beginSheet() {
+    closeRun();
+    endPage();
+    line_ = 0;
+    x_ = 0;
+}
+
+void PageRenderer::finish() {
+    closeRun();
+    endPage();
 }
 
 void PageRenderer::closeRun() {
@@ -159,19 +172,16 @@ void PageRenderer::closeRun() {
     run.pitch = double(kUnitsPerInch) / runWidth_;
     run.text = std::move(runText_);
     runText_.clear();
-    currentPage().runs.push_back(std::move(run));
-}
-
-std::vector<PrintedPage> PageRenderer::pages() const {
-    PageRenderer copy = *this;
-    copy.closeRun();
-    return copy.pages_;
+    page_.runs.push_back(std::move(run));
 }
 
 std::vector<PrintedPage> renderPages(const SetupRecord& setup, std::string_view bytes) {
-    PageRenderer renderer(setup);
+    std::vector<PrintedPage> pages;
+    PageRenderer renderer(setup,
+                          [&pages](PrintedPage&& page) { pages.push_back(std::move(page)); });
     renderer.feed(bytes);
-    return renderer.pages();
+    renderer.finish();
+    return pages;
 }
 
 }  // namespace quentaro

@@ -1,6 +1,7 @@
 // Lays the printer byte stream out on pages the way the dot-matrix printer prints it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,20 +32,28 @@ struct PrintedPage {
     std::vector<PrintedRun> runs;
 };
 
+// Receives each page as soon as it is complete.
+using PageSink = std::function<void(PrintedPage&& page)>;
+
 // Fed the bytes of one print command, piece by piece as they are sent. CR returns to the
 // left margin, LF advances one line (a page ends after 66 advances), the expanded and
 // condensed switches of the setup change the pitch, other control bytes print nothing. Text
 // that reaches the right end of the 8-inch line continues on the next line, as the printer
-// does when its line is full.
+// does when its line is full. A page goes to the sink when it is complete, and only when it
+// holds a character other than a blank: paper advanced over and left empty makes no page.
 class PageRenderer {
   public:
     // Each switch is the escape byte 27 (when its flag is "Y") and its code byte (flag "Y" or
     // "N"); a switch whose flag is neither is not used, as the letterhead sends none.
-    explicit PageRenderer(const SetupRecord& setup);
+    PageRenderer(const SetupRecord& setup, PageSink sink);
 
     void feed(std::string_view bytes);
-    // The pages printed so far: every page that got a line advance or a character.
-    std::vector<PrintedPage> pages() const;
+    // A sheet begins (a copy, the labels sheet): what follows starts at the top left of a page
+    // of its own. The line advances since the last character (the end of a copy spilling onto
+    // a new page) are dropped.
+    void beginSheet();
+    // The page in progress goes to the sink, when it holds anything.
+    void finish();
     // Whether any character other than a blank was printed.
     bool printedAnything() const { return printedAnything_; }
 
@@ -60,13 +69,13 @@ class PageRenderer {
     void printCharacter(unsigned char c);
     void advanceLine();
     void closeRun();
+    void endPage();
     int characterWidth() const;
-    PrintedPage& currentPage();
 
     // Expand start, expand stop, condense start, condense stop.
     Switch switches_[4];
-    std::vector<PrintedPage> pages_;
-    bool pageAdded_ = false;  // the current page is pages_.back()
+    PageSink sink_;
+    PrintedPage page_;
     int line_ = 0;
     int x_ = 0;  // in 1/120 inch, the unit in which every pitch is a whole number
     bool expanded_ = false;
@@ -79,7 +88,7 @@ class PageRenderer {
     std::string runText_;
 };
 
-// Renders a whole stream at once.
+// Renders a whole stream at once, without sheets: the pages it gives.
 std::vector<PrintedPage> renderPages(const SetupRecord& setup, std::string_view bytes);
 
 }  // namespace quentaro

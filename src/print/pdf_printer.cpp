@@ -1,19 +1,17 @@
 #include "print/pdf_printer.h"
 
 #include <fcntl.h>
-#include <hpdf.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <system_error>
-#include <type_traits>
 
-#include "console/cp437.h"
 #include "console/run_error.h"
 #include "console/text.h"
+#include "files/file_calls.h"
 
 namespace quentaro {
 
@@ -22,119 +20,56 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kPrinterIoError = 57;
-constexpr double kPageWidth = 612;  // Letter, in points
-constexpr double kPageHeight = 792;
-constexpr double kPointsPerInch = 72;
-constexpr double kLeftMargin = (kPageWidth - kLineWidthInches * kPointsPerInch) / 2;
-constexpr double kLineHeight = kPointsPerInch / kLinesPerInch;
-constexpr double kFontSize = 12;        // Courier at 12 points is 10 characters per inch
-constexpr double kBaselineInLine = 10;  // leaves the descenders inside the line
-constexpr double kFitScale = 0.95;
+constexpr int kDiskFull = 61;
+constexpr std::size_t kMostCustomerLetters = 60;
+constexpr int kMostNameAttempts = 1000;
+constexpr const char* kCustomerField = "{customer}";
+constexpr const char* kDateField = "{date}";
 
-// The WinAnsi byte of the Courier glyph that shows a CP437 character.
-char winAnsiOf(unsigned char cp437) {
-    if (cp437 < 128) {
-        return static_cast<char>(cp437);
-    }
-    const char32_t u = cp437ToUnicode(cp437);
-    if (u >= 0xA0 && u <= 0xFF) {
-        return static_cast<char>(u);
-    }
-    switch (u) {
-        case 0x0192:
-            return '\x83';  // florin
-        case 0x2022:
-            return '\x95';  // bullet
-        case 0x2550:
-            return '=';
-        case 0x2500:
-        case 0x2501:
-            return '-';
-        case 0x2502:
-        case 0x2503:
-        case 0x2551:
-            return '|';
-        default:
-            break;
-    }
-    if (u >= 0x2500 && u <= 0x257F) {
-        return '+';  // the corners and joints of the box-drawing set
-    }
-    if (u >= 0x2580 && u <= 0x259F) {
-        return '#';  // blocks and shades
-    }
-    return '?';
+int writeErrorNumber(int error) {
+    return error == ENOSPC || error == EDQUOT ? kDiskFull : kPrinterIoError;
 }
 
-std::string winAnsiText(const std::string& cp437) {
-    std::string text;
-    text.reserve(cp437.size());
-    for (char c : cp437) {
-        text.push_back(winAnsiOf(static_cast<unsigned char>(c)));
+// The plain letters of the accented ones of CP437 128..165; empty: no letter.
+constexpr const char* kPlainLetters[] = {
+    "C", "u", "e", "a", "a", "a", "a", "c", "e", "e", "e", "i", "i", "i", "A", "A", "E", "ae", "AE",
+    "o", "o", "o", "u", "u", "y", "O", "U", "",  "",  "",  "",  "f", "a", "i", "o", "u", "n",  "N"};
+constexpr unsigned char kSharpS = 225;
+
+std::string_view plainLetters(unsigned char c) {
+    if (c >= 128 && c < 128 + std::size(kPlainLetters)) {
+        return kPlainLetters[c - 128];
     }
-    return text;
+    return c == kSharpS ? "ss" : "";
 }
 
-void recordError(HPDF_STATUS error, HPDF_STATUS /*detail*/, void* userData) {
-    // The end of the memory stream is reported as an error too; it is the normal end.
-    if (error != HPDF_STREAM_EOF) {
-        *static_cast<HPDF_STATUS*>(userData) = error;
+bool isAsciiLetterOrDigit(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+void replaceAll(std::string& text, std::string_view field, std::string_view value) {
+    for (std::size_t at = text.find(field); at != std::string::npos;
+         at = text.find(field, at + value.size())) {
+        text.replace(at, field.size(), value);
     }
 }
 
-struct DocumentFree {
-    void operator()(HPDF_Doc doc) const { HPDF_Free(doc); }
-};
-using Document = std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, DocumentFree>;
-
-void writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            throw RunError(kPrinterIoError);
-        }
-        done += static_cast<std::size_t>(n);
+// NAME and extension of NAME.pdf, the extension in its own letter case.
+std::pair<std::string, std::string> splitPdfName(const fs::path& base) {
+    const std::string name = base.filename().string();
+    if (isPdfDestination(name)) {
+        return {name.substr(0, name.size() - 4), name.substr(name.size() - 4)};
     }
+    return {name, ".pdf"};
 }
 
-// A new temporary file in the destination's folder, created with the usual permissions.
-fs::path writeTemporary(const fs::path& base, const std::string& bytes) {
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path temp = base;
-        temp.replace_filename("." + base.filename().string() + "." + std::to_string(getpid()) +
-                              "." + std::to_string(++counter) + ".tmp");
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            throw RunError(kPrinterIoError);
-        }
-        try {
-            writeAll(fd, bytes);
-            if (::fsync(fd) != 0) {
-                throw RunError(kPrinterIoError);
-            }
-        } catch (...) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-            throw;
-        }
-        if (::close(fd) != 0) {
-            ::unlink(temp.c_str());
-            throw RunError(kPrinterIoError);
-        }
-        return temp;
-    }
-    throw RunError(kPrinterIoError);
+std::string numbered(const std::string& stem, long number, const std::string& extension) {
+    std::string digits = std::to_string(number);
+    digits.insert(0, digits.size() < 4 ? 4 - digits.size() : 0, '0');
+    return stem + "-" + digits + extension;
 }
 
-// Gives the temporary file the name, failing with EEXIST rather than replacing a file.
+// Gives the file the name, failing with EEXIST rather than replacing a file.
 bool moveWithoutReplacing(const fs::path& from, const fs::path& to, int& error) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
@@ -152,23 +87,68 @@ bool moveWithoutReplacing(const fs::path& from, const fs::path& to, int& error) 
     return true;
 }
 
-void syncFolder(const fs::path& folder) {
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+// A new temporary file in the folder, removed again unless it was given its name.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const fs::path& destination) {
+        static unsigned counter = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path_ = destination;
+            path_.replace_filename("." + destination.filename().string() + "." +
+                                   std::to_string(getpid()) + "." + std::to_string(++counter) +
+                                   ".tmp");
+            fd_ = fileCalls().open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0) {
+                return;
+            }
+            if (errno != EEXIST) {
+                throw RunError(writeErrorNumber(errno));
+            }
+        }
+        throw RunError(kPrinterIoError);
     }
-}
+    ~TemporaryFile() {
+        if (fd_ >= 0) {
+            fileCalls().close(fd_);
+        }
+        if (!named_) {
+            ::unlink(path_.c_str());
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-// NAME and extension of NAME.pdf, the extension in its own letter case.
-std::pair<std::string, std::string> splitPdfName(const fs::path& base) {
-    const std::string name = base.filename().string();
-    if (isPdfDestination(name)) {
-        return {name.substr(0, name.size() - 4), name.substr(name.size() - 4)};
+    void write(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = fileCalls().write(fd_, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                throw RunError(writeErrorNumber(n < 0 ? errno : ENOSPC));
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
     }
-    return {name, ".pdf"};
-}
+    // The one sync of the document: its bytes are on the disk before it has a name.
+    void finish() {
+        if (fileCalls().fsync(fd_) != 0) {
+            throw RunError(writeErrorNumber(errno));
+        }
+        const int fd = fd_;
+        fd_ = -1;
+        if (fileCalls().close(fd) != 0) {
+            throw RunError(writeErrorNumber(errno));
+        }
+    }
+    const fs::path& path() const { return path_; }
+    void named() { named_ = true; }
+
+  private:
+    fs::path path_;
+    int fd_ = -1;
+    bool named_ = false;
+};
 
 }  // namespace
 
@@ -176,84 +156,132 @@ bool isPdfDestination(std::string_view destination) {
     return !destination.starts_with('|') && endsWithIgnoringCase(destination, ".pdf");
 }
 
-std::string renderPdf(const std::vector<PrintedPage>& pages, bool fit) {
-    HPDF_STATUS error = HPDF_OK;
-    Document doc(HPDF_New(recordError, &error));
-    if (!doc) {
-        throw RunError(kPrinterIoError);
+bool checkPdfDestination(const std::string& destination, const fs::path& workDir,
+                         std::ostream& errors) {
+    if (!isPdfDestination(destination)) {
+        return true;
     }
-    HPDF_Doc pdf = doc.get();
-    HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
-    HPDF_SetInfoAttr(pdf, HPDF_INFO_CREATOR, "QUENTARO");
-    HPDF_Font font = HPDF_GetFont(pdf, "Courier", "WinAnsiEncoding");
-    for (const PrintedPage& printed : pages) {
-        if (error != HPDF_OK) {
-            break;
-        }
-        HPDF_Page page = HPDF_AddPage(pdf);
-        HPDF_Page_SetWidth(page, kPageWidth);
-        HPDF_Page_SetHeight(page, kPageHeight);
-        if (fit) {
-            HPDF_Page_Concat(page, kFitScale, 0, 0, kFitScale, kPageWidth * (1 - kFitScale) / 2,
-                             kPageHeight * (1 - kFitScale) / 2);
-        }
-        HPDF_Page_BeginText(page);
-        HPDF_Page_SetFontAndSize(page, font, kFontSize);
-        for (const PrintedRun& run : printed.runs) {
-            // Expanded and condensed characters keep their height and change their width.
-            HPDF_Page_SetHorizontalScalling(page, 100 * kNormalPitch / run.pitch);
-            HPDF_Page_SetTextMatrix(page, 1, 0, 0, 1, kLeftMargin + run.x * kPointsPerInch,
-                                    kPageHeight - run.line * kLineHeight - kBaselineInLine);
-            HPDF_Page_ShowText(page, winAnsiText(run.text).c_str());
-        }
-        HPDF_Page_EndText(page);
+    const fs::path given = fs::path(destination).parent_path();
+    const fs::path folder = workDir / given;  // an absolute name stays as it is
+    const std::string shown = given.empty() ? std::string(".") : given.string();
+    std::string why;
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) {
+        why = "the folder " + shown + " does not exist";
+    } else if (!S_ISDIR(status.st_mode)) {
+        why = shown + " is not a folder";
+    } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        why = "the folder " + shown + " cannot be written";
     }
-    if (error == HPDF_OK) {
-        HPDF_SaveToStream(pdf);
+    if (why.empty()) {
+        return true;
     }
-    std::string bytes;
-    if (error == HPDF_OK) {
-        bytes.resize(HPDF_GetStreamSize(pdf));
-        HPDF_UINT32 size = static_cast<HPDF_UINT32>(bytes.size());
-        if (size > 0) {
-            HPDF_ReadFromStream(pdf, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size);
-        }
-        bytes.resize(size);
-    }
-    if (error != HPDF_OK || bytes.empty()) {
-        throw RunError(kPrinterIoError);
-    }
-    return bytes;
+    errors << "quentaro: cannot print to " << destination << ": " << why << "\n";
+    return false;
 }
 
-fs::path nextNumberedPath(const fs::path& base) {
-    const auto [stem, extension] = splitPdfName(base);
-    const std::string prefix = stem + "-";
-    long highest = 0;
+std::string fileNameOfCustomer(std::string_view cp437Name) {
+    std::string name;
+    bool gap = false;
+    for (char c : cp437Name) {
+        const auto byte = static_cast<unsigned char>(c);
+        std::string_view letters =
+            isAsciiLetterOrDigit(byte) ? std::string_view(&c, 1) : plainLetters(byte);
+        if (letters.empty()) {
+            gap = true;
+            continue;
+        }
+        if (gap && !name.empty()) {
+            name.push_back('-');
+        }
+        gap = false;
+        name.append(letters);
+    }
+    if (name.size() > kMostCustomerLetters) {
+        name.resize(kMostCustomerLetters);
+        while (name.back() == '-') {
+            name.pop_back();
+        }
+    }
+    return name.empty() ? "STATEMENT" : name;
+}
+
+std::string fileNameOfDate(std::string_view printedDate) {
+    const auto digits = [&](std::size_t from, std::size_t n) {
+        return std::all_of(printedDate.begin() + from, printedDate.begin() + from + n,
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (printedDate.size() == 10 && printedDate[2] == '-' && printedDate[5] == '-' &&
+        digits(0, 2) && digits(3, 2) && digits(6, 4)) {
+        return std::string(printedDate.substr(6, 4)) + "-" + std::string(printedDate.substr(0, 2)) +
+               "-" + std::string(printedDate.substr(3, 2));
+    }
+    return printedDate.empty() ? "UNDATED" : fileNameOfCustomer(printedDate);
+}
+
+DocumentNames::DocumentNames(fs::path folder, std::string extension)
+    : folder_(std::move(folder)), extension_(std::move(extension)) {}
+
+void DocumentNames::readFolder() {
+    folderRead_ = true;
     std::error_code ec;
-    const fs::path folder = base.parent_path().empty() ? fs::path(".") : base.parent_path();
+    const fs::path folder = folder_.empty() ? fs::path(".") : folder_;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() + extension.size() || name.rfind(prefix, 0) != 0 ||
-            name.compare(name.size() - extension.size(), extension.size(), extension) != 0) {
+        if (name.size() <= extension_.size() ||
+            name.compare(name.size() - extension_.size(), extension_.size(), extension_) != 0) {
             continue;
         }
-        const std::string digits =
-            name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
-        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) {
+        const std::string stem = name.substr(0, name.size() - extension_.size());
+        const std::size_t dash = stem.rfind('-');
+        if (dash == std::string::npos) {
             continue;
         }
+        const std::string digits = stem.substr(dash + 1);
+        if (digits.size() < 4 || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        long& highest = highest_[stem.substr(0, dash)];
         highest = std::max(highest, std::stol(digits));
     }
-    std::string number = std::to_string(highest + 1);
-    number.insert(0, number.size() < 4 ? 4 - number.size() : 0, '0');
-    fs::path next = base;
-    next.replace_filename(prefix + number + extension);
-    return next;
 }
 
-PdfPrinter::PdfPrinter(fs::path destination, bool fit)
-    : destination_(std::move(destination)), fit_(fit) {}
+fs::path DocumentNames::claim(const fs::path& file, const std::string& stem, bool plainFirst) {
+    int error = 0;
+    if (plainFirst) {
+        const fs::path name = folder_ / (stem + extension_);
+        if (moveWithoutReplacing(file, name, error)) {
+            return name;
+        }
+        if (error != EEXIST) {
+            throw RunError(writeErrorNumber(error));
+        }
+    }
+    if (!folderRead_) {
+        readFolder();
+    }
+    long& highest = highest_[stem];
+    for (int attempt = 0; attempt < kMostNameAttempts; ++attempt) {
+        const fs::path name = folder_ / numbered(stem, ++highest, extension_);
+        if (moveWithoutReplacing(file, name, error)) {
+            return name;
+        }
+        if (error != EEXIST) {
+            throw RunError(writeErrorNumber(error));
+        }
+        // Another program took the number meanwhile: the next one.
+    }
+    throw RunError(kPrinterIoError);
+}
+
+PdfPrinter::PdfPrinter(fs::path destination, Paper paper)
+    : destination_(std::move(destination)),
+      paper_(paper),
+      stem_(splitPdfName(destination_).first),
+      perStatement_(stem_.find(kCustomerField) != std::string::npos ||
+                    stem_.find(kDateField) != std::string::npos),
+      names_(destination_.parent_path(), splitPdfName(destination_).second) {}
 
 PdfPrinter::~PdfPrinter() {
     try {
@@ -261,21 +289,46 @@ PdfPrinter::~PdfPrinter() {
     } catch (...) {
         // Nothing can be reported any more; the bytes went nowhere.
     }
+    endRun();
+}
+
+void PdfPrinter::startCommand(const SetupRecord& setup, bool withoutCommand) {
+    renderer_.emplace(setup, [this](PrintedPage&& page) { addPage(std::move(page)); });
+    pdf_.reset();
+    withoutCommand_ = withoutCommand;
+    failed_ = false;
+    author_ = setup.companyName;
+    customer_.clear();
+    date_.clear();
+    sheetSeen_ = false;
 }
 
 void PdfPrinter::write(std::string_view bytes) {
-    if (!document_) {
+    if (!renderer_) {
         // Bytes outside a print command make a document of their own, without print styles.
-        document_.emplace(SetupRecord{});
-        withoutCommand_ = true;
+        startCommand(SetupRecord{}, true);
     }
-    document_->feed(bytes);
+    renderer_->feed(bytes);
 }
 
 void PdfPrinter::beginDocument(const SetupRecord& setup) {
     endDocument();
-    document_.emplace(setup);
-    withoutCommand_ = false;
+    startCommand(setup, false);
+}
+
+void PdfPrinter::beginSheet(std::string_view customerName, std::string_view statementDate) {
+    if (!renderer_) {
+        startCommand(SetupRecord{}, true);
+    }
+    // The first sheet says whose the document is; the labels sheet has no date.
+    if (!sheetSeen_) {
+        sheetSeen_ = true;
+        customer_ = customerName;
+    }
+    if (date_.empty()) {
+        date_ = statementDate;
+    }
+    renderer_->beginSheet();
 }
 
 void PdfPrinter::endJob() {
@@ -284,38 +337,103 @@ void PdfPrinter::endJob() {
     }
 }
 
-void PdfPrinter::endDocument() {
-    if (!document_) {
+void PdfPrinter::addPage(PrintedPage&& page) {
+    if (failed_) {
         return;
     }
-    withoutCommand_ = false;
-    const bool printed = document_->printedAnything();
-    const std::vector<PrintedPage> pages = document_->pages();
-    document_.reset();
-    if (!printed) {
-        return;
-    }
-    const std::string pdf = renderPdf(pages, fit_);
-    const fs::path temp = writeTemporary(destination_, pdf);
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const fs::path target = nextNumberedPath(destination_);
-        int error = 0;
-        if (moveWithoutReplacing(temp, target, error)) {
-            syncFolder(target.parent_path());
-            written_.push_back(target);
-            return;
+    try {
+        if (!pdf_) {
+            pdf_ = std::make_unique<PdfDocument>(paper_);
         }
-        if (error != EEXIST) {
-            break;
+        pdf_->addPage(page);
+        // A full document is written at once: its pages are held no longer than that.
+        if (pdf_->pageCount() == kMostPages) {
+            writeFile();
         }
-        // Another program took the number meanwhile: count again.
+    } catch (...) {
+        failed_ = true;
+        pdf_.reset();
+        throw;
     }
-    ::unlink(temp.c_str());
-    throw RunError(kPrinterIoError);
 }
 
-std::unique_ptr<PrinterPort> openPdfPrinter(const fs::path& destination, bool fit) {
-    return std::make_unique<PdfPrinter>(destination, fit);
+void PdfPrinter::writeFile() {
+    const std::unique_ptr<PdfDocument> pdf = std::move(pdf_);
+    DocumentInfo info;
+    info.title = customer_;
+    if (!date_.empty()) {
+        info.title += (info.title.empty() ? "" : ", ") + date_;
+    }
+    info.author = author_;
+    TemporaryFile file(destination_);
+    pdf->save(info, [&file](std::string_view piece) { file.write(piece); });
+    file.finish();
+    std::string stem = stem_;
+    if (perStatement_) {
+        replaceAll(stem, kCustomerField, fileNameOfCustomer(customer_));
+        replaceAll(stem, kDateField, fileNameOfDate(date_));
+    }
+    const fs::path name = names_.claim(file.path(), stem, perStatement_);
+    file.named();
+    written_.push_back(name);
+    folderSyncDue_ = true;
+    if (made_) {
+        made_(name);
+    }
+}
+
+void PdfPrinter::endDocument() {
+    if (!renderer_) {
+        return;
+    }
+    // However this ends, the next print command starts afresh.
+    struct Ended {
+        PdfPrinter& printer;
+        ~Ended() {
+            printer.renderer_.reset();
+            printer.pdf_.reset();
+            printer.withoutCommand_ = false;
+            if (!printer.inRun_) {
+                printer.syncFolder();
+            }
+        }
+    } ended{*this};
+    if (!failed_) {
+        renderer_->finish();
+        if (pdf_) {
+            writeFile();
+        }
+    }
+}
+
+void PdfPrinter::beginRun(std::function<void(const fs::path&)> made) {
+    inRun_ = true;
+    made_ = std::move(made);
+}
+
+void PdfPrinter::endRun() {
+    inRun_ = false;
+    made_ = nullptr;
+    syncFolder();
+}
+
+void PdfPrinter::syncFolder() {
+    if (!folderSyncDue_) {
+        return;
+    }
+    folderSyncDue_ = false;
+    // The names are on the disk too. A failure here cannot undo a document: it is ignored.
+    const fs::path folder = destination_.parent_path();
+    const int fd = fileCalls().open(folder.empty() ? "." : folder.c_str(),
+                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd >= 0) {
+        fileCalls().fsync(fd);
+        fileCalls().close(fd);
+    }
+}
+
+std::unique_ptr<PrinterPort> openPdfPrinter(const fs::path& destination, Paper paper) {
+    return std::make_unique<PdfPrinter>(destination, paper);
 }
 
 }  // namespace quentaro

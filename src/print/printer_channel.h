@@ -42,6 +42,11 @@ class PrinterChannel {
     void sendCode(std::int16_t code);
     // Hands over a line that has no line end yet (at the end of a print job).
     void flush();
+    // Tells the port where a sheet begins (see PrinterPort), after the bytes before it.
+    void beginSheet(std::string_view customerName, std::string_view statementDate) {
+        flush();
+        port_.beginSheet(customerName, statementDate);
+    }
 
   private:
     // A text that reaches column 80: the fit-or-new-line rule and the automatic line ends.

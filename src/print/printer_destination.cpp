@@ -469,7 +469,7 @@ void DevicePrinter::endJob() {
 
 std::unique_ptr<PrinterPort> openPrinterDestination(const std::string& destination,
                                                     const std::filesystem::path& workDir,
-                                                    bool fit) {
+                                                    Paper paper) {
     if (destination.empty()) {
         return std::make_unique<FilePrinter>(workDir / kDefaultPrinterFile);
     }
@@ -478,7 +478,7 @@ std::unique_ptr<PrinterPort> openPrinterDestination(const std::string& destinati
     }
     std::filesystem::path path = workDir / destination;  // an absolute name stays as it is
     if (isPdfDestination(destination)) {
-        return openPdfPrinter(path, fit);
+        return openPdfPrinter(path, paper);
     }
     if (isDeviceLike(path, destination)) {
         return std::make_unique<DevicePrinter>(path.string(), systemDeviceIo());

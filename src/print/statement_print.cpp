@@ -141,6 +141,7 @@ CopyEnd printCopy(PrinterChannel& channel, Statement& statement, const SetupReco
     if (chooseHeaderForm(setup) == HeaderForm::Mixed) {
         return CopyEnd::Refused;
     }
+    channel.beginSheet(statement.customerName, date);
     if (setup.topInchFlag == 1) {
         sendLineFeeds(channel, 5);
     }

@@ -7,8 +7,10 @@
 
 #include "app/batch_print.h"
 #include "app/options.h"
+#include "files/injected_faults.h"
 #include "files/setup_file.h"
 #include "files/statement_file.h"
+#include "print/pdf_printer.h"
 #include "print/print_fixture.h"
 #include "testing/fake_terminal.h"
 #include "testing/memory_printer.h"
@@ -174,6 +176,52 @@ TEST_F(BatchFiles, PrinterFaultNamesTheFileAndKeepsWhatWentOut) {
     EXPECT_EQ(errors.str(), "B.STA: Error 27\n");
     EXPECT_EQ(failing.bytes.size(), first.size() + 100);
     EXPECT_EQ(failing.documentsEnded, 2);
+}
+
+// To a PDF destination each file is a document, listed on standard output as soon as it is
+// made, by the name it was given (inside the working folder, relative to it); one sync for
+// each document and one of the folder for the whole run.
+TEST_F(BatchFiles, PdfDocumentsAreListedOnePerLine) {
+    fs::create_directories(dir.path() / "out");
+    struct Case {
+        fs::path destination;
+        std::string listed;
+    };
+    const Case cases[] = {
+        {"out/{customer}-{date}.pdf",
+         "out/JOHN-Q-PUBLIC-1989-03-15.pdf\nout/MARY-SMITH-1989-03-15.pdf\n"
+         "out/JOHN-Q-PUBLIC-1989-03-15-0001.pdf\n"},
+        {"out/MARCH.pdf", "out/MARCH-0001.pdf\nout/MARCH-0002.pdf\nout/MARCH-0003.pdf\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destination);
+        testing::InjectedFaults faults({});
+        PdfPrinter printer(dir.path() / c.destination);
+        std::ostringstream documents;
+        errors.str("");
+        EXPECT_EQ(runBatchPrint({"A.STA", "B.STA", "A.STA"}, 2, printer, batchClock, dir.path(),
+                                errors, programBatchOperations(), documents),
+                  0);
+        EXPECT_EQ(errors.str(), "");
+        EXPECT_EQ(documents.str(), c.listed);
+        EXPECT_EQ(printer.writtenFiles().size(), 3u);
+        EXPECT_EQ(std::count(faults.calls().begin(), faults.calls().end(), std::string("fsync")),
+                  3 + 1);
+    }
+    // A destination outside the working folder is listed by its whole name; a failure lists
+    // the documents made before it.
+    const fs::path outside =
+        fs::temp_directory_path() / ("quentaro-batch-" + std::to_string(getpid()));
+    fs::create_directories(outside);
+    PdfPrinter printer(outside / "X.pdf");
+    std::ostringstream documents;
+    errors.str("");
+    EXPECT_EQ(runBatchPrint({"A.STA", "MISSING.STA"}, 1, printer, batchClock, dir.path(), errors,
+                            programBatchOperations(), documents),
+              kBatchFailed);
+    EXPECT_EQ(errors.str(), "MISSING.STA: Error 53\n");
+    EXPECT_EQ(documents.str(), (outside / "X-0001.pdf").string() + "\n");
+    fs::remove_all(outside);
 }
 
 }  // namespace

@@ -143,6 +143,7 @@ TEST_F(BatchPrintTest, Options) {
         {{"A.STA", "--copies", "3"}, 0, "ALPHA x3", ""},
         {{"--copies=2.5", "A.STA"}, 0, "ALPHA x2.5", ""},
         {{"--printer", "out/X.pdf", "--fit", "A.STA"}, 0, "ALPHA x1", ""},
+        {{"--printer", "out/X.pdf", "--paper", "a4", "A.STA"}, 0, "ALPHA x1", ""},
         {{"--printer=|lp", "A.STA"}, 0, "ALPHA x1", ""},
         {{"--", "--copies"}, 2, "", "--copies: Error 53\n"},
         {{"A.STA", "--copies", "0"},

@@ -2,7 +2,7 @@
 # Month-end batch printing on the real binary: quentaro --print A B --copies 2 prints the
 # same bytes as loading and printing each file from the screen, without drawing a screen;
 # a missing file ends the run with "FILE: Error 53" on stderr and status 2, after the files
-# before it were printed.
+# before it were printed; to a PDF destination the documents made are listed on stdout.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 e2e_default_setup
@@ -65,4 +65,21 @@ e2e_expect_eq "standard error without STATESET" "STATESET: Error 53
 quentaro: there is no STATESET in $(cd "$E2E_DIR/nosetup" && pwd -P); create the default one with: quentaro --init" \
     "$(cat "$E2E_DIR/err")"
 [ ! -e "$E2E_DIR/nosetup/PRINTER.PRN" ] || e2e_fail "printed without STATESET"
-E2E_PASSED=3 e2e_pass
+# To a PDF destination named per customer: each document is listed on standard output.
+mkdir "$E2E_DIR/pdf" "$E2E_DIR/pdf/out"
+cp "$E2E_WORK/STATESET" "$E2E_WORK/A.STA" "$E2E_WORK/B.STA" "$E2E_DIR/pdf/"
+day="$(date +%Y-%m-%d)"
+run_batch "$E2E_DIR/pdf" --print A.STA B.STA --printer 'out/{customer}-{date}.pdf' --paper a4
+e2e_expect_eq "PDF batch exit status" 0 "$status"
+e2e_expect_eq "PDF batch standard error" "" "$(cat "$E2E_DIR/err")"
+if [ "$day" = "$(date +%Y-%m-%d)" ]; then
+    e2e_expect_eq "documents listed" \
+        "$(printf 'out/JOHN-Q-PUBLIC-%s.pdf\nout/MARY-SMITH-%s.pdf' "$day" "$day")" \
+        "$(cat "$E2E_DIR/out")"
+fi
+while command -v pdfinfo >/dev/null 2>&1 && read -r made; do
+    e2e_expect_eq "pages of $made" 1 "$(pdfinfo "$E2E_DIR/pdf/$made" | awk '/^Pages:/ { print $2 }')"
+    pdfinfo "$E2E_DIR/pdf/$made" | grep -q "^Page size: *595.276 x 841.89 pts (A4)" ||
+        e2e_fail "$made is not A4"
+done <"$E2E_DIR/out"
+E2E_PASSED=4 e2e_pass

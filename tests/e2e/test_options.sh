@@ -23,7 +23,7 @@ check
 run --help
 e2e_expect_eq "--help status" 0 "$status"
 for word in "Usage: quentaro" --init "--printer DEST" --help --version PRINTER.PRN \
-    "--print FILE..." "--copies N" --fit NAME.pdf; do
+    "--print FILE..." "--copies N" --fit "--paper SIZE" NAME.pdf "{customer}-{date}.pdf"; do
     grep -qF -- "$word" "$E2E_DIR/out" || e2e_fail "--help does not mention $word"
 done
 check
@@ -72,6 +72,29 @@ e2e_expect_eq "status for --init with --print" 2 "$status"
 run --fit
 e2e_expect_eq "status for --fit without a PDF destination" 2 "$status"
 grep -qF ".pdf" "$E2E_DIR/err" || e2e_fail "no reason given for --fit"
+run --paper a4
+e2e_expect_eq "status for --paper without a PDF destination" 2 "$status"
+grep -qF ".pdf" "$E2E_DIR/err" || e2e_fail "no reason given for --paper"
+run --printer X.pdf --paper a5
+e2e_expect_eq "status for --paper a5" 2 "$status"
+e2e_expect_eq "reason for --paper a5" "quentaro: --paper takes a4 or letter, not 'a5'" "$(cat "$E2E_DIR/err")"
+# A PDF destination whose folder is missing or is no folder ends the program at start-up,
+# naming the destination; batch printing ends before its first file, blaming none.
+printf 'x' >afile
+printf '"A","","",0,"L",1\r\n"03/01/89","","X",1,0\r\n0,"",1\r\n' >A.STA
+for case in "nodir/X.pdf|the folder nodir does not exist" "afile/X.pdf|afile is not a folder"; do
+    dest="${case%%|*}"
+    reason="quentaro: cannot print to $dest: ${case#*|}"
+    run --printer "$dest"
+    e2e_expect_eq "status for --printer $dest" 2 "$status"
+    e2e_expect_eq "reason for --printer $dest" "$reason" "$(cat "$E2E_DIR/err")"
+    run --print A.STA --printer "$dest"
+    e2e_expect_eq "batch status for --printer $dest" 2 "$status"
+    e2e_expect_eq "batch reason for --printer $dest" "$reason" "$(cat "$E2E_DIR/err")"
+done
+rm afile A.STA
+check
+
 run --print
 e2e_expect_eq "status for --print without files" 2 "$status"
 grep -qF "statement file" "$E2E_DIR/err" || e2e_fail "no reason given for --print alone"

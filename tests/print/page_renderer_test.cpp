@@ -38,6 +38,18 @@ void expectRuns(const PrintedPage& page, const std::vector<Placed>& expected) {
     }
 }
 
+// A renderer that keeps the pages it gives.
+struct Collected {
+    std::vector<PrintedPage> pages;
+    PageRenderer renderer;
+    explicit Collected(const SetupRecord& setup)
+        : renderer(setup, [this](PrintedPage&& page) { pages.push_back(std::move(page)); }) {}
+    const std::vector<PrintedPage>& finish() {
+        renderer.finish();
+        return pages;
+    }
+};
+
 const PrintedRun* findRun(const PrintedPage& page, const std::string& text, int fromLine = 0) {
     for (const PrintedRun& run : page.runs) {
         if (run.text == text && run.line >= fromLine) {
@@ -156,10 +168,10 @@ TEST(PageRenderer, EveryEscapeFlagCombinationSwitchesTheStyles) {
 }
 
 TEST(PageRenderer, LabelsSheetIsOnePageOfSixtySixLines) {
-    PageRenderer renderer(codedSetup());
-    renderer.feed(labelsStream(codedSetup()));
-    renderer.feed("X");
-    const auto pages = renderer.pages();
+    Collected out(codedSetup());
+    out.renderer.feed(labelsStream(codedSetup()));
+    out.renderer.feed("X");
+    const auto pages = out.finish();
     // The X after the sheet lands at the top of the next page.
     ASSERT_EQ(pages.size(), 2u);
     ASSERT_EQ(pages[1].runs.size(), 1u);
@@ -187,13 +199,11 @@ TEST(PageRenderer, LabelsSheetIsOnePageOfSixtySixLines) {
     EXPECT_EQ(pages[0].runs.back().line, 54);
 }
 
-TEST(PageRenderer, FormFeedIsOneBlankPage) {
-    PageRenderer renderer(codedSetup());
-    renderer.feed(testing::formFeedStream());
-    const auto pages = renderer.pages();
-    ASSERT_EQ(pages.size(), 1u);
-    EXPECT_TRUE(pages[0].runs.empty());
-    EXPECT_FALSE(renderer.printedAnything());
+TEST(PageRenderer, FormFeedMakesNoPage) {
+    Collected out(codedSetup());
+    out.renderer.feed(testing::formFeedStream());
+    EXPECT_TRUE(out.finish().empty());
+    EXPECT_FALSE(out.renderer.printedAnything());
 }
 
 TEST(PageRenderer, SingleBytes) {
@@ -256,12 +266,12 @@ TEST(PageRenderer, SingleBytes) {
 }
 
 TEST(PageRenderer, SwitchSplitBetweenTwoWritesStillSwitches) {
-    PageRenderer renderer(codedSetup());
-    renderer.feed("A\x1b");
-    renderer.feed(
+    Collected out(codedSetup());
+    out.renderer.feed("A\x1b");
+    out.renderer.feed(
         "\x0e"
         "B");
-    const auto pages = renderer.pages();
+    const auto pages = out.finish();
     ASSERT_EQ(pages.size(), 1u);
     expectRuns(pages[0], {{0, 1, 10, "A"}, {0, 2, 5, "B"}});
 }
@@ -289,15 +299,90 @@ TEST(PageRenderer, OneCodeForStartAndStopToggles) {
     expectRuns(pages[0], {{0, 1, 5, "A"}, {0, 3, 10, "B"}});
 }
 
-TEST(PageRenderer, PagesAreCountedByLineAdvances) {
+// A page is given when it holds a character: paper advanced over and left empty is no page.
+TEST(PageRenderer, PagesAreThoseThatHoldCharacters) {
     struct Case {
-        int advances;
+        int advances;  // between "A" and "B"
         std::size_t pages;
+        int lineOfB;
     };
-    const Case cases[] = {{0, 0}, {1, 1}, {65, 1}, {66, 1}, {67, 2}, {132, 2}, {133, 3}};
+    const Case cases[] = {{1, 1, 1}, {65, 1, 65}, {66, 2, 0}, {131, 2, 65}, {132, 2, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.advances);
-        EXPECT_EQ(renderPages(SetupRecord{}, std::string(c.advances, '\n')).size(), c.pages);
+        const auto pages = renderPages(SetupRecord{}, "A" + std::string(c.advances, '\n') + "B");
+        ASSERT_EQ(pages.size(), c.pages);
+        EXPECT_EQ(pages.front().runs.front().text, "A");
+        EXPECT_EQ(pages.back().runs.back().text, "B");
+        EXPECT_EQ(pages.back().runs.back().line, c.lineOfB);
+    }
+    for (int advances : {1, 66, 67, 200}) {
+        EXPECT_TRUE(renderPages(SetupRecord{}, std::string(advances, '\n')).empty()) << advances;
+    }
+}
+
+// Each sheet starts at the top left of a page of its own: the advances at the end of a sheet
+// that spill onto a new page are dropped, and a sheet longer than a page runs on.
+TEST(PageRenderer, SheetsStartPagesOfTheirOwn) {
+    struct Sheet {
+        std::string bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> sheets;
+        std::vector<std::vector<Placed>> pages;
+    };
+    const std::string page(66, '\n');
+    const Case cases[] = {
+        {"a sheet on a page begun", {"A\r\n", "B"}, {{{0, 1, 10, "A"}}, {{0, 1, 10, "B"}}}},
+        {"the first sheet of all", {"A"}, {{{0, 1, 10, "A"}}}},
+        {"advances past the end of the page are dropped",
+         {"A\r\n" + page + "\n", "B"},
+         {{{0, 1, 10, "A"}}, {{0, 1, 10, "B"}}}},
+        {"a sheet longer than a page runs on",
+         {"A" + page + "C", "B"},
+         {{{0, 1, 10, "A"}}, {{0, 2, 10, "C"}}, {{0, 1, 10, "B"}}}},
+        {"a sheet starts at the left margin", {"AB", "C"}, {{{0, 1, 10, "AB"}}, {{0, 1, 10, "C"}}}},
+        {"an empty sheet makes no page", {"A", page, "B"}, {{{0, 1, 10, "A"}}, {{0, 1, 10, "B"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Collected out(SetupRecord{});
+        for (const std::string& sheet : c.sheets) {
+            out.renderer.beginSheet();
+            out.renderer.feed(sheet);
+        }
+        const auto& pages = out.finish();
+        ASSERT_EQ(pages.size(), c.pages.size());
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            expectRuns(pages[i], c.pages[i]);
+        }
+    }
+}
+
+// Copies of 67 lines (the top inch) or of 61 and the labels sheet of 66: one page each.
+TEST(PageRenderer, EveryCopyAndTheLabelsSheetIsOnePage) {
+    for (bool topInch : {false, true}) {
+        SCOPED_TRACE(topInch);
+        Collected out(codedSetup());
+        for (int copy = 1; copy <= 3; ++copy) {
+            out.renderer.beginSheet();
+            out.renderer.feed(testing::copyStream(codedSetup(), copy, 3, topInch));
+        }
+        out.renderer.beginSheet();
+        out.renderer.feed(labelsStream(codedSetup()));
+        const auto& pages = out.finish();
+        ASSERT_EQ(pages.size(), 4u);
+        for (int copy = 1; copy <= 3; ++copy) {
+            const PrintedPage& p = pages[std::size_t(copy - 1)];
+            EXPECT_EQ(p.runs.front().text, "S T A T E M E N T");
+            EXPECT_EQ(p.runs.front().line, topInch ? 6 : 0);
+            EXPECT_NE(findRun(p, "COPY " + std::to_string(copy) + " of 3"), nullptr);
+            EXPECT_EQ(p.runs.back().text, "A charge of 1.5% a month is made on overdue balances.");
+        }
+        EXPECT_EQ(pages[3].runs.front().text, "TO:");
+        EXPECT_EQ(pages[3].runs.front().line, 6);
+        EXPECT_EQ(pages[3].runs.back().text, std::string(79, '-'));
+        EXPECT_EQ(pages[3].runs.back().line, 54);
     }
 }
 

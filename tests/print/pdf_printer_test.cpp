@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "console/run_error.h"
+#include "print/pdf_reading.h"
 #include "print/pdf_stream_fixture.h"
 #include "testing/temp_dir.h"
 
@@ -18,133 +19,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::codedSetup;
+using testing::filesIn;
+using testing::find;
+using testing::keepReviewPicture;
 using testing::labelsStream;
+using testing::layoutLines;
+using testing::PdfInfo;
+using testing::pdfInfo;
 using testing::statementStream;
+using testing::words;
 
-std::string quoted(const fs::path& p) {
-    std::string q = "'";
-    for (char c : p.string()) {
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
-}
-
-// Standard output of a shell command; the test fails when the command does.
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot start " << command;
-        return out;
-    }
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << out;
-    return out;
-}
-
-struct PdfInfo {
-    int pages = 0;
-    std::string size;
-};
-
-PdfInfo pdfInfo(const fs::path& file) {
-    PdfInfo info;
-    std::istringstream in(run("pdfinfo " + quoted(file)));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("Pages:", 0) == 0) {
-            info.pages = std::stoi(line.substr(6));
-        } else if (line.rfind("Page size:", 0) == 0) {
-            info.size = line.substr(line.find_first_not_of(' ', 10));
-        }
-    }
-    return info;
-}
-
-// The printed lines of a page as pdftotext lays them out at 10 characters per inch, counted
-// from the left margin (a quarter inch); empty lines left out.
-std::vector<std::string> layoutLines(const fs::path& file, int page) {
-    const std::string text =
-        run("pdftotext -layout -fixed 7.2 -x 18 -y 0 -W 594 -H 792 -f " + std::to_string(page) +
-            " -l " + std::to_string(page) + " " + quoted(file) + " -");
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto end = line.find_last_not_of(" \f");
-        if (end != std::string::npos) {
-            lines.push_back(line.substr(0, end + 1));
-        }
-    }
-    return lines;
-}
-
-// A word where pdftotext finds it: page, printer line (0 at the top), column (1 at the left
-// margin, at 10 per inch) and width in columns.
-struct Word {
-    int page;
-    int line;
-    double column;
-    double width;
-    std::string text;
-};
-
-std::vector<Word> words(const fs::path& file) {
-    const std::string html = run("pdftotext -bbox " + quoted(file) + " -");
-    std::vector<Word> result;
-    const std::regex page("<page ");
-    const std::regex word(
-        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">"
-        "([^<]*)</word>");
-    int pageNumber = 0;
-    std::istringstream in(html);
-    std::string line;
-    std::smatch m;
-    while (std::getline(in, line)) {
-        if (std::regex_search(line, page)) {
-            ++pageNumber;
-        } else if (std::regex_search(line, m, word)) {
-            const double xMin = std::stod(m[1]);
-            const double yMin = std::stod(m[2]);
-            const double xMax = std::stod(m[3]);
-            result.push_back(
-                {pageNumber, int(yMin / 12), (xMin - 18) / 7.2 + 1, (xMax - xMin) / 7.2, m[5]});
-        }
-    }
-    return result;
-}
-
-std::vector<Word> find(const std::vector<Word>& all, const std::string& text) {
-    std::vector<Word> found;
-    for (const Word& w : all) {
-        if (w.text == text) {
-            found.push_back(w);
-        }
-    }
-    return found;
-}
-
-// Page 1 as a picture beside the test program, for a reviewer's eyes; never compared.
-void keepReviewPicture(const fs::path& file, const std::string& name) {
-    const fs::path folder = fs::current_path() / "pdf_review";
-    fs::create_directories(folder);
-    run("pdftoppm -png -r 100 -singlefile -f 1 -l 1 " + quoted(file) + " " + quoted(folder / name));
-}
-
-std::set<std::string> filesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
-// The print command as the printer channel sends it: one write per line end.
+// The bytes of a print command as the printer channel sends them, one write per line end,
+// without the marks of the sheets (see pdf_layout_test.cpp for the print command itself).
 void print(PrinterPort& printer, const SetupRecord& setup, const std::string& bytes) {
     printer.beginDocument(setup);
     std::size_t start = 0;
@@ -167,7 +53,7 @@ class PdfPrinterTest : public ::testing::Test {
 };
 
 TEST_F(PdfPrinterTest, OneCopyIsOneLetterPageWithEveryLineInItsColumn) {
-    PdfPrinter printer(destination, false);
+    PdfPrinter printer(destination);
     print(printer, codedSetup(), statementStream(codedSetup(), 1));
     ASSERT_EQ(printer.writtenFiles(), std::vector<fs::path>{dir / "out" / "STATEMENTS-0001.pdf"});
     const fs::path file = printer.writtenFiles()[0];
@@ -234,8 +120,10 @@ TEST_F(PdfPrinterTest, OneCopyIsOneLetterPageWithEveryLineInItsColumn) {
     EXPECT_NEAR(harbour[0].width, 7 * 7.0 / 12, 0.01);
 }
 
-TEST_F(PdfPrinterTest, TwoCopiesRunOnToTheSecondPage) {
-    PdfPrinter printer(destination, false);
+// Without the marks of the sheets, the pages are counted by the line advances alone, as on
+// continuous paper.
+TEST_F(PdfPrinterTest, WithoutSheetsTwoCopiesRunOnToTheSecondPage) {
+    PdfPrinter printer(destination);
     print(printer, codedSetup(), statementStream(codedSetup(), 2));
     ASSERT_EQ(printer.writtenFiles().size(), 1u);
     const fs::path file = printer.writtenFiles()[0];
@@ -266,7 +154,7 @@ TEST_F(PdfPrinterTest, TwoCopiesRunOnToTheSecondPage) {
 }
 
 TEST_F(PdfPrinterTest, LabelsSheetIsOnePage) {
-    PdfPrinter printer(destination, false);
+    PdfPrinter printer(destination);
     print(printer, codedSetup(), labelsStream(codedSetup()));
     ASSERT_EQ(printer.writtenFiles().size(), 1u);
     const fs::path file = printer.writtenFiles()[0];
@@ -301,7 +189,7 @@ TEST_F(PdfPrinterTest, LabelsSheetIsOnePage) {
 }
 
 TEST_F(PdfPrinterTest, DocumentsWithNothingPrintedWriteNoFile) {
-    PdfPrinter printer(destination, false);
+    PdfPrinter printer(destination);
     print(printer, codedSetup(), testing::formFeedStream());
     printer.beginDocument(codedSetup());
     printer.endDocument();
@@ -315,7 +203,7 @@ TEST_F(PdfPrinterTest, NumbersContinueAfterTheHighestAndNeverOverwrite) {
                              "STATEMENTS-0009.txt", "OTHER-0012.pdf", "STATEMENTS.pdf"}) {
         std::ofstream(dir / "out" / name) << name;
     }
-    PdfPrinter printer(destination, false);
+    PdfPrinter printer(destination);
     print(printer, codedSetup(), statementStream(codedSetup(), 1));
     print(printer, codedSetup(), labelsStream(codedSetup()));
     const std::vector<fs::path> expected = {dir / "out" / "STATEMENTS-0004.pdf",
@@ -333,22 +221,45 @@ TEST_F(PdfPrinterTest, NumbersContinueAfterTheHighestAndNeverOverwrite) {
     EXPECT_EQ(pdfInfo(expected[1]).pages, 1);
 }
 
-TEST(NextNumberedPath, NamesBesideTheDestination) {
+TEST(DocumentNames, NumbersBesideTheDestination) {
     const TempDir folder("pdf-names");
     const fs::path& dir = folder.path();
-    std::ofstream(dir / "BIG-9999.PDF") << "x";
+    for (const char* name : {"BIG-9999.PDF", "SMITH-2026-03-15.pdf", "SMITH-2026-03-15-0002.pdf"}) {
+        std::ofstream(dir / name) << name;
+    }
     struct Case {
-        fs::path base;
-        fs::path next;
+        std::string stem;
+        std::string extension;
+        bool plainFirst;
+        std::string name;
     };
     const Case cases[] = {
-        {dir / "STATEMENTS.pdf", dir / "STATEMENTS-0001.pdf"},
-        {dir / "BIG.PDF", dir / "BIG-10000.PDF"},
-        {dir / "BIG.pdf", dir / "BIG-0001.pdf"},  // another extension, another series
-        {dir / "missing" / "X.pdf", dir / "missing" / "X-0001.pdf"},
+        {"STATEMENTS", ".pdf", false, "STATEMENTS-0001.pdf"},
+        {"BIG", ".PDF", false, "BIG-10000.PDF"},
+        {"BIG", ".pdf", false, "BIG-0001.pdf"},  // another extension, another series
+        // The plain name is taken; the day of the date is no number of the series.
+        {"SMITH-2026-03-15", ".pdf", true, "SMITH-2026-03-15-0003.pdf"},
+        {"JONES-2026-03-15", ".pdf", true, "JONES-2026-03-15.pdf"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(nextNumberedPath(c.base), c.next);
+        SCOPED_TRACE(c.name);
+        DocumentNames names(dir, c.extension);
+        const fs::path temp = dir / ".temp";
+        std::ofstream(temp) << "new";
+        EXPECT_EQ(names.claim(temp, c.stem, c.plainFirst), dir / c.name);
+        EXPECT_FALSE(fs::exists(temp));
+        std::ifstream in(dir / c.name);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+    }
+    // The files that were there are untouched.
+    std::ifstream old(dir / "SMITH-2026-03-15.pdf");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "SMITH-2026-03-15.pdf");
+    DocumentNames missing(dir / "missing", ".pdf");
+    try {
+        missing.claim(dir / "missing" / ".temp", "X", false);
+        ADD_FAILURE() << "no error";
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.number, 57);
     }
 }
 
@@ -375,7 +286,7 @@ TEST_F(PdfPrinterTest, RunStoppedEarlyKeepsThePagesPrintedSoFar) {
     for (int i = 0; i < 60 + 7; ++i) {
         cut = bytes.find("\r\n", cut) + 2;
     }
-    PdfPrinter printer(destination, false);
+    PdfPrinter printer(destination);
     print(printer, codedSetup(), bytes.substr(0, cut));
     ASSERT_EQ(printer.writtenFiles().size(), 1u);
     const fs::path file = printer.writtenFiles()[0];
@@ -385,7 +296,7 @@ TEST_F(PdfPrinterTest, RunStoppedEarlyKeepsThePagesPrintedSoFar) {
 
 TEST_F(PdfPrinterTest, OpenDocumentIsWrittenWhenThePrinterCloses) {
     {
-        auto printer = openPdfPrinter(destination, false);
+        auto printer = openPdfPrinter(destination, Paper::Letter);
         printer->beginDocument(codedSetup());
         printer->write("HELLO\r\n");
     }
@@ -394,29 +305,59 @@ TEST_F(PdfPrinterTest, OpenDocumentIsWrittenWhenThePrinterCloses) {
               std::vector<std::string>{"HELLO"});
 }
 
-TEST_F(PdfPrinterTest, FitScalesThePageAboutItsCentre) {
-    PdfPrinter plain(dir / "out" / "PLAIN.pdf", false);
-    PdfPrinter fit(dir / "out" / "FIT.pdf", true);
-    const std::string bytes = statementStream(codedSetup(), 1);
-    print(plain, codedSetup(), bytes);
-    print(fit, codedSetup(), bytes);
-    ASSERT_EQ(fit.writtenFiles().size(), 1u);
-    keepReviewPicture(fit.writtenFiles()[0], "statement-fit");
-    EXPECT_EQ(pdfInfo(fit.writtenFiles()[0]).size, "612 x 792 pts (letter)");
+// At 95 % and centred, the 66 lines and 8 inches keep a quarter inch free on every side of a
+// Letter and an A4 sheet, ink of the first and the last line included.
+TEST_F(PdfPrinterTest, PagesKeepAQuarterInchFreeOnEverySide) {
+    struct Case {
+        Paper paper;
+        const char* size;
+    };
+    const Case cases[] = {{Paper::Letter, "612 x 792 pts (letter)"},
+                          {Paper::A4, "595.276 x 841.89 pts (A4)"}};
+    // A copy, then text down to the last line of the page.
+    const std::string bytes = statementStream(codedSetup(), 1) + "\n\n\n\nLAST gjpqy_\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        fs::remove_all(dir / "out");
+        fs::create_directories(dir / "out");
+        PdfPrinter printer(destination, c.paper);
+        print(printer, codedSetup(), bytes);
+        ASSERT_EQ(printer.writtenFiles().size(), 1u);
+        const fs::path file = printer.writtenFiles()[0];
+        keepReviewPicture(file, c.paper == Paper::A4 ? "statement-a4" : "statement-letter");
+        const PdfInfo info = pdfInfo(file);
+        EXPECT_EQ(info.pages, 1);
+        EXPECT_EQ(info.size, c.size);
 
-    const auto before = words(plain.writtenFiles()[0]);
-    const auto after = words(fit.writtenFiles()[0]);
-    ASSERT_EQ(before.size(), after.size());
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        const double x = (before[i].column - 1) * 7.2 + 18;
-        const double scaledX = (after[i].column - 1) * 7.2 + 18;
-        EXPECT_NEAR(scaledX, 0.95 * x + 612 * 0.025, 0.01) << before[i].text;
-        EXPECT_NEAR(after[i].width, 0.95 * before[i].width, 0.01) << before[i].text;
+        const testing::PageFrame frame = testing::frameOf(c.paper);
+        const auto all = words(file, c.paper);
+        ASSERT_FALSE(all.empty());
+        double left = 1e9, top = 1e9, right = 1e9, bottom = 1e9;
+        for (const auto& w : all) {
+            left = std::min(left, w.xMin);
+            top = std::min(top, w.yMin);
+            right = std::min(right, frame.sheetWidth - w.xMax);
+            bottom = std::min(bottom, frame.sheetHeight - w.yMax);
+        }
+        EXPECT_GE(left, 18);
+        EXPECT_GE(top, 18);
+        EXPECT_GE(right, 18);
+        EXPECT_GE(bottom, 18);
+        // The 79 "=" of a rule stand centred: as far from the left edge as column 80 from the
+        // right.
+        const auto rules = find(all, std::string(79, '='));
+        ASSERT_FALSE(rules.empty());
+        EXPECT_NEAR(rules[0].xMin, frame.sheetWidth - (rules[0].xMax + frame.pitch), 0.05);
+        const auto last = find(all, "LAST");
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_EQ(last[0].line, 65);
+        EXPECT_NEAR(last[0].column, 1, 0.01);
+        EXPECT_EQ(find(all, "S")[0].line, 0);
     }
 }
 
 TEST_F(PdfPrinterTest, FolderThatDoesNotExistIsAnIoError) {
-    PdfPrinter printer(dir / "missing" / "STATEMENTS.pdf", false);
+    PdfPrinter printer(dir / "missing" / "STATEMENTS.pdf");
     printer.beginDocument(codedSetup());
     printer.write("HELLO\r\n");
     try {
@@ -433,7 +374,7 @@ TEST_F(PdfPrinterTest, FolderThatDoesNotExistIsAnIoError) {
 }
 
 TEST_F(PdfPrinterTest, CodePage437TextShowsItsCharacters) {
-    PdfPrinter printer(destination, false);
+    PdfPrinter printer(destination);
     // 130 e acute, 164 n tilde, 156 pound sign, 205 double rule, 196 single rule.
     print(printer, SetupRecord{},
           "Caf\x82 Espa\xa4"
@@ -445,7 +386,7 @@ TEST_F(PdfPrinterTest, CodePage437TextShowsItsCharacters) {
 }
 
 TEST_F(PdfPrinterTest, BytesOutsideADocumentMakeOneOfTheirOwn) {
-    PdfPrinter printer(destination, false);
+    PdfPrinter printer(destination);
     printer.write("LOOSE\r\n");
     print(printer, codedSetup(), "NEXT\r\n");
     ASSERT_EQ(printer.writtenFiles().size(), 2u);

@@ -96,7 +96,8 @@ inline const StatementRow kRows[] = {
     {"03-09-89", "", "Payment", 0, 100, 165.5},
 };
 
-inline void printCopy(StreamBuilder& out, const SetupRecord& s, int copy, int copies) {
+inline void printCopy(StreamBuilder& out, const SetupRecord& s, int copy, int copies,
+                      bool topInch = false) {
     const std::string exS = switchBytes(s.escBeforeExpandStart, s.expandStartCode);
     const std::string exE = switchBytes(s.escBeforeExpandStop, s.expandStopCode);
     const std::string coS = switchBytes(s.escBeforeCondenseStart, s.condenseStartCode);
@@ -108,6 +109,9 @@ inline void printCopy(StreamBuilder& out, const SetupRecord& s, int copy, int co
         out.sendText(stop);
         out.endLine();
     };
+    if (topInch) {
+        out.lineFeeds(5);
+    }
     out.sendText("S T A T E M E N T");
     company(exS, s.companyName, exE);
     out.sendText("COPY");
@@ -179,6 +183,13 @@ inline std::string statementStream(const SetupRecord& setup, int copies) {
     for (int copy = 1; copy <= copies; ++copy) {
         printCopy(out, setup, copy, copies);
     }
+    return out.bytes;
+}
+
+// One copy, with the top inch (67 line advances) or without (61).
+inline std::string copyStream(const SetupRecord& setup, int copy, int copies, bool topInch) {
+    StreamBuilder out;
+    printCopy(out, setup, copy, copies, topInch);
     return out.bytes;
 }
 

@@ -138,13 +138,12 @@ TEST(PdfDestination, ChosenByTheNameEndingInPdf) {
 
 TEST_F(PrintCommands, PdfDestinationWritesEachPrintCommandAsANumberedDocument) {
     fs::create_directory(dir.path() / "out");
-    std::unique_ptr<PrinterPort> port =
-        openPrinterDestination("out/STATEMENTS.pdf", dir.path(), false);
+    std::unique_ptr<PrinterPort> port = openPrinterDestination("out/STATEMENTS.pdf", dir.path());
     App pdfApp(terminal, clock, *port, dir.path());
     pdfApp.statement = app.statement;
     pdfApp.setup = app.setup;
 
-    // Two copies of 61 lines and the labels sheet of 66: 188 lines on 66-line pages.
+    // Two copies and the labels sheet: a page each.
     terminal.type("2\rY ");
     EXPECT_EQ(printCommand(pdfApp), Screen::MainMenu);
     EXPECT_EQ(formFeedCommand(pdfApp), Screen::MainMenu);  // writes nothing
@@ -160,20 +159,48 @@ TEST_F(PrintCommands, PdfDestinationWritesEachPrintCommandAsANumberedDocument) {
     EXPECT_FALSE(fs::exists(dir.path() / "PRINTER.PRN"));
 }
 
-TEST_F(PrintCommands, FitReachesThePdfDestination) {
-    double left[2] = {};
-    for (bool fit : {false, true}) {
-        std::unique_ptr<PrinterPort> port = openPrinterDestination("FIT.pdf", dir.path(), fit);
+TEST_F(PrintCommands, PaperReachesThePdfDestination) {
+    struct Case {
+        Paper paper;
+        const char* file;
+        const char* size;
+        double left;  // the first word, in points from the left edge
+    };
+    // The 8-inch line at 95 % (547.2 points), centred on the sheet.
+    const Case cases[] = {{Paper::Letter, "PAPER-0001.pdf", "612 x 792 pts (letter)", 32.4},
+                          {Paper::A4, "PAPER-0002.pdf", "595.276 x 841.89 pts (A4)", 24.04}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::unique_ptr<PrinterPort> port =
+            openPrinterDestination("PAPER.pdf", dir.path(), c.paper);
         App pdfApp(terminal, clock, *port, dir.path());
         pdfApp.statement = app.statement;
         pdfApp.setup = app.setup;
         terminal.type("1\rN");
         printCommand(pdfApp);
-        left[fit] = firstWordLeft(dir.path() / (fit ? "FIT-0002.pdf" : "FIT-0001.pdf"));
+        EXPECT_EQ(pdfInfoLine(dir.path() / c.file, "Page size"), c.size);
+        EXPECT_NEAR(firstWordLeft(dir.path() / c.file), c.left, 0.05);
     }
-    // The quarter-inch margin of 18 points; scaled to 95 % about the centre of the page.
-    EXPECT_NEAR(left[0], 18, 0.5);
-    EXPECT_NEAR(left[1], 18 * 0.95 + 612 * 0.025, 0.5);
+}
+
+// The print code marks where each copy and the labels sheet begin; the bytes around the marks
+// are those of the copies and the sheet, unchanged.
+TEST_F(PrintCommands, SheetsBeginAtEveryCopyAndAtTheLabelsSheet) {
+    terminal.type("3\rY ");
+    EXPECT_EQ(printCommand(app), Screen::MainMenu);
+    const std::size_t copy = oneLinePage("COPY 1 of 3 ").size();
+    using Sheet = MemoryPrinter::Sheet;
+    const std::vector<Sheet> expected = {
+        {0, "JOHN Q. PUBLIC", "03-15-1989"},
+        {copy, "JOHN Q. PUBLIC", "03-15-1989"},
+        {2 * copy, "JOHN Q. PUBLIC", "03-15-1989"},
+        {3 * copy, "JOHN Q. PUBLIC", ""},
+    };
+    EXPECT_EQ(printer.sheets, expected);
+    EXPECT_EQ(
+        printer.bytes.substr(0, 3 * copy),
+        oneLinePage("COPY 1 of 3 ") + oneLinePage("COPY 2 of 3 ") + oneLinePage("COPY 3 of 3 "));
+    EXPECT_EQ(count(printer.bytes.substr(3 * copy), '\n'), 66);
 }
 
 }  // namespace
