@@ -77,7 +77,8 @@ std::size_t namesAndStat(const fs::path& dir) {
 
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
-    fs::path dir = fs::temp_directory_path() / ("quentaro-list-" + std::to_string(::getpid()));
+    fs::path dir =
+        fs::temp_directory_path() / ("quentaro-list-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     for (int i = 0; i < count; ++i) {
         char name[16];

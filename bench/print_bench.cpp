@@ -96,6 +96,16 @@ class NoKeys : public quentaro::Terminal {
     void pause(const quentaro::TextScreen&, double) override {}
 };
 
+// The folder the runs print in; removed also when the benchmark gives up.
+fs::path benchDir;
+
+[[noreturn]] void giveUp(const char* why) {
+    std::fprintf(stderr, "print_bench: %s\n", why);
+    std::error_code ignored;
+    fs::remove_all(benchDir, ignored);
+    std::exit(1);
+}
+
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
@@ -189,8 +199,7 @@ double oneWrite(const fs::path& path, const std::string& bytes) {
     auto start = Clock::now();
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
-        std::perror("write");
-        std::exit(1);
+        giveUp("the one write failed");
     }
     ::close(fd);
     return seconds(Clock::now() - start);
@@ -215,8 +224,7 @@ double runProgram(const std::string& binary, const fs::path& dir, int copies) {
     rusage usage{};
     if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0 ||
         ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "print_bench: %s --print failed\n", binary.c_str());
-        std::exit(1);
+        giveUp("quentaro --print failed");
     }
     posix_spawn_file_actions_destroy(&actions);
     auto time = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
@@ -241,8 +249,7 @@ void inProcess(const fs::path& dir) {
             made.push_back(madeOnly(copies));
         }
         if (readAll(dir / "BENCH.PRN") != bytes || readAll(dir / "ONE.PRN") != bytes) {
-            std::fprintf(stderr, "print_bench: the runs made different bytes\n");
-            std::exit(1);
+            giveUp("the runs made different bytes");
         }
         double perByte = 1e9 / double(bytes.size());
         std::printf("%7d %10zu %10.3f %10.3f %10.3f %10.3f %6.2fx %10.3f %10.3f\n", copies,
@@ -269,8 +276,7 @@ void afresh(const fs::path& dir) {
         written.push_back(oneWrite(dir / "ONE.PRN", bytes));
     }
     if (readAll(dir / "AFRESH.PRN") != bytes) {
-        std::fprintf(stderr, "print_bench: the copies made afresh differ\n");
-        std::exit(1);
+        giveUp("the copies made afresh differ");
     }
     std::printf(
         "\n1000 copies, every copy made afresh as it is sent (printCopy): %.3f ms; the print\n"
@@ -299,24 +305,29 @@ void wholeProcesses(const std::string& binary, const fs::path& dir) {
         }
         runProgram(binary, dir, copies);
         const std::string added = readAll(dir / "OUT.PRN").substr(one.size());
-        std::vector<double> many, single, written;
+        std::vector<double> many, single, extra, written;
         for (int round = 0; round < 2 * roundsFor(copies); ++round) {
             single.push_back(runProgram(binary, dir, 1));
             many.push_back(runProgram(binary, dir, copies));
+            extra.push_back(many.back() - single.back());
             written.push_back(oneWrite(dir / "ONE.PRN", added));
         }
-        double extra = median(many) - median(single);
         std::printf("%7d %11zu %12.3f %12.3f %10.3f %10.3f %6.2fx\n", copies, added.size(),
-                    median(many) * 1e3, median(single) * 1e3, extra * 1e3, median(written) * 1e3,
-                    extra / median(written));
+                    median(many) * 1e3, median(single) * 1e3, median(extra) * 1e3,
+                    median(written) * 1e3, median(extra) / median(written));
     }
+    std::printf(
+        "\nadded ms: the median of the differences of runs taken in pairs; write ms: wall time\n"
+        "(a single write() waits for nothing).\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string binary = argc > 1 ? argv[1] : QUENTARO_BINARY;
-    fs::path dir = fs::temp_directory_path() / ("quentaro-bench-" + std::to_string(::getpid()));
+    fs::path dir =
+        fs::temp_directory_path() / ("quentaro-print-bench-" + std::to_string(::getpid()));
+    benchDir = dir;
     fs::create_directories(dir);
     inProcess(dir);
     afresh(dir);

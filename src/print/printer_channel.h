@@ -22,6 +22,8 @@ class LineRecording;
 // its first line at once and then pieces of at least kCollectedBytes, the rest at flush().
 class PrinterChannel {
   public:
+    // Few system calls for a long run, and few fresh pages for the buffer: in a new process
+    // each page costs about as much as writing 10 KB.
     static constexpr std::size_t kCollectedBytes = 256 * 1024;
 
     explicit PrinterChannel(PrinterPort& port, int startColumn = 0);

@@ -66,8 +66,10 @@ TEST(FilePrinting, TheFileHoldsWhatALineByLinePrinterGets) {
     };
     const Case cases[] = {
         {"one copy and the labels sheet", "1\rY ", 0, 3000},
-        {"150 copies, many pieces of the channel, and the labels", "150\rY ", 0, 400000},
-        {"a key at row 20 of copy 100", "150\r", 99 * kMaxLines + 20, 290000},
+        {"400 copies, more than one piece of the channel, and the labels", "400\rY ", 0,
+         PrinterChannel::kCollectedBytes + 1},
+        {"a key at row 20 of copy 380", "400\r", 379 * kMaxLines + 20,
+         PrinterChannel::kCollectedBytes + 1},
         {"a key at the last row of copy 3", "5\r", 3 * kMaxLines, 8000},
     };
     for (const Case& c : cases) {
