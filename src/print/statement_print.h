@@ -22,9 +22,9 @@ enum class CopyEnd {
 };
 
 // One copy: top inch, header, body, the 36 rows, fill, footer and disclaimer, all made as they
-// are sent (the print run uses CopyRun). keyPressed is asked after each row. Recomputes the running
-// balances of the statement; uses copyNumber and copiesRequested of the print state and sets
-// printedLines and lastPrintedBalance.
+// are sent (the print run uses CopyRun). keyPressed is asked after each row. Recomputes the
+// running balances of the statement; uses copyNumber and copiesRequested of the print state
+// and sets printedLines and lastPrintedBalance.
 CopyEnd printCopy(PrinterChannel& channel, Statement& statement, const SetupRecord& setup,
                   PrintState& print, const std::string& date,
                   const std::function<bool()>& keyPressed);
