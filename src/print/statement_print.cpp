@@ -209,7 +209,7 @@ CopyRun::CopyRun(Statement& statement, const SetupRecord& setup)
     : statement_(statement), setup_(setup), form_(chooseHeaderForm(setup)) {}
 
 template <class Make>
-void CopyRun::sendPart(PrinterChannel& channel, Part& part, const Make& make) {
+void CopyRun::sendShared(PrinterChannel& channel, SharedLines& part, const Make& make) {
     if (channel.column() == 0 && !part.failed) {
         if (!part.made) {
             // Made into memory first. A code outside a byte fails there; the part is then made
@@ -255,7 +255,7 @@ CopyEnd CopyRun::printCopy(PrinterChannel& channel, PrintState& print, const std
     if (form_ == HeaderForm::Mixed) {
         return CopyEnd::Refused;
     }
-    sendPart(channel, title_, [this](PrinterChannel& to) {
+    sendShared(channel, title_, [this](PrinterChannel& to) {
         if (setup_.topInchFlag == 1) {
             sendLineFeeds(to, 5);
         }
@@ -264,11 +264,11 @@ CopyEnd CopyRun::printCopy(PrinterChannel& channel, PrintState& print, const std
     sendCopyLine(channel, setup_, form_, print.copyNumber, print.copiesRequested);
     if (date != date_) {
         // The date is read for every copy and may change during a run.
-        dateLines_ = Part{};
+        dateLines_ = SharedLines{};
         date_ = date;
     }
-    sendPart(channel, dateLines_,
-             [this, &date](PrinterChannel& to) { sendDateLines(to, setup_, form_, date); });
+    sendShared(channel, dateLines_,
+               [this, &date](PrinterChannel& to) { sendDateLines(to, setup_, form_, date); });
     if (channel.column() != 0 || !recordBody()) {
         return sendAfterHeader(channel, statement_, setup_, print, keyPressed);
     }

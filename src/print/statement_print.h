@@ -44,7 +44,7 @@ class CopyRun {
                       const std::function<bool()>& keyPressed);
 
   private:
-    struct Part {
+    struct SharedLines {
         bool made = false;
         bool failed = false;
         LineRecording lines;
@@ -54,16 +54,16 @@ class CopyRun {
         double balanceAfter = 0;  // lastPrintedBalance once the row is printed
     };
     template <class Make>
-    void sendPart(PrinterChannel& channel, Part& part, const Make& make);
+    void sendShared(PrinterChannel& channel, SharedLines& part, const Make& make);
     bool recordBody();
 
     Statement& statement_;
     const SetupRecord& setup_;
     HeaderForm form_;
-    Part title_;
-    Part dateLines_;
+    SharedLines title_;
+    SharedLines dateLines_;
     std::string date_;
-    Part body_;
+    SharedLines body_;
     std::size_t bodyLines_ = 0;  // the lines of the body above the rows
     std::array<RecordedRow, kMaxLines> rows_{};
 };
