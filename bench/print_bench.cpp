@@ -1,33 +1,51 @@
-// Printing 1,000 copies of a full 36-line statement with letterhead and disclaimer to a file,
-// against one write of the same bytes.
+// Printing a full 36-line statement with the coded letterhead and a four-line disclaimer to a
+// file, 1 to 10,000 copies, against one write() of the bytes that the run made:
+//   print_bench [QUENTARO_BINARY]
+// In process, the print run is the program's own (printStatement on a channel to the file
+// destination, then the end of the job: the last write and the close). As whole processes,
+// `quentaro --print FULL.STA --copies N` less `--copies 1`, against one write of the bytes the
+// further copies added. Medians; every figure of a table comes from rounds taken in turn.
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "files/setup_file.h"
+#include "files/statement_file.h"
 #include "model/app.h"
 #include "print/printer_channel.h"
 #include "print/printer_destination.h"
 #include "print/statement_print.h"
-#include "testing/memory_printer.h"
 #include "testing/temp_dir.h"
+
+extern char** environ;
 
 namespace {
 
+namespace fs = std::filesystem;
 using quentaro::PrintState;
 using quentaro::SetupRecord;
 using quentaro::Statement;
-using quentaro::TempDir;
+using Clock = std::chrono::steady_clock;
 
-constexpr int kCopies = 1000;
-constexpr int kRounds = 7;
+constexpr int kCounts[] = {1, 10, 100, 1000, 10000};
+
+int roundsFor(int copies) {
+    return copies >= 10000 ? 7 : copies >= 1000 ? 15 : 31;
+}
 
 Statement fullStatement() {
     Statement statement;
@@ -52,6 +70,7 @@ Statement fullStatement() {
 
 SetupRecord letterheadSetup() {
     SetupRecord setup;
+    setup.colorScheme = "1";
     setup.companyName = "ACME SUPPLY CO.";
     setup.companyStreet = "12 MAIN STREET";
     setup.companyCity = "SPRINGFIELD, IL 62701";
@@ -70,54 +89,26 @@ SetupRecord letterheadSetup() {
     return setup;
 }
 
-double seconds(std::chrono::steady_clock::duration d) {
+// The print run's key poll finds no key.
+class NoKeys : public quentaro::Terminal {
+  public:
+    std::string readKey(const quentaro::TextScreen&, int) override { return {}; }
+    void beep() override {}
+    void pause(const quentaro::TextScreen&, double) override {}
+};
+
+// The folder the runs print in; removed also when the benchmark gives up.
+fs::path benchDir;
+
+[[noreturn]] void giveUp(const char* why) {
+    std::fprintf(stderr, "print_bench: %s\n", why);
+    std::error_code ignored;
+    fs::remove_all(benchDir, ignored);
+    std::exit(1);
+}
+
+double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
-}
-
-// The whole run through the program's own printing, to the file destination.
-double printRun(const std::filesystem::path& dir, Statement& statement, const SetupRecord& setup) {
-    std::filesystem::remove(dir / "BENCH.PRN");
-    auto start = std::chrono::steady_clock::now();
-    auto port = quentaro::openPrinterDestination("BENCH.PRN", dir);
-    port->beginDocument(setup);
-    quentaro::PrinterChannel channel(*port);
-    PrintState print;
-    print.copiesRequested = kCopies;
-    for (int copy = 1; copy <= kCopies; ++copy) {
-        print.copyNumber = float(copy);
-        quentaro::printCopy(channel, statement, setup, print, "03-15-1989", [] { return false; });
-    }
-    channel.flush();
-    port->endDocument();
-    return seconds(std::chrono::steady_clock::now() - start);
-}
-
-// The same bytes with one write.
-double oneWrite(const std::filesystem::path& dir, const std::string& bytes) {
-    std::filesystem::remove(dir / "ONE.PRN");
-    auto start = std::chrono::steady_clock::now();
-    int fd = ::open((dir / "ONE.PRN").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
-        std::perror("write");
-        std::exit(1);
-    }
-    ::close(fd);
-    return seconds(std::chrono::steady_clock::now() - start);
-}
-
-// Only making the bytes: the channel into memory.
-double generateOnly(Statement& statement, const SetupRecord& setup) {
-    auto start = std::chrono::steady_clock::now();
-    quentaro::MemoryPrinter memory;
-    memory.bytes.reserve(8u << 20);
-    quentaro::PrinterChannel channel(memory);
-    PrintState print;
-    print.copiesRequested = kCopies;
-    for (int copy = 1; copy <= kCopies; ++copy) {
-        print.copyNumber = float(copy);
-        quentaro::printCopy(channel, statement, setup, print, "03-15-1989", [] { return false; });
-    }
-    return seconds(std::chrono::steady_clock::now() - start);
 }
 
 double median(std::vector<double> values) {
@@ -125,33 +116,221 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-}  // namespace
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
 
-int main() {
-    const TempDir folder("bench");
-    const std::filesystem::path& dir = folder.path();
+struct RunTimes {
+    double all = 0;     // from the first byte made to the file closed
+    double endJob = 0;  // of which the end of the job: the last write and the close
+};
+
+// The program's print run of `copies` copies to the file destination BENCH.PRN.
+RunTimes printRun(const fs::path& dir, int copies) {
+    fs::remove(dir / "BENCH.PRN");
+    NoKeys keys;
+    quentaro::SystemClock clock;
+    auto port = quentaro::openPrinterDestination("BENCH.PRN", dir);
+    quentaro::App app(keys, clock, *port, dir);
+    app.statement = fullStatement();
+    app.setup = letterheadSetup();
+    app.print.copiesRequested = float(copies);
+    auto start = Clock::now();
+    port->beginDocument(app.setup);
+    quentaro::PrinterChannel channel(*port);
+    quentaro::printStatement(app, channel);
+    channel.flush();
+    auto made = Clock::now();
+    port->endJob();
+    port->endDocument();
+    auto end = Clock::now();
+    return {seconds(end - start), seconds(end - made)};
+}
+
+// A port that takes many lines as the file does, and drops them: the bytes are made and
+// collected, no file is written.
+class NullPort : public quentaro::PrinterPort {
+  public:
+    std::size_t bytes = 0;
+    void write(std::string_view data) override { bytes += data.size(); }
+    bool takesManyLines() const override { return true; }
+};
+
+double madeOnly(int copies) {
+    NoKeys keys;
+    quentaro::SystemClock clock;
+    NullPort port;
+    quentaro::App app(keys, clock, port, ".");
+    app.statement = fullStatement();
+    app.setup = letterheadSetup();
+    app.print.copiesRequested = float(copies);
+    auto start = Clock::now();
+    quentaro::PrinterChannel channel(port);
+    quentaro::printStatement(app, channel);
+    channel.flush();
+    return seconds(Clock::now() - start);
+}
+
+// Every copy made afresh, as before the copies of a run shared their lines (printCopy).
+double afreshRun(const fs::path& dir, int copies) {
+    fs::remove(dir / "AFRESH.PRN");
     Statement statement = fullStatement();
     SetupRecord setup = letterheadSetup();
-
-    std::vector<double> printed, written, generated;
-    std::string bytes;
-    for (int round = 0; round < kRounds; ++round) {
-        printed.push_back(printRun(dir, statement, setup));
-        if (bytes.empty()) {
-            std::ifstream in(dir / "BENCH.PRN", std::ios::binary);
-            std::ostringstream all;
-            all << in.rdbuf();
-            bytes = all.str();
-        }
-        written.push_back(oneWrite(dir, bytes));
-        generated.push_back(generateOnly(statement, setup));
+    auto port = quentaro::openPrinterDestination("AFRESH.PRN", dir);
+    auto start = Clock::now();
+    quentaro::PrinterChannel channel(*port);
+    PrintState print;
+    print.copiesRequested = float(copies);
+    const std::string date = quentaro::formatDate(quentaro::SystemClock().today());
+    for (int copy = 1; copy <= copies; ++copy) {
+        print.copyNumber = float(copy);
+        quentaro::printCopy(channel, statement, setup, print, date, [] { return false; });
     }
-    std::size_t lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\r'));
-    std::printf("%d copies, %zu bytes, %zu lines (one write each); median of %d rounds\n", kCopies,
-                bytes.size(), lines, kRounds);
-    std::printf("print to file:      %8.2f ms\n", median(printed) * 1e3);
-    std::printf("  bytes made only:  %8.2f ms\n", median(generated) * 1e3);
-    std::printf("one write:          %8.2f ms\n", median(written) * 1e3);
-    std::printf("ratio:              %8.1fx\n", median(printed) / median(written));
+    channel.flush();
+    port->endJob();
+    return seconds(Clock::now() - start);
+}
+
+// Open, one write() of all the bytes, close.
+double oneWrite(const fs::path& path, const std::string& bytes) {
+    fs::remove(path);
+    auto start = Clock::now();
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
+        giveUp("the one write failed");
+    }
+    ::close(fd);
+    return seconds(Clock::now() - start);
+}
+
+// Runs the program in dir and waits for it; returns the processor time it took (user and
+// system): on a shared machine its wall time mostly tells how long it waited for a processor.
+double runProgram(const std::string& binary, const fs::path& dir, int copies) {
+    fs::remove(dir / "OUT.PRN");
+    std::vector<std::string> words = {
+        binary, "--print", "FULL.STA", "--copies", std::to_string(copies), "--printer", "OUT.PRN"};
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    pid_t pid = 0;
+    int status = 0;
+    rusage usage{};
+    if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0 ||
+        ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        giveUp("quentaro --print failed");
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    auto time = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return time(usage.ru_utime) + time(usage.ru_stime);
+}
+
+void inProcess(const fs::path& dir) {
+    std::printf(
+        "In process: the program's print run of N copies to a file destination against open,\n"
+        "one write() of the whole file that run made, close. Medians of rounds taken in turn.\n\n");
+    std::printf("%7s %10s %10s %10s %10s %10s %7s %10s %10s\n", "copies", "bytes", "print ms",
+                "endJob ms", "made ms", "write ms", "ratio", "print ns/B", "write ns/B");
+    for (int copies : kCounts) {
+        printRun(dir, copies);
+        const std::string bytes = readAll(dir / "BENCH.PRN");
+        std::vector<double> all, endJob, made, written;
+        for (int round = 0; round < roundsFor(copies); ++round) {
+            RunTimes run = printRun(dir, copies);
+            all.push_back(run.all);
+            endJob.push_back(run.endJob);
+            written.push_back(oneWrite(dir / "ONE.PRN", bytes));
+            made.push_back(madeOnly(copies));
+        }
+        if (readAll(dir / "BENCH.PRN") != bytes || readAll(dir / "ONE.PRN") != bytes) {
+            giveUp("the runs made different bytes");
+        }
+        double perByte = 1e9 / double(bytes.size());
+        std::printf("%7d %10zu %10.3f %10.3f %10.3f %10.3f %6.2fx %10.3f %10.3f\n", copies,
+                    bytes.size(), median(all) * 1e3, median(endJob) * 1e3, median(made) * 1e3,
+                    median(written) * 1e3, median(all) / median(written), median(all) * perByte,
+                    median(written) * perByte);
+    }
+    std::printf(
+        "\nprint ms: the whole run, from the first byte made to the file closed (the file is\n"
+        "opened at the first line and written in pieces of 256 KiB); endJob ms: of that, the\n"
+        "end of the job, the last write and the close; made ms: the same run to a port that\n"
+        "drops the bytes (making and collecting them, no file); write ms: open, one write() of\n"
+        "the same bytes, close; ratio: print ms against write ms; ns/B: per byte.\n");
+}
+
+void afresh(const fs::path& dir) {
+    constexpr int kCopies = 1000;
+    std::vector<double> shared, made, written;
+    printRun(dir, kCopies);
+    const std::string bytes = readAll(dir / "BENCH.PRN");
+    for (int round = 0; round < roundsFor(kCopies); ++round) {
+        shared.push_back(printRun(dir, kCopies).all);
+        made.push_back(afreshRun(dir, kCopies));
+        written.push_back(oneWrite(dir / "ONE.PRN", bytes));
+    }
+    if (readAll(dir / "AFRESH.PRN") != bytes) {
+        giveUp("the copies made afresh differ");
+    }
+    std::printf(
+        "\n1000 copies, every copy made afresh as it is sent (printCopy): %.3f ms; the print\n"
+        "run, which makes what repeats once: %.3f ms; one write: %.3f ms.\n",
+        median(made) * 1e3, median(shared) * 1e3, median(written) * 1e3);
+}
+
+void wholeProcesses(const std::string& binary, const fs::path& dir) {
+    {
+        quentaro::writeStatementFile(dir, "FULL.STA", fullStatement());
+        std::ofstream(dir / "STATESET", std::ios::binary)
+            << quentaro::setupFileBytes(letterheadSetup(), fullStatement().commentLine);
+    }
+    std::printf(
+        "\nWhole processes: `quentaro --print FULL.STA --copies N --printer OUT.PRN` less the\n"
+        "same with --copies 1 (start, setup and statement read, one copy, exit), in processor\n"
+        "time (user and system), against open, one write(), close of the bytes the further\n"
+        "copies added. Medians of rounds taken in turn.\n\n");
+    std::printf("%7s %11s %12s %12s %10s %10s %7s\n", "copies", "added bytes", "N copies ms",
+                "1 copy ms", "added ms", "write ms", "ratio");
+    runProgram(binary, dir, 1);
+    const std::string one = readAll(dir / "OUT.PRN");
+    for (int copies : kCounts) {
+        if (copies == 1) {
+            continue;
+        }
+        runProgram(binary, dir, copies);
+        const std::string added = readAll(dir / "OUT.PRN").substr(one.size());
+        std::vector<double> many, single, extra, written;
+        for (int round = 0; round < 2 * roundsFor(copies); ++round) {
+            single.push_back(runProgram(binary, dir, 1));
+            many.push_back(runProgram(binary, dir, copies));
+            extra.push_back(many.back() - single.back());
+            written.push_back(oneWrite(dir / "ONE.PRN", added));
+        }
+        std::printf("%7d %11zu %12.3f %12.3f %10.3f %10.3f %6.2fx\n", copies, added.size(),
+                    median(many) * 1e3, median(single) * 1e3, median(extra) * 1e3,
+                    median(written) * 1e3, median(extra) / median(written));
+    }
+    std::printf(
+        "\nadded ms: the median of the differences of runs taken in pairs; write ms: wall time\n"
+        "(a single write() waits for nothing).\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string binary = argc > 1 ? argv[1] : QUENTARO_BINARY;
+    const quentaro::TempDir folder("print-bench");
+    const fs::path& dir = folder.path();
+    benchDir = dir;
+    inProcess(dir);
+    afresh(dir);
+    wholeProcesses(binary, dir);
     return 0;
 }

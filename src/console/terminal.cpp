@@ -6,17 +6,33 @@
 namespace quentaro {
 
 std::string formatDate(const Date& date) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month % 100, date.day % 100,
-                  date.year % 10000);
-    return text;
+    const int month = date.month % 100;
+    const int day = date.day % 100;
+    const int year = date.year % 10000;
+    if (month < 0 || day < 0 || year < 0) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d-%02d-%04d", month, day, year);
+        return text;
+    }
+    // A print run asks for every copy: without the formatting machinery.
+    auto digit = [](int value) { return static_cast<char>('0' + value % 10); };
+    const char text[10] = {digit(month / 10),  digit(month),      '-',
+                           digit(day / 10),    digit(day),        '-',
+                           digit(year / 1000), digit(year / 100), digit(year / 10),
+                           digit(year)};
+    return std::string(text, sizeof text);
 }
 
 Date SystemClock::today() {
+    // Within one second the date cannot change; a print run asks for every copy.
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    if (now != second_) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        date_ = Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+        second_ = now;
+    }
+    return date_;
 }
 
 double SystemClock::secondsOfDay() {

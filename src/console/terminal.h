@@ -1,6 +1,7 @@
 // The ports to the outside world that every screen uses: the terminal and the clock.
 #pragma once
 
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -66,6 +67,10 @@ class SystemClock : public Clock {
   public:
     Date today() override;
     double secondsOfDay() override;
+
+  private:
+    std::time_t second_ = -1;  // the second date_ was read in
+    Date date_;
 };
 
 }  // namespace quentaro

@@ -33,7 +33,8 @@ std::string fitted(std::string_view text, std::size_t width) {
     return cell;
 }
 
-// Calls visit(name) for every entry of folder in directory order.
+// Calls visit(name, type) for every entry of folder in directory order, with the entry type
+// that readdir gives (DT_REG, DT_DIR, DT_LNK, DT_UNKNOWN where the file system does not tell).
 template <class Visit>
 void forEachEntry(const fs::path& folder, Visit visit) {
     DIR* dir = ::opendir(folder.c_str());
@@ -46,7 +47,7 @@ void forEachEntry(const fs::path& folder, Visit visit) {
     }
     try {
         while (const dirent* entry = ::readdir(dir)) {
-            visit(std::string(entry->d_name));
+            visit(std::string(entry->d_name), entry->d_type);
         }
     } catch (...) {
         ::closedir(dir);
@@ -108,10 +109,18 @@ std::string_view lastPart(std::string_view typed) {
 
 std::vector<DirectoryEntry> readDirectory(const fs::path& folder) {
     std::vector<DirectoryEntry> entries;
-    forEachEntry(folder, [&](const std::string& name) {
+    forEachEntry(folder, [&](const std::string& name, unsigned char type) {
         if (isHidden(name) && name != "." && name != "..") {
             return;
         }
+        if (type == DT_REG || type == DT_DIR) {
+            entries.push_back({name, type == DT_DIR});
+            return;
+        }
+        if (type != DT_LNK && type != DT_UNKNOWN) {
+            return;  // a pipe, a device, a socket
+        }
+        // A link lists as what it leads to; some file systems give no type at all.
         struct stat st {};
         if (::stat((folder / name).c_str(), &st) != 0) {
             return;  // a dangling link or an entry removed meanwhile
@@ -222,7 +231,7 @@ DeletePlan planDelete(const fs::path& workDir, std::string_view typed,
     const FolderAndName resolved = resolveFolderOf(workDir, typed);
     const std::string pattern = resolved.name.empty() ? "*.*" : resolved.name;
     DeletePlan plan;
-    forEachEntry(resolved.folder, [&](const std::string& name) {
+    forEachEntry(resolved.folder, [&](const std::string& name, unsigned char /*type*/) {
         if (isHidden(name) || !matchesPattern(pattern, name)) {
             return;
         }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,6 +30,12 @@ Digits16 roundTo16(double magnitude) {
     return out;
 }
 
+// The digits of a whole value below 1e16; returns the end of them. Such a value converts to
+// an integer exactly, and its digits are those that printf's "%.0f" gives.
+char* wholeDigits(char* first, char* last, double magnitude) {
+    return std::to_chars(first, last, static_cast<std::uint64_t>(magnitude)).ptr;
+}
+
 std::string trimFraction(std::string fraction) {
     while (!fraction.empty() && fraction.back() == '0') {
         fraction.pop_back();
@@ -43,8 +50,7 @@ std::string magnitudeText(double magnitude) {
     }
     if (magnitude < 1e16 && magnitude == std::floor(magnitude)) {
         char buf[24];
-        std::snprintf(buf, sizeof buf, "%.0f", magnitude);
-        return buf;
+        return std::string(buf, wholeDigits(buf, buf + sizeof buf, magnitude));
     }
     const Digits16 d = roundTo16(magnitude);
     if (d.exponent >= -1 && d.exponent <= 15) {
@@ -64,14 +70,24 @@ std::string magnitudeText(double magnitude) {
 }
 
 std::string generalText(double value) {
-    std::string sign = std::signbit(value) && value != 0 ? "-" : " ";
+    const bool negative = std::signbit(value) && value != 0;
+    const double magnitude = std::fabs(value);
+    if (magnitude < 1e16 && magnitude == std::floor(magnitude)) {
+        // A whole number (a copy number, a count): its digits straight into the text.
+        char buf[24];
+        buf[0] = negative ? '-' : ' ';
+        char* end = wholeDigits(buf + 1, buf + sizeof buf - 1, magnitude);
+        *end++ = ' ';
+        return std::string(buf, end);
+    }
+    std::string sign = negative ? "-" : " ";
     if (std::isnan(value)) {
         return sign + "NaN ";
     }
     if (std::isinf(value)) {
         return sign + "Inf ";
     }
-    return sign + magnitudeText(std::fabs(value)) + " ";
+    return sign + magnitudeText(magnitude) + " ";
 }
 
 std::string withoutBlanks(std::string text) {

@@ -15,6 +15,10 @@ class PrinterPort {
     // Sends bytes (the printer channel sends one line at a time). A fault throws RunError:
     // 27 out of paper, 57 device I/O error, 24 device time-out.
     virtual void write(std::string_view bytes) = 0;
+    // A destination with nothing to report after each line (a file) takes many whole lines in
+    // one write: the printer channel then hands them over in large pieces (the first line at
+    // once, the rest when the job ends) instead of one write per line.
+    virtual bool takesManyLines() const { return false; }
     // A print command (the copies of a statement with its labels sheet, a form feed) begins
     // and ends: destinations that make documents (PDF) start and finish one here. The setup
     // tells which codes switch the print styles.

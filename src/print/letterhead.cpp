@@ -26,18 +26,6 @@ void sendSwitch(PrinterChannel& channel, const std::string& escFlag, std::int16_
     channel.sendCode(code);
 }
 
-void sendCopyLine(PrinterChannel& channel, float copyNumber, float copiesRequested) {
-    channel.sendText("COPY");
-    channel.sendNumber(copyNumber);
-    channel.sendText("of");
-    channel.sendNumber(copiesRequested);
-}
-
-void sendDateLine(PrinterChannel& channel, const std::string& date) {
-    channel.sendText(kDateLabel);
-    channel.sendText(date);
-}
-
 // The company text from column 40, wrapped in its start and stop switch when coded.
 struct CompanyPart {
     const std::string& text;
@@ -57,6 +45,11 @@ void sendCompanyPart(PrinterChannel& channel, const CompanyPart& part, bool code
         sendSwitch(channel, part.stopFlag, part.stopCode);
     }
     channel.endLine();
+}
+
+CompanyPart condensed(const SetupRecord& setup, const std::string& text) {
+    return CompanyPart{text, setup.escBeforeCondenseStart, setup.condenseStartCode,
+                       setup.escBeforeCondenseStop, setup.condenseStopCode};
 }
 
 }  // namespace
@@ -80,37 +73,54 @@ HeaderForm chooseHeaderForm(const SetupRecord& setup) {
     return allEmpty ? HeaderForm::Plain : HeaderForm::Mixed;
 }
 
+void sendTitleLine(PrinterChannel& channel, const SetupRecord& setup, HeaderForm form) {
+    channel.sendText(kTitle);
+    if (form == HeaderForm::WithoutLetterhead) {
+        channel.endLine();
+        return;
+    }
+    const CompanyPart name{setup.companyName, setup.escBeforeExpandStart, setup.expandStartCode,
+                           setup.escBeforeExpandStop, setup.expandStopCode};
+    sendCompanyPart(channel, name, form == HeaderForm::Coded);
+}
+
+void sendCopyLine(PrinterChannel& channel, const SetupRecord& setup, HeaderForm form,
+                  float copyNumber, float copiesRequested) {
+    channel.sendText("COPY");
+    channel.sendNumber(copyNumber);
+    channel.sendText("of");
+    channel.sendNumber(copiesRequested);
+    if (form == HeaderForm::WithoutLetterhead) {
+        channel.endLine();
+        return;
+    }
+    sendCompanyPart(channel, condensed(setup, setup.companyStreet), form == HeaderForm::Coded);
+}
+
+void sendDateLines(PrinterChannel& channel, const SetupRecord& setup, HeaderForm form,
+                   const std::string& date) {
+    channel.sendText(kDateLabel);
+    channel.sendText(date);
+    if (form == HeaderForm::WithoutLetterhead) {
+        channel.endLine();
+        channel.sendText(" ");
+        channel.endLine();
+        return;
+    }
+    bool coded = form == HeaderForm::Coded;
+    sendCompanyPart(channel, condensed(setup, setup.companyCity), coded);
+    sendCompanyPart(channel, condensed(setup, setup.companyPhone), coded);
+}
+
 bool printLetterhead(PrinterChannel& channel, const SetupRecord& setup, float copyNumber,
                      float copiesRequested, const std::string& date) {
     HeaderForm form = chooseHeaderForm(setup);
     if (form == HeaderForm::Mixed) {
         return false;
     }
-    if (form == HeaderForm::WithoutLetterhead) {
-        channel.sendText(kTitle);
-        channel.endLine();
-        sendCopyLine(channel, copyNumber, copiesRequested);
-        channel.endLine();
-        sendDateLine(channel, date);
-        channel.endLine();
-        channel.sendText(" ");
-        channel.endLine();
-        return true;
-    }
-    bool coded = form == HeaderForm::Coded;
-    const CompanyPart name{setup.companyName, setup.escBeforeExpandStart, setup.expandStartCode,
-                           setup.escBeforeExpandStop, setup.expandStopCode};
-    auto condensed = [&setup](const std::string& text) {
-        return CompanyPart{text, setup.escBeforeCondenseStart, setup.condenseStartCode,
-                           setup.escBeforeCondenseStop, setup.condenseStopCode};
-    };
-    channel.sendText(kTitle);
-    sendCompanyPart(channel, name, coded);
-    sendCopyLine(channel, copyNumber, copiesRequested);
-    sendCompanyPart(channel, condensed(setup.companyStreet), coded);
-    sendDateLine(channel, date);
-    sendCompanyPart(channel, condensed(setup.companyCity), coded);
-    sendCompanyPart(channel, condensed(setup.companyPhone), coded);
+    sendTitleLine(channel, setup, form);
+    sendCopyLine(channel, setup, form, copyNumber, copiesRequested);
+    sendDateLines(channel, setup, form, date);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "print/printer_channel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "console/run_error.h"
 #include "model/numbers.h"
@@ -8,8 +9,17 @@
 namespace quentaro {
 
 PrinterChannel::PrinterChannel(PrinterPort& port, int startColumn)
-    : port_(port), column_(std::clamp(startColumn, 0, kPrinterWidth - 1)) {
-    line_.reserve(2 * kPrinterWidth);
+    : port_(port),
+      manyLines_(port.takesManyLines()),
+      column_(std::clamp(startColumn, 0, kPrinterWidth - 1)),
+      line_(manyLines_ ? kCollectedBytes + 2 * kPrinterWidth : 2 * kPrinterWidth) {}
+
+void PrinterChannel::Bytes::grow(std::size_t more) {
+    std::size_t capacity = std::max(2 * capacity_, size_ + more);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
 }
 
 void PrinterChannel::sendLongText(std::string_view text) {
@@ -34,14 +44,14 @@ void PrinterChannel::tabTo(int c) {
         endLine();
     }
     // The target is at most 79, so the blanks never reach the automatic line end.
-    line_.append(static_cast<std::size_t>(target - column_), ' ');
+    line_.appendBlanks(static_cast<std::size_t>(target - column_));
     column_ = target;
 }
 
 void PrinterChannel::endLine() {
     line_.append("\r\n");
     column_ = 0;
-    handOver();
+    lineEnded();
 }
 
 void PrinterChannel::sendNumber(float value) {
@@ -56,7 +66,8 @@ void PrinterChannel::sendCode(std::int16_t code) {
     if (code < 0 || code > 255) {
         throw RunError(5);
     }
-    sendText(std::string(1, static_cast<char>(code)));
+    const char byte = static_cast<char>(code);
+    sendText(std::string_view(&byte, 1));
 }
 
 void PrinterChannel::flush() {
@@ -65,14 +76,30 @@ void PrinterChannel::flush() {
     }
 }
 
+void PrinterChannel::writeRecorded(const LineRecording& lines, std::size_t first,
+                                   std::size_t last) {
+    if (first >= last) {
+        return;
+    }
+    if (manyLines_) {
+        line_.append(lines.bytes(first, last));
+        lineEnded();
+        return;
+    }
+    for (std::size_t i = first; i < last; ++i) {
+        port_.write(lines.line(i));
+    }
+}
+
 void PrinterChannel::handOver() {
     // The line is gone once handed over, also when the port fails on it: nothing of it is
     // sent a second time.
     struct Clear {
-        std::string& line;
+        Bytes& line;
         ~Clear() { line.clear(); }
     } clear{line_};
-    port_.write(line_);
+    firstHandedOver_ = true;
+    port_.write(line_.view());
 }
 
 }  // namespace quentaro

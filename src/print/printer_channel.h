@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/printer_port.h"
 
@@ -11,11 +14,18 @@ namespace quentaro {
 
 inline constexpr int kPrinterWidth = 80;
 
+class LineRecording;
+
 // Every byte sent counts one column, printable or not (blanks, 27, code bytes, line feeds);
 // only a line end resets the counter. Bytes are collected and handed to the port one whole
-// line at a time, at each line end.
+// line at a time, at each line end; a port that takes many lines in one write (a file) gets
+// its first line at once and then pieces of at least kCollectedBytes, the rest at flush().
 class PrinterChannel {
   public:
+    // Few system calls for a long run, and few fresh pages for the buffer: in a new process
+    // each page costs about as much as writing 10 KB.
+    static constexpr std::size_t kCollectedBytes = 256 * 1024;
+
     explicit PrinterChannel(PrinterPort& port, int startColumn = 0);
 
     // Bytes sent since the last line end, 0 to 79.
@@ -40,22 +50,113 @@ class PrinterChannel {
     void sendNumber(double value);
     // A printer control byte, sent as a text of one byte; a code outside 0..255 is error 5.
     void sendCode(std::int16_t code);
-    // Hands over a line that has no line end yet (at the end of a print job).
+    // Hands over every byte not handed over yet, also a line that has no line end yet (at the
+    // end of a print job).
     void flush();
-    // Tells the port where a sheet begins (see PrinterPort), after the bytes before it.
+    // Tells the port where a sheet begins (see PrinterPort), after the bytes before it. A port
+    // that collects many lines (a file) makes no pages: handing it the bytes at every copy would
+    // only cost it a write each.
     void beginSheet(std::string_view customerName, std::string_view statementDate) {
+        if (port_.takesManyLines()) {
+            return;
+        }
         flush();
         port_.beginSheet(customerName, statementDate);
     }
 
+    // Sends lines first to last - 1 of a recording as they were recorded: one write each, or
+    // collected for a port that takes many lines. Only at column 0, and only lines that a
+    // channel recorded from column 0: the port then gets what sending the same texts here
+    // would give. The counter stays 0.
+    inline void sendRecorded(const LineRecording& lines, std::size_t first, std::size_t last);
+
   private:
+    void writeRecorded(const LineRecording& lines, std::size_t first, std::size_t last);
     // A text that reaches column 80: the fit-or-new-line rule and the automatic line ends.
     void sendLongText(std::string_view text);
+    // After a line end: the port gets what is collected unless it takes many lines and the
+    // piece is still small.
+    void lineEnded() {
+        if (!manyLines_ || line_.size() >= kCollectedBytes || !firstHandedOver_) {
+            handOver();
+        }
+    }
     void handOver();
 
+    // A growing byte buffer appended to without a call into the library: a print run adds
+    // its bytes in a few hundred thousand small pieces.
+    class Bytes {
+      public:
+        explicit Bytes(std::size_t capacity)
+            : data_(std::make_unique_for_overwrite<char[]>(capacity)), capacity_(capacity) {}
+        void append(std::string_view text) {
+            if (text.size() > capacity_ - size_) {
+                grow(text.size());
+            }
+            std::memcpy(data_.get() + size_, text.data(), text.size());
+            size_ += text.size();
+        }
+        void appendBlanks(std::size_t n) {
+            if (n > capacity_ - size_) {
+                grow(n);
+            }
+            std::memset(data_.get() + size_, ' ', n);
+            size_ += n;
+        }
+        std::string_view view() const { return {data_.get(), size_}; }
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        void clear() { size_ = 0; }
+
+      private:
+        void grow(std::size_t more);
+        std::unique_ptr<char[]> data_;
+        std::size_t size_ = 0;
+        std::size_t capacity_;
+    };
+
     PrinterPort& port_;
+    const bool manyLines_;
+    bool firstHandedOver_ = false;
     int column_;
-    std::string line_;
+    // The bytes not yet handed over: the line being made, and for a port that takes many
+    // lines the whole lines before it too.
+    Bytes line_;
 };
+
+// A port that keeps the lines a channel hands it, one write each, so that the same lines can
+// be sent again without being made afresh.
+class LineRecording : public PrinterPort {
+  public:
+    void write(std::string_view bytes) override {
+        bytes_.append(bytes);
+        ends_.push_back(bytes_.size());
+    }
+    std::size_t lineCount() const { return ends_.size(); }
+    // Line i with its line end.
+    std::string_view line(std::size_t i) const { return bytes(i, i + 1); }
+    // Lines first to last - 1, one after the other.
+    std::string_view bytes(std::size_t first, std::size_t last) const {
+        std::size_t start = first == 0 ? 0 : ends_[first - 1];
+        std::size_t end = last == 0 ? 0 : ends_[last - 1];
+        return std::string_view(bytes_).substr(start, end - start);
+    }
+
+  private:
+    std::string bytes_;
+    std::vector<std::size_t> ends_;
+};
+
+// The rows of a copy come one call each: the collected case stays out of any call.
+void PrinterChannel::sendRecorded(const LineRecording& lines, std::size_t first, std::size_t last) {
+    if (manyLines_ && firstHandedOver_ && first < last) {
+        line_.append(lines.bytes(first, last));
+        if (line_.size() >= kCollectedBytes) {
+            handOver();
+        }
+    } else {
+        writeRecorded(lines, first, last);
+    }
+}
 
 }  // namespace quentaro

@@ -71,7 +71,8 @@ int fileErrorNumber(int error) {
 
 // A file, appended to. Opened at the first write of a job and closed at its end. A file has no
 // status to read after each line, so the lines are collected and written in large pieces: one
-// system call per line would cost a hundred times the writing itself.
+// system call per line would cost a hundred times the writing itself. The printer channel
+// collects them itself and hands over large pieces, which are written as they come.
 class FilePrinter : public PrinterPort {
   public:
     explicit FilePrinter(std::filesystem::path path) : path_(std::move(path)) {}
@@ -89,11 +90,19 @@ class FilePrinter : public PrinterPort {
             }
             pending_.reserve(kPieceSize);
         }
+        if (bytes.size() >= kPieceSize) {
+            // A large piece goes out as it is, after what was collected before it.
+            writePending();
+            writeAll(bytes);
+            return;
+        }
         pending_.append(bytes);
         if (pending_.size() >= kPieceSize) {
             writePending();
         }
     }
+
+    bool takesManyLines() const override { return true; }
 
     void endJob() override {
         if (fd_ < 0) {
@@ -117,19 +126,24 @@ class FilePrinter : public PrinterPort {
     static constexpr std::size_t kPieceSize = 64 * 1024;
 
     void writePending() {
-        std::string_view bytes = pending_;
+        struct Clear {
+            std::string& pending;
+            ~Clear() { pending.clear(); }
+        } clear{pending_};
+        writeAll(pending_);
+    }
+
+    void writeAll(std::string_view bytes) {
         while (!bytes.empty()) {
             ssize_t n = ::write(fd_, bytes.data(), bytes.size());
             if (n < 0 && errno == EINTR) {
                 continue;
             }
             if (n <= 0) {
-                pending_.clear();
                 throw RunError(n < 0 ? fileErrorNumber(errno) : 57);
             }
             bytes.remove_prefix(static_cast<std::size_t>(n));
         }
-        pending_.clear();
     }
 
     std::filesystem::path path_;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "console/run_error.h"
 #include "model/balance.h"
 #include "model/numbers.h"
 #include "print/letterhead.h"
@@ -133,25 +134,24 @@ void sendDisclaimer(PrinterChannel& channel, const SetupRecord& setup) {
     }
 }
 
-}  // namespace
-
-CopyEnd printCopy(PrinterChannel& channel, Statement& statement, const SetupRecord& setup,
-                  PrintState& print, const std::string& date,
-                  const std::function<bool()>& keyPressed) {
-    if (chooseHeaderForm(setup) == HeaderForm::Mixed) {
-        return CopyEnd::Refused;
-    }
-    channel.beginSheet(statement.customerName, date);
+// The top inch and the four header lines.
+void sendHeader(PrinterChannel& channel, const SetupRecord& setup, const PrintState& print,
+                const std::string& date) {
     if (setup.topInchFlag == 1) {
         sendLineFeeds(channel, 5);
     }
     printLetterhead(channel, setup, print.copyNumber, print.copiesRequested, date);
-    computeRunningBalances(statement);
-    sendBody(channel, statement);
+}
+
+void startRows(PrintState& print, const Statement& statement) {
     print.printedLines = kLinesAboveRows;
     // The closing balance is this statement's own: the balance forward until a row with an
     // amount is printed.
     print.lastPrintedBalance = statement.balanceForward;
+}
+
+bool sendRows(PrinterChannel& channel, const Statement& statement, PrintState& print,
+              const std::function<bool()>& keyPressed) {
     const int count = linesInUse(statement);
     for (int i = 1; i <= kMaxLines; ++i) {
         if (i <= count) {
@@ -163,12 +163,128 @@ CopyEnd printCopy(PrinterChannel& channel, Statement& statement, const SetupReco
         }
         print.printedLines += 1;
         if (keyPressed()) {
-            return CopyEnd::Stopped;
+            return false;
         }
     }
+    return true;
+}
+
+// The fill, the footer and the disclaimer.
+void sendEnd(PrinterChannel& channel, const Statement& statement, const SetupRecord& setup,
+             const PrintState& print) {
     sendLineFeeds(channel, static_cast<int>(kLinesBeforeFooter - print.printedLines));
     sendFooter(channel, statement, print.lastPrintedBalance);
     sendDisclaimer(channel, setup);
+}
+
+// Everything after the header, made as it goes.
+CopyEnd sendAfterHeader(PrinterChannel& channel, Statement& statement, const SetupRecord& setup,
+                        PrintState& print, const std::function<bool()>& keyPressed) {
+    computeRunningBalances(statement);
+    sendBody(channel, statement);
+    startRows(print, statement);
+    if (!sendRows(channel, statement, print, keyPressed)) {
+        return CopyEnd::Stopped;
+    }
+    sendEnd(channel, statement, setup, print);
+    return CopyEnd::Printed;
+}
+
+}  // namespace
+
+CopyEnd printCopy(PrinterChannel& channel, Statement& statement, const SetupRecord& setup,
+                  PrintState& print, const std::string& date,
+                  const std::function<bool()>& keyPressed) {
+    if (chooseHeaderForm(setup) == HeaderForm::Mixed) {
+        return CopyEnd::Refused;
+    }
+    channel.beginSheet(statement.customerName, date);
+    sendHeader(channel, setup, print, date);
+    return sendAfterHeader(channel, statement, setup, print, keyPressed);
+}
+
+CopyRun::CopyRun(Statement& statement, const SetupRecord& setup)
+    : statement_(statement), setup_(setup), form_(chooseHeaderForm(setup)) {}
+
+template <class Make>
+void CopyRun::sendShared(PrinterChannel& channel, SharedLines& part, const Make& make) {
+    if (channel.column() == 0 && !part.failed) {
+        if (!part.made) {
+            // Made into memory first. A code outside a byte fails there; the part is then made
+            // on the printer below, which sends the bytes before that code and fails the same.
+            try {
+                PrinterChannel recorder(part.lines);
+                make(recorder);
+                part.made = recorder.column() == 0;
+            } catch (const RunError&) {
+            }
+            part.failed = !part.made;
+        }
+        if (part.made) {
+            channel.sendRecorded(part.lines, 0, part.lines.lineCount());
+            return;
+        }
+    }
+    make(channel);
+}
+
+bool CopyRun::recordBody() {
+    if (!body_.made && !body_.failed) {
+        computeRunningBalances(statement_);
+        PrinterChannel channel(body_.lines);
+        sendBody(channel, statement_);
+        bodyLines_ = body_.lines.lineCount();
+        PrintState print;
+        startRows(print, statement_);
+        std::size_t row = 0;
+        sendRows(channel, statement_, print, [&] {
+            rows_[row++] = {body_.lines.lineCount(), print.lastPrintedBalance};
+            return false;
+        });
+        sendEnd(channel, statement_, setup_, print);
+        body_.made = channel.column() == 0;
+        body_.failed = !body_.made;
+    }
+    return body_.made;
+}
+
+CopyEnd CopyRun::printCopy(PrinterChannel& channel, PrintState& print, const std::string& date,
+                           const std::function<bool()>& keyPressed) {
+    if (form_ == HeaderForm::Mixed) {
+        return CopyEnd::Refused;
+    }
+    channel.beginSheet(statement_.customerName, date);
+    sendShared(channel, title_, [this](PrinterChannel& to) {
+        if (setup_.topInchFlag == 1) {
+            sendLineFeeds(to, 5);
+        }
+        sendTitleLine(to, setup_, form_);
+    });
+    sendCopyLine(channel, setup_, form_, print.copyNumber, print.copiesRequested);
+    if (date != date_) {
+        // The date is read for every copy and may change during a run.
+        dateLines_ = SharedLines{};
+        date_ = date;
+    }
+    sendShared(channel, dateLines_,
+               [this, &date](PrinterChannel& to) { sendDateLines(to, setup_, form_, date); });
+    if (channel.column() != 0 || !recordBody()) {
+        return sendAfterHeader(channel, statement_, setup_, print, keyPressed);
+    }
+    const LineRecording& lines = body_.lines;
+    channel.sendRecorded(lines, 0, bodyLines_);
+    startRows(print, statement_);
+    std::size_t sent = bodyLines_;
+    for (const RecordedRow& row : rows_) {
+        channel.sendRecorded(lines, sent, row.lineEnd);
+        sent = row.lineEnd;
+        print.printedLines += 1;
+        print.lastPrintedBalance = row.balanceAfter;
+        if (keyPressed()) {
+            return CopyEnd::Stopped;
+        }
+    }
+    channel.sendRecorded(lines, sent, lines.lineCount());
     return CopyEnd::Printed;
 }
 
@@ -179,12 +295,17 @@ RunEnd printStatement(App& app, PrinterChannel& channel) {
     }
     clearLowerRows(app);
     app.writeAt(16, 1, kStopPrintingText);
-    // The keyboard is looked at without waiting: printing goes on at once when no key is there.
-    auto keyPressed = [&app] { return !app.terminal.readKey(app.screen, 0).empty(); };
+    // The keyboard is asked with a zero wait after every row: printing goes on at once when no
+    // key is there.
+    std::function<bool()> keyPressed = [&app] {
+        return !app.terminal.readKey(app.screen, 0).empty();
+    };
+    CopyRun copies(app.statement, app.setup);
     for (app.print.copyNumber = 1; app.print.copyNumber <= app.print.copiesRequested;
          app.print.copyNumber += 1) {
-        CopyEnd end = printCopy(channel, app.statement, app.setup, app.print,
-                                formatDate(app.clock.today()), keyPressed);
+        // Each copy of the run begins here.
+        CopyEnd end =
+            copies.printCopy(channel, app.print, formatDate(app.clock.today()), keyPressed);
         if (end == CopyEnd::Stopped) {
             return RunEnd::Stopped;
         }

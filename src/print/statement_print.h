@@ -1,10 +1,13 @@
 // The printed statement: the print run and the page of one copy.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <string>
 
 #include "model/app.h"
+#include "print/letterhead.h"
 #include "print/printer_channel.h"
 
 namespace quentaro {
@@ -17,12 +20,52 @@ enum class CopyEnd {
     Refused,  // mixed escape flags: nothing of the copy was sent
 };
 
-// One copy: top inch, header, body, the 36 rows, fill, footer and disclaimer. keyPressed is
-// asked after each row. Recomputes the running balances of the statement; uses copyNumber
-// and copiesRequested of the print state and sets printedLines and lastPrintedBalance.
+// One copy: top inch, header, body, the 36 rows, fill, footer and disclaimer, all made as they
+// are sent (the print run uses CopyRun). keyPressed is asked after each row. Recomputes the
+// running balances of the statement; uses copyNumber and copiesRequested of the print state
+// and sets printedLines and lastPrintedBalance.
 CopyEnd printCopy(PrinterChannel& channel, Statement& statement, const SetupRecord& setup,
                   PrintState& print, const std::string& date,
                   const std::function<bool()>& keyPressed);
+
+// The copies of one print run, printed as printCopy prints them. Most of a copy is the same in
+// every copy: each part of it that starts at column 0 (after a line end) is made once into
+// memory and its lines are sent again from there, one write per line as when they are made;
+// the rows one by one, with keyPressed asked after each. The parts: the top inch with the
+// title line (whenever a copy starts at column 0), the copy line (made for every copy), the
+// date and phone lines (for each date) and everything after the header. A part met at another
+// column, or that cannot be made into memory (a code outside a byte), is made as it is sent.
+// The statement and the setup must not change while the run lasts.
+class CopyRun {
+  public:
+    CopyRun(Statement& statement, const SetupRecord& setup);
+    CopyEnd printCopy(PrinterChannel& channel, PrintState& print, const std::string& date,
+                      const std::function<bool()>& keyPressed);
+
+  private:
+    struct SharedLines {
+        bool made = false;
+        bool failed = false;
+        LineRecording lines;
+    };
+    struct RecordedRow {
+        std::size_t lineEnd = 0;  // the recorded lines up to the end of the row
+        double balanceAfter = 0;  // lastPrintedBalance once the row is printed
+    };
+    template <class Make>
+    void sendShared(PrinterChannel& channel, SharedLines& part, const Make& make);
+    bool recordBody();
+
+    Statement& statement_;
+    const SetupRecord& setup_;
+    HeaderForm form_;
+    SharedLines title_;
+    SharedLines dateLines_;
+    std::string date_;
+    SharedLines body_;
+    std::size_t bodyLines_ = 0;  // the lines of the body above the rows
+    std::array<RecordedRow, kMaxLines> rows_{};
+};
 
 enum class RunEnd { Finished, Stopped, Refused };
 

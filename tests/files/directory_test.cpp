@@ -117,6 +117,23 @@ TEST(DirectoryListing, ListsPlainFilesAndFoldersButNoHiddenNames) {
     EXPECT_EQ(errorOf([&] { readDirectory(dir / "NOSUCH"); }), kErrorPathNotFound);
 }
 
+TEST(DirectoryListing, ALinkListsAsWhatItLeadsTo) {
+    TempDir dir;
+    fs::create_directory(dir / "SUB");
+    writeBytes(dir / "SUB" / "A.TXT", "");
+    fs::create_directory_symlink(dir / "SUB", dir / "TOSUB");
+    fs::create_symlink(dir / "SUB" / "A.TXT", dir / "TOFILE");
+    fs::create_symlink(dir / "PIPE", dir / "TOPIPE");
+    ::mkfifo((dir / "PIPE").c_str(), 0600);
+    std::set<std::pair<std::string, bool>> listed;
+    for (const DirectoryEntry& entry : readDirectory(dir.path())) {
+        listed.insert({entry.name, entry.isDirectory});
+    }
+    const std::set<std::pair<std::string, bool>> expected = {
+        {".", true}, {"..", true}, {"SUB", true}, {"TOSUB", true}, {"TOFILE", false}};
+    EXPECT_EQ(listed, expected);
+}
+
 TEST(DirectoryListing, ListsTheWorkingFolderInItsOwnOrder) {
     AppHarness f;
     for (const char* name : {"ONE.DAT", "TWO", "THREE.TXT", "FOUR.X", "FIVE"}) {

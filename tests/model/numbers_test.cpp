@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/run_error.h"
 
@@ -89,6 +91,28 @@ TEST(GeneralNumberFormat, Integers) {
     EXPECT_EQ(numberFieldText(std::int16_t{36}), "36");
     EXPECT_EQ(numberFieldText(std::int16_t{-27}), "-27");
     EXPECT_EQ(GeneralNumberFormat(std::numeric_limits<int>::min()), "-2147483648 ");
+}
+
+TEST(GeneralNumberFormat, WholeNumbersGiveTheDigitsOfTheirExactValue) {
+    // Every whole value below 1e16 reads as printf's "%.0f" writes it.
+    std::vector<double> values = {1, 9, 10, 99, 100, 101, 999, 1000, 65535, 65536, 16777217};
+    for (double p = 10; p < 1e16; p *= 10) {
+        values.insert(values.end(), {p - 1, p, p + 1, 3 * p});
+    }
+    values.insert(values.end(), {9007199254740992.0, 9999999999999998.0, 1234567890123456.0});
+    for (double value : values) {
+        for (double signed_ : {value, -value}) {
+            if (std::fabs(signed_) >= 1e16) {
+                continue;
+            }
+            char digits[32];
+            std::snprintf(digits, sizeof digits, "%.0f", std::fabs(signed_));
+            const std::string expected = (signed_ < 0 ? "-" : " ") + std::string(digits) + " ";
+            EXPECT_EQ(GeneralNumberFormat(signed_), expected) << digits;
+            EXPECT_EQ(GeneralNumberFormat(static_cast<float>(signed_)),
+                      GeneralNumberFormat(static_cast<double>(static_cast<float>(signed_))));
+        }
+    }
 }
 
 TEST(GeneralNumberFormat, EdgeBlanks) {

@@ -122,5 +122,91 @@ TEST(PrinterChannel, LineIsNotSentTwiceAfterAFault) {
     EXPECT_EQ(printer.writes, 1);
 }
 
+// A port that takes many lines in one write, as the file destination does.
+class CollectingPrinter : public MemoryPrinter {
+  public:
+    bool takesManyLines() const override { return true; }
+};
+
+TEST(PrinterChannel, APortThatTakesManyLinesGetsTheFirstAtOnceThenLargePieces) {
+    CollectingPrinter collecting;
+    MemoryPrinter perLine;
+    PrinterChannel many(collecting, 5);
+    PrinterChannel one(perLine, 5);
+    const std::string line = std::string(70, 'x');
+    for (PrinterChannel* channel : {&many, &one}) {
+        channel->sendText("FIRST");
+        channel->endLine();
+    }
+    // The first line opens the destination: a fault there shows at once.
+    EXPECT_EQ(collecting.writes, 1);
+    EXPECT_EQ(collecting.bytes, "FIRST\r\n");
+    std::size_t sent = collecting.bytes.size();
+    int lines = 0;
+    while (collecting.writes == 1) {
+        for (PrinterChannel* channel : {&many, &one}) {
+            channel->sendText(line);
+            channel->tabTo(75);
+            channel->endLine();
+        }
+        sent += 76;
+        ++lines;
+    }
+    // Nothing more until a piece of kCollectedBytes was together.
+    EXPECT_EQ(sent, collecting.bytes.size());
+    EXPECT_GE(collecting.bytes.size(), PrinterChannel::kCollectedBytes);
+    EXPECT_LT(collecting.bytes.size(), PrinterChannel::kCollectedBytes + 76 + 7);
+    for (PrinterChannel* channel : {&many, &one}) {
+        channel->sendText("LAST");
+    }
+    EXPECT_EQ(many.column(), 4);
+    many.flush();
+    one.flush();
+    EXPECT_EQ(collecting.writes, 3);
+    EXPECT_EQ(perLine.writes, 1 + lines + 1);
+    EXPECT_EQ(collecting.bytes, perLine.bytes);
+}
+
+TEST(PrinterChannel, RecordedLinesGoOutAsTheyWereMade) {
+    LineRecording recording;
+    {
+        PrinterChannel recorder(recording);
+        recorder.sendText("ONE");
+        recorder.endLine();
+        recorder.sendText(std::string(85, 'w'));  // wraps: two lines
+        recorder.tabTo(10);
+        recorder.endLine();
+        recorder.endLine();
+    }
+    ASSERT_EQ(recording.lineCount(), 4u);
+    EXPECT_EQ(recording.line(1), std::string(80, 'w') + "\r\n");
+    EXPECT_EQ(recording.bytes(2, 4), "wwwww    \r\n\r\n");
+    // Made afresh, the same lines.
+    MemoryPrinter afresh;
+    {
+        PrinterChannel channel(afresh);
+        channel.sendText("ONE");
+        channel.endLine();
+        channel.sendText(std::string(85, 'w'));
+        channel.tabTo(10);
+        channel.endLine();
+        channel.endLine();
+    }
+    MemoryPrinter perLine;
+    CollectingPrinter collecting;
+    for (MemoryPrinter* printer : {&perLine, static_cast<MemoryPrinter*>(&collecting)}) {
+        PrinterChannel channel(*printer);
+        channel.sendRecorded(recording, 0, 1);
+        channel.sendRecorded(recording, 1, 1);
+        channel.sendRecorded(recording, 1, 4);
+        EXPECT_EQ(channel.column(), 0);
+        channel.flush();
+    }
+    EXPECT_EQ(perLine.bytes, afresh.bytes);
+    EXPECT_EQ(perLine.writes, 4);
+    EXPECT_EQ(collecting.bytes, afresh.bytes);
+    EXPECT_EQ(collecting.writes, 2);
+}
+
 }  // namespace
 }  // namespace quentaro::test

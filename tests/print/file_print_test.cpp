@@ -1,0 +1,95 @@
+// Printing to a file: the channel hands the file destination large pieces, and the file holds
+// exactly the bytes a printer written line by line gets, a key that stops the run included.
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "print/print_screens.h"
+#include "print/printer_destination.h"
+#include "print_fixture.h"
+
+namespace quentaro::test {
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every slot in use, so that a copy is nearly 3,000 bytes.
+Statement fullStatement() {
+    Statement s = oneLineStatement();
+    s.lineCount = 36;
+    for (int i = 1; i <= 36; ++i) {
+        s.lines[i] = {"03/01/89", "A" + std::to_string(1000 + i), "WIDGETS", 1.25 * i, 0, 0};
+    }
+    return s;
+}
+
+// The print command from the copies prompt, on a memory printer and on a file.
+struct Printed {
+    std::string memory;
+    std::string file;
+};
+
+Printed printBoth(const std::string& typed, int keyAtRowPoll) {
+    TempDir dir;
+    Printed out;
+    auto file = openPrinterDestination("OUT.PRN", dir.path());
+    MemoryPrinter memory;
+    for (PrinterPort* port : {static_cast<PrinterPort*>(&memory), file.get()}) {
+        FakeClock clock;
+        PrintTerminal terminal{&clock};
+        terminal.keyAtRowPoll = keyAtRowPoll;
+        App app{terminal, clock, *port, dir.path()};
+        app.statement = fullStatement();
+        app.setup = codedSetup();
+        terminal.type(typed);
+        try {
+            printCommand(app);
+        } catch (const KeysExhausted&) {
+        }
+    }
+    out.memory = memory.bytes;
+    out.file = readFile(dir.path() / "OUT.PRN");
+    return out;
+}
+
+TEST(FilePrinting, TheFileHoldsWhatALineByLinePrinterGets) {
+    struct Case {
+        const char* name;
+        std::string typed;
+        int keyAtRowPoll;
+        std::size_t atLeast;
+    };
+    const Case cases[] = {
+        {"one copy and the labels sheet", "1\rY ", 0, 3000},
+        {"400 copies, more than one piece of the channel, and the labels", "400\rY ", 0,
+         PrinterChannel::kCollectedBytes + 1},
+        {"a key at row 20 of copy 380", "400\r", 379 * kMaxLines + 20,
+         PrinterChannel::kCollectedBytes + 1},
+        {"a key at the last row of copy 3", "5\r", 3 * kMaxLines, 8000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Printed printed = printBoth(c.typed, c.keyAtRowPoll);
+        EXPECT_GE(printed.memory.size(), c.atLeast);
+        EXPECT_EQ(printed.file, printed.memory);
+    }
+}
+
+TEST(FilePrinting, ALargePieceFollowsWhatWasCollectedBeforeIt) {
+    TempDir dir;
+    auto port = openPrinterDestination("OUT.PRN", dir.path());
+    const std::string piece(300 * 1024, 'p');
+    port->write("FIRST\r\n");
+    port->write(piece);
+    port->write("LAST\r\n");
+    port->endJob();
+    EXPECT_EQ(readFile(dir.path() / "OUT.PRN"), "FIRST\r\n" + piece + "LAST\r\n");
+}
+
+}  // namespace
+}  // namespace quentaro::test
