@@ -123,7 +123,7 @@ void batch(int files) {
     int status = 0;
     {
         quentaro::PdfPrinter printer(dir / "out" / "{customer}-{date}.pdf");
-        status = quentaro::runBatchPrint(args, printer, clock, dir, errors,
+        status = quentaro::runBatchPrint(args, 1, printer, clock, dir, errors,
                                          quentaro::programBatchOperations(), documents);
     }
     const double total = seconds(Clock::now() - start);
@@ -167,8 +167,8 @@ void peakMemory(int copies) {
         std::ostringstream documents, errors;
         quentaro::PdfPrinter printer(dir / "out" / "M.pdf");
         const int status =
-            quentaro::runBatchPrint({"S1.STA", "--copies", std::to_string(copies)}, printer, clock,
-                                    dir, errors, quentaro::programBatchOperations(), documents);
+            quentaro::runBatchPrint({"S1.STA"}, float(copies), printer, clock, dir, errors,
+                                    quentaro::programBatchOperations(), documents);
         std::fflush(nullptr);
         ::_exit(status);
     }
