@@ -206,22 +206,30 @@ int digitValue(char c) {
     return 99;
 }
 
-// "&H1F", "&O17", "&Q17", "&B101", "&17": a 16-bit whole number read as signed.
-double parseBased(std::string_view text) {
-    std::size_t i = 1;
-    int base = 8;
+// The base named after the "&" at text[i - 1]: H 16, B 2, O or Q (or none) 8. Moves i past
+// the letter.
+int readBasePrefix(std::string_view text, std::size_t& i) {
     if (i < text.size()) {
         const char c = text[i];
         if (c == 'H' || c == 'h') {
-            base = 16;
             ++i;
-        } else if (c == 'O' || c == 'o' || c == 'Q' || c == 'q') {
+            return 16;
+        }
+        if (c == 'B' || c == 'b') {
             ++i;
-        } else if (c == 'B' || c == 'b') {
-            base = 2;
+            return 2;
+        }
+        if (c == 'O' || c == 'o' || c == 'Q' || c == 'q') {
             ++i;
         }
     }
+    return 8;
+}
+
+// "&H1F", "&O17", "&Q17", "&B101", "&17": a 16-bit whole number read as signed.
+double parseBased(std::string_view text) {
+    std::size_t i = 1;
+    const int base = readBasePrefix(text, i);
     unsigned value = 0;
     bool anyDigit = false;
     for (; i < text.size(); ++i) {
@@ -250,20 +258,8 @@ bool isDigit(char c) {
 std::size_t numberLength(std::string_view text) {
     std::size_t i = 0;
     if (!text.empty() && text[0] == '&') {
-        int base = 8;
         i = 1;
-        if (i < text.size()) {
-            const char c = text[i];
-            if (c == 'H' || c == 'h') {
-                base = 16;
-                ++i;
-            } else if (c == 'O' || c == 'o' || c == 'Q' || c == 'q') {
-                ++i;
-            } else if (c == 'B' || c == 'b') {
-                base = 2;
-                ++i;
-            }
-        }
+        const int base = readBasePrefix(text, i);
         const std::size_t firstDigit = i;
         while (i < text.size() && digitValue(text[i]) < base) {
             ++i;

@@ -11,13 +11,6 @@
 namespace quentaro::test {
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Every slot in use, so that a copy is nearly 3,000 bytes.
 Statement fullStatement() {
     Statement s = oneLineStatement();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 
+#include "pdf_reading.h"
 #include "print/pdf_printer.h"
 #include "print/print_screens.h"
 #include "print/printer_destination.h"
@@ -18,6 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using PrintCommands = PrintTest;
+using testing::quoted;
+using testing::run;
 
 // However a print command ends, its document is begun once and ended once; the copies and
 // the labels sheet are separate jobs.
@@ -62,32 +65,6 @@ TEST_F(PrintCommands, DocumentEndsOnEveryWayOut) {
                       "Print cut-and-paste labels and envelope insert? (Y/N)");
         }
     }
-}
-
-// Standard output of a shell command; the test fails when the command does.
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot start " << command;
-        return out;
-    }
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << out;
-    return out;
-}
-
-std::string quoted(const fs::path& p) {
-    std::string q = "'";
-    for (char c : p.string()) {
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
 }
 
 std::string pdfInfoLine(const fs::path& file, const std::string& field) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,14 @@
 #include "testing/app_harness.h"
 
 namespace quentaro::test {
+
+// The whole file, byte for byte.
+inline std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // The print loop polls without waiting; those polls find a key only at the poll named, and the
 // scripted keys stay for the questions before and after.
