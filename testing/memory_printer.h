@@ -20,10 +20,20 @@ class MemoryPrinter : public PrinterPort {
     int documentsBegun = 0;
     int documentsEnded = 0;
     int jobsEnded = 0;
+    int jobsStopped = 0;    // of jobsEnded: ended by a key
+    int jobsAbandoned = 0;  // of jobsEnded: ended by a fault
     void write(std::string_view data) override;
     void beginDocument(const SetupRecord&) override { ++documentsBegun; }
     void endDocument() override { ++documentsEnded; }
     void endJob() override { ++jobsEnded; }
+    void stopJob() override {
+        ++jobsStopped;
+        endJob();
+    }
+    void abandonJob() override {
+        ++jobsAbandoned;
+        endJob();
+    }
 };
 
 }  // namespace quentaro

@@ -17,6 +17,7 @@
 #include "app/batch_print.h"
 #include "app/program.h"
 #include "console/curses_terminal.h"
+#include "console/terminal_signals.h"
 #include "files/setup_file.h"
 #include "model/app.h"
 #include "print/pdf_printer.h"
@@ -206,7 +207,9 @@ std::unique_ptr<PrinterPort> openPrinter(const Options& options, const fs::path&
     }
 }
 
-// Month-end batch printing: no terminal is touched, no key is read.
+// Month-end batch printing: no terminal is touched, no key is read. A signal ends the run
+// after the row being printed, or at once while it waits for the printer; the printer
+// command goes with it.
 int runBatch(const Options& options, const fs::path& workDir) {
     std::unique_ptr<PrinterPort> printer = openPrinter(options, workDir);
     if (!printer) {
@@ -214,7 +217,10 @@ int runBatch(const Options& options, const fs::path& workDir) {
     }
     SystemClock clock;
     try {
+        SignalHandlers signals;
         return runBatchPrint(options.batchWords, *printer, clock, workDir, std::cerr);
+    } catch (const TerminalSignal& signal) {
+        return 128 + signal.signal;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quentaro: internal error: %s\n", error.what());
         return kBatchFailed;

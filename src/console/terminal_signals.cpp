@@ -149,6 +149,8 @@ SignalHandlers::~SignalHandlers() {
     gSavedCount = 0;
     forgetTerminal();
     closeWakePipe();
+    gEndSignal = 0;
+    gResized = 0;
     gInstalled = false;
 }
 

@@ -24,6 +24,13 @@ class PrinterPort {
     // closes and reports how its command ended (a fault throws RunError), a file or a device
     // is closed until the next one. A document goes on.
     virtual void endJob() {}
+    // The user stopped the run with a key: what was sent stays sent, and the job ends without
+    // waiting for the printer. A command gets the end of its input and finishes on its own;
+    // how it ends no longer matters.
+    virtual void stopJob() { endJob(); }
+    // A fault ended the job: what was sent stays sent and nothing more is waited for (a command
+    // is ended at once). The caller drops a second fault that this may throw.
+    virtual void abandonJob() { endJob(); }
 };
 
 }  // namespace quentaro
