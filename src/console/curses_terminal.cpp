@@ -313,6 +313,9 @@ void CursesTerminal::present(const TextScreen& screen) {
 CursesTerminal::Wake CursesTerminal::waitForEvent(int timeoutMs, bool watchInput) {
     pollfd fds[2] = {{signalWakeFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     int result = poll(fds, watchInput ? 2 : 1, timeoutMs);
+    if (watchInput) {
+        lastLook_ = std::chrono::steady_clock::now();
+    }
     if (result == 0) {
         return Wake::TimeUp;
     }
@@ -374,8 +377,15 @@ std::string CursesTerminal::readKey(const TextScreen& screen, int waitMs) {
             waitForEvent(-1, false);
             continue;
         }
+        bool underWay = decoder_.readOn() != KeyDecoder::ReadOn::AsCallerWants;
+        // A zero wait asks the terminal, but at most once a millisecond: a print run polls
+        // after every row, and a system call for each would cost more than the row itself.
+        if (waitMs == 0 && !inputQueued_ && !underWay &&
+            std::chrono::steady_clock::now() - lastLook_ < std::chrono::milliseconds(1)) {
+            return keys::kNone;
+        }
         // Asking ncurses costs a system call: only when it may hold input.
-        if (inputQueued_ || decoder_.readOn() != KeyDecoder::ReadOn::AsCallerWants) {
+        if (inputQueued_ || underWay) {
             if (std::optional<std::string> key = readQueuedKey()) {
                 return *key;
             }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -75,6 +76,8 @@ class CursesTerminal : public Terminal {
     KeyDecoder decoder_;
     // False once ncurses has said it holds no key: then only the terminal can bring one.
     bool inputQueued_ = true;
+    // When the terminal was last asked for input.
+    std::chrono::steady_clock::time_point lastLook_{};
 
     // What the terminal shows now, to copy only the rows that changed.
     std::array<std::array<Cell, TextScreen::kColumns>, TextScreen::kRows> shown_{};
