@@ -73,10 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const SetupRecord& s = app.setup;
-    for (double number : {double(s.reservedNum1), double(s.reservedNum2), s.reservedNum3,
-                          double(s.reservedNum4), double(s.reservedNum5), double(s.topInchFlag),
-                          double(s.reservedNum6), double(s.reservedNum7), double(s.reservedNum8)}) {
-        if (!ordinary(number)) {
+    for (double field : {double(s.reservedNum1), double(s.reservedNum2), s.reservedNum3,
+                         double(s.reservedNum4), double(s.reservedNum5), double(s.topInchFlag),
+                         double(s.reservedNum6), double(s.reservedNum7), double(s.reservedNum8)}) {
+        if (!ordinary(field)) {
             return 0;
         }
     }
