@@ -11,7 +11,7 @@ e2e_write_statement "$E2E_WORK/HUNG.STA" "JOHN Q. PUBLIC" 100
 # The command's own argument makes it ours among the processes of the machine.
 hung="sleep 1000.$$"
 command_runs() {
-    pgrep -f "^(sh -c )?$hung" >/dev/null
+    e2e_process_running "^(sh -c )?$hung"
 }
 command_ended() {
     ! command_runs
@@ -34,7 +34,8 @@ print_one() {
 e2e_open_menu --printer "|$hung"
 print_one
 E2E_TIMEOUT=$((E2E_TIMEOUT + 10)) e2e_wait_for "Error No. 24 has occured. [ENTER] for menu:"
-command_ended || e2e_fail "the hung command is still running after error 24"
+# A killed process needs a moment to go; one that is left keeps running and fails the wait.
+e2e_poll "the hung command to end after error 24" command_ended
 e2e_keys Enter
 e2e_wait_settled "Customer  :  JOHN Q. PUBLIC"
 e2e_quit
@@ -61,5 +62,5 @@ if ! diff "$E2E_WORK/before" "$E2E_WORK/after" >"$E2E_DIR/diff"; then
 fi
 e2e_expect_eq "alternate screen after SIGTERM" 0 "$(e2e_format '#{alternate_on}')"
 e2e_expect_eq "cursor shown after SIGTERM" 1 "$(e2e_format '#{cursor_flag}')"
-command_ended || e2e_fail "the hung command outlived the program"
+e2e_poll "the hung command to end with the program" command_ended
 E2E_PASSED=2 e2e_pass

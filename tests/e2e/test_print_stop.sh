@@ -50,7 +50,7 @@ fi
 # The command drains what the pipe held and ends; it got only a part of the 200 copies.
 # The command itself, not the program whose command line names it.
 command_runs() {
-    pgrep -f "^(sh -c )?perl .*$mark" >/dev/null
+    e2e_process_running "^(sh -c )?perl .*$mark"
 }
 command_ended() {
     ! command_runs
