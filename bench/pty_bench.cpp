@@ -3,7 +3,10 @@
 //
 //   quentaro_bench QUENTARO [--span SECONDS] [--repeats N] [--setup STATESET] [WHAT...]
 //
-// WHAT is any of idle-menu, idle-editor, bytes, latency (all of them by default).
+// WHAT is any of wakeups, idle-menu, idle-editor, bytes, latency, print (all of them by
+// default).
+// wakeups counts the program's wake-ups over 20 s (or --span) at the main menu and in the line
+// editor; idle-menu and idle-editor measure the CPU over 60 s (or --span).
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -180,8 +183,8 @@ CpuSample sampleCpu(pid_t pid) {
     return sample;
 }
 
-// A process that does nothing but wait 50 ms at a time on a pipe and a terminal, as the key
-// poll does: the floor that the machine sets for such a loop.
+// A process that does nothing but wait 50 ms at a time on a pipe and a terminal, as a polling
+// key loop would: what such a loop costs on this machine, for comparison.
 pid_t startBarePollLoop() {
     int fds[2];
     int master = -1;
@@ -230,8 +233,21 @@ void measureIdle(Program& program, const char* where, double span) {
                     percent(before.runSeconds, after.runSeconds, seconds),
                     percent(bareBefore.runSeconds, bareAfter.runSeconds, seconds));
     }
-    std::printf("; %.1f wake-ups/s\n",
-                static_cast<double>(after.switches - before.switches) / seconds);
+    std::printf("; %ld wake-ups\n", after.switches - before.switches);
+}
+
+// Wake-ups alone: the voluntary context switches of the program (each time it went to sleep
+// in a system call and came back) while it waits for a key with nothing happening.
+void measureWakeUps(Program& program, const char* where, double span) {
+    program.settle();
+    CpuSample before = sampleCpu(program.pid());
+    auto start = Clock::now();
+    while (msSince(start) < span * 1000.0) {
+        program.pump(static_cast<int>(std::max(1.0, span * 1000.0 - msSince(start))));
+    }
+    CpuSample after = sampleCpu(program.pid());
+    std::printf("idle wake-ups at the %s over %.0f s: %ld\n", where, msSince(start) / 1000.0,
+                after.switches - before.switches);
 }
 
 struct Stats {
@@ -260,18 +276,61 @@ void toLineEditor(Program& program) {
     program.settle();
 }
 
+// A statement of two lines, as the program writes one.
+void writeStatement(const fs::path& file) {
+    std::ofstream out(file, std::ios::binary);
+    out << "\"JOHN Q. PUBLIC\",\"44 ELM ROAD\",\"DECATUR, IL 62521\",100,\"L\",2\r\n"
+        << "\"03/01/89\",\"A1001\",\"WIDGETS\",25.5,0\r\n"
+        << "\"03/05/89\",\"\",\"PAYMENT\",0,40\r\n"
+        << "0,\"\",2\r\n";
+}
+
+// Loads the statement and prints the copies to PRINTER.PRN; returns the milliseconds from the
+// Enter of the count to the labels question, the key poll after every row included.
+double printRun(Program& program, const fs::path& folder, int copies) {
+    writeStatement(folder / "BENCH.STA");
+    fs::remove(folder / "PRINTER.PRN");
+    std::size_t mark = program.mark();
+    program.send("L");
+    program.waitFor("Enter Filename", mark);
+    program.settle(100);
+    mark = program.mark();
+    program.send("bench.sta\r");
+    program.waitFor("WIDGETS", mark);
+    program.settle(100);
+    mark = program.mark();
+    program.send("M");
+    program.waitFor("JOHN Q. PUBLIC", mark);
+    program.settle(100);
+    mark = program.mark();
+    program.send("P");
+    program.waitFor("Copies", mark);
+    program.settle(300);
+    program.send(std::to_string(copies));
+    program.settle(100);
+    mark = program.mark();
+    auto start = Clock::now();
+    program.send("\r");
+    program.waitFor("(Y/N)", mark, 600000);
+    double ms = msSince(start);
+    program.send("N");
+    program.settle();
+    return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: %s QUENTARO [--span SECONDS] [--repeats N] [--setup STATESET] "
-                     "[idle-menu] [idle-editor] [bytes] [latency]\n",
+                     "[wakeups] [idle-menu] [idle-editor] [bytes] [latency] [print]\n",
                      argv[0]);
         return 2;
     }
     std::string binary = fs::absolute(argv[1]).string();
     double span = 60;
+    double wakeSpan = 20;
     int repeats = 20;
     fs::path setup = fs::path(QUENTARO_SOURCE_DIR) / "data" / "STATESET";
     std::vector<std::string> what;
@@ -279,6 +338,7 @@ int main(int argc, char** argv) {
         std::string arg = argv[i];
         if (arg == "--span" && i + 1 < argc) {
             span = std::atof(argv[++i]);
+            wakeSpan = span;
         } else if (arg == "--repeats" && i + 1 < argc) {
             repeats = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--setup" && i + 1 < argc) {
@@ -288,7 +348,7 @@ int main(int argc, char** argv) {
         }
     }
     if (what.empty()) {
-        what = {"bytes", "latency", "idle-menu", "idle-editor"};
+        what = {"bytes", "latency", "print", "wakeups", "idle-menu", "idle-editor"};
     }
     signal(SIGPIPE, SIG_IGN);
 
@@ -300,11 +360,28 @@ int main(int argc, char** argv) {
         for (const std::string& item : what) {
             Program program(binary, folder);
             toMainMenu(program);
-            if (item == "idle-menu") {
+            if (item == "wakeups") {
+                measureWakeUps(program, "main menu", wakeSpan);
+                Program editor(binary, folder);
+                toMainMenu(editor);
+                toLineEditor(editor);
+                measureWakeUps(editor, "line editor", wakeSpan);
+            } else if (item == "idle-menu") {
                 measureIdle(program, "main menu", span);
             } else if (item == "idle-editor") {
                 toLineEditor(program);
                 measureIdle(program, "line editor", span);
+            } else if (item == "print") {
+                constexpr int kCopies = 20000;
+                std::vector<double> runs;
+                for (int i = 0; i < 3; ++i) {
+                    runs.push_back(printRun(program, folder, kCopies));
+                }
+                Stats run = stats(runs);
+                std::printf(
+                    "print run of %d copies to a file: %.0f ms median of 3 (%.2f us a "
+                    "copy)\n",
+                    kCopies, run.median, run.median * 1000.0 / kCopies);
             } else if (item == "bytes") {
                 std::vector<double> moves;
                 for (int i = 0; i < repeats; ++i) {

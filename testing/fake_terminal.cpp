@@ -1,6 +1,8 @@
 #include "testing/fake_terminal.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quentaro {
 
@@ -32,32 +34,29 @@ int FakeTerminal::keysLeft() const {
 
 std::string FakeTerminal::readKey(const TextScreen& /*screen*/, int waitMs) {
     ++presents_;
-    double wait = waitMs < 0 ? 0.05 : waitMs / 1000.0;
+    // The wait: quiet stretches pass on the clock until a key comes or the wait is over.
+    double wait = waitMs < 0 ? std::numeric_limits<double>::infinity() : waitMs / 1000.0;
     while (!script_.empty() && script_.front().gap > 0) {
         Step& step = script_.front();
-        if (waitMs < 0) {
-            // A blocking read sits through the whole quiet stretch.
-            if (clock_ != nullptr) {
-                clock_->advance(step.gap);
-            }
-            script_.pop_front();
-            continue;
-        }
+        double quiet = std::min(step.gap, wait);
         if (clock_ != nullptr) {
-            clock_->advance(wait);
+            clock_->advance(quiet);
         }
-        step.gap -= wait;
-        if (step.gap <= 1e-9) {
-            script_.pop_front();
+        step.gap -= quiet;
+        wait -= quiet;
+        if (step.gap > 1e-9) {
+            return "";  // the wait ended inside the quiet stretch
         }
-        return "";
+        script_.pop_front();
+        if (wait <= 1e-9 && waitMs >= 0) {
+            return "";  // it ended with the quiet stretch
+        }
     }
     if (script_.empty()) {
-        if (waitMs < 0 || ++emptyPolls_ > emptyPollsAllowed) {
+        // A read that would wait for a key the script does not have ends the test: quiet
+        // stretches are scripted with idle().
+        if (waitMs != 0 || ++emptyPolls_ > emptyPollsAllowed) {
             throw KeysExhausted();
-        }
-        if (clock_ != nullptr) {
-            clock_->advance(wait);
         }
         return "";
     }

@@ -25,7 +25,9 @@ struct KeysExhausted : std::runtime_error {
     KeysExhausted() : std::runtime_error("the key script is exhausted") {}
 };
 
-// A scripted keyboard for screen tests. Empty polls and pauses advance the fake clock.
+// A scripted keyboard for screen tests. The keys of the script are all waiting at once, except
+// where a quiet stretch (idle) stands between them: a read waits through it as far as its wait
+// goes, and the fake clock moves on with it and with every pause.
 class FakeTerminal : public Terminal {
   public:
     explicit FakeTerminal(FakeClock* clock = nullptr) : clock_(clock) {}
@@ -36,7 +38,8 @@ class FakeTerminal : public Terminal {
     void press(const std::string& key);
     // A stretch of the given seconds in which no key arrives.
     void idle(double seconds);
-    // Polls that may find no key after the script has run out, before KeysExhausted.
+    // Polls without waiting that may find no key after the script has run out, before
+    // KeysExhausted; a read that waits then throws it at once.
     int emptyPollsAllowed = 200;
 
     int beeps() const { return beeps_; }

@@ -21,6 +21,8 @@ class MemoryPrinter : public PrinterPort {
     int documentsBegun = 0;
     int documentsEnded = 0;
     int jobsEnded = 0;
+    int jobsStopped = 0;    // of jobsEnded: ended by a key
+    int jobsAbandoned = 0;  // of jobsEnded: ended by a fault
     // Where each sheet began: the bytes sent before it, and whose statement it is.
     struct Sheet {
         std::size_t offset = 0;
@@ -35,6 +37,14 @@ class MemoryPrinter : public PrinterPort {
     void endJob() override { ++jobsEnded; }
     void beginSheet(std::string_view customerName, std::string_view statementDate) override {
         sheets.push_back({bytes.size(), std::string(customerName), std::string(statementDate)});
+    }
+    void stopJob() override {
+        ++jobsStopped;
+        endJob();
+    }
+    void abandonJob() override {
+        ++jobsAbandoned;
+        endJob();
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "app/working_folder.h"
 #include "console/run_error.h"
+#include "console/terminal_signals.h"
 #include "files/setup_file.h"
 #include "files/statement_file.h"
 #include "model/balance.h"
@@ -16,11 +17,13 @@ namespace quentaro {
 
 namespace {
 
-// No screen and no keyboard: the key poll after each row finds no key, so nothing stops the
-// run. A question that waits for a key cannot be answered and abandons the command.
+// No screen and no keyboard: the key poll after each row finds no key, so only a signal that
+// ends the program stops the run. A question that waits for a key cannot be answered and
+// abandons the command.
 class BatchTerminal : public Terminal {
   public:
     std::string readKey(const TextScreen&, int waitMs) override {
+        throwIfEndSignal();
         if (waitMs < 0) {
             throw Abort();
         }

@@ -21,6 +21,7 @@
 #include "app/summary.h"
 #include "app/working_folder.h"
 #include "console/curses_terminal.h"
+#include "console/terminal_signals.h"
 #include "console/text.h"
 #include "files/setup_file.h"
 #include "model/app.h"
@@ -116,7 +117,9 @@ std::unique_ptr<PrinterPort> openPrinter(const Options& options, const fs::path&
     }
 }
 
-// Month-end batch printing: no terminal is touched, no key is read.
+// Month-end batch printing: no terminal is touched, no key is read. A signal ends the run
+// after the row being printed, or at once while it waits for the printer; the printer
+// command goes with it.
 int runBatch(const Options& options, const fs::path& workDir) {
     std::unique_ptr<PrinterPort> printer = openPrinter(options, workDir);
     if (!printer) {
@@ -124,7 +127,10 @@ int runBatch(const Options& options, const fs::path& workDir) {
     }
     SystemClock clock;
     try {
+        SignalHandlers signals;
         return runBatchPrint(options.files, options.copies, *printer, clock, workDir, std::cerr);
+    } catch (const TerminalSignal& signal) {
+        return 128 + signal.signal;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quentaro: internal error: %s\n", error.what());
         return kBatchFailed;

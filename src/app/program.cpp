@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <new>
@@ -199,6 +200,16 @@ int secondsSince(int mark, int now) {
     return ((now - mark) % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay;
 }
 
+// Seconds until the whole second of the time of day reaches the idle mark plus 180; at least a
+// millisecond, so that a wait always lets the clock reach that second.
+double secondsUntilIdle(App& app, int idleMark) {
+    double elapsed = app.clock.secondsOfDay() - idleMark;
+    if (elapsed < 0) {
+        elapsed += kSecondsPerDay;
+    }
+    return std::max(kIdleSeconds - elapsed, 0.001);
+}
+
 void placeCursor(App& app, const Highlight& highlight) {
     app.screen.locate(highlight.row, highlight.column);
     app.screen.setCursorVisible(false);
@@ -341,7 +352,11 @@ Screen runMenuKeyLoop(App& app) {
         if (app.menuKey == keys::kEnter) {
             return runHighlightedItem(app, highlight);
         }
-        app.menuKey = app.pollKey();
+        // The pass waits for a key, but no longer than until the idle screen's second; with a
+        // new statement to start it does not wait at all.
+        const bool startNow =
+            app.statement.newStatementMode == 1 || app.statement.newStatementMode == 2;
+        app.menuKey = startNow ? app.pollKey() : app.readKeyWithin(secondsUntilIdle(app, idleMark));
         moveHighlight(app, highlight, app.menuKey);
         // The cursor rests, hidden, on the highlighted item while the next key is awaited.
         placeCursor(app, highlight);
@@ -444,7 +459,8 @@ Screen showIdleScreen(App& app) {
     app.clearScreen();
     bool promptShown = false;
     for (;;) {
-        std::string key = app.pollKey();
+        // Once the prompt stands, an empty poll changes nothing: wait for a key.
+        std::string key = promptShown ? app.readKey() : app.pollKey();
         if (key == " ") {
             app.setColor(app.colors.normal);
             return Screen::MainMenu;

@@ -1,5 +1,8 @@
 #include "console/console.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace quentaro {
 
 namespace {
@@ -52,7 +55,14 @@ void Console::playBells() {
 
 std::string Console::pollKey() {
     playBells();
-    return terminal.readKey(screen, 50);
+    return terminal.readKey(screen, 0);
+}
+
+std::string Console::readKeyWithin(double seconds) {
+    playBells();
+    // Whole milliseconds, rounded up: the wait never ends before the moment it waits for.
+    double ms = std::ceil(std::clamp(seconds, 0.0, 86400.0) * 1000.0);
+    return terminal.readKey(screen, static_cast<int>(ms));
 }
 
 std::string Console::readKey() {

@@ -51,8 +51,10 @@ struct Console {
     int inputMaxColumn = kUsualInputMaxColumn;
     int inputStartCol = 1;
 
-    // Key poll: "" when no key is waiting (the terminal waits about 50 ms first).
+    // Key poll without waiting: the key that is waiting, or "" when there is none.
     std::string pollKey();
+    // Waits for one key, but at most the given seconds: "" when none came by then.
+    std::string readKeyWithin(double seconds);
     // Waits for one key and returns it whole (an extended key as its two characters).
     std::string readKey();
     // Single-key read: waits; an extended key gives the zero character alone.

@@ -3,34 +3,20 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
+#include "console/key_decoder.h"
 #include "console/terminal.h"
+#include "console/terminal_signals.h"
 #include "console/text_screen.h"
 
 struct screen;  // ncurses' SCREEN, kept out of this header with all of curses.h's macros
 
 namespace quentaro {
-
-// SIGTERM, SIGHUP, SIGINT or SIGQUIT arrived: the terminal is to be given back and the
-// program ended with status 128 + signal. Not a std::exception, so no screen swallows it.
-struct TerminalSignal {
-    int signal;
-};
-
-// The PC key for a key code that ncurses decoded (KEY_UP, KEY_F(1), ...): "" when the program
-// has no use for it.
-std::string pcKeyForCursesKey(int keyCode);
-// Alt with a letter or digit (or "-" and "="), as the PC gives it: zero and the Alt scan code.
-std::optional<std::string> altKey(int ch);
-// The PC key for an escape sequence that the terminfo entry did not know, given as the bytes
-// after the 27 ("[1~", "[1;5D", "OH"): "" when it is to be dropped.
-std::string pcKeyForEscapeSequence(std::string_view sequence);
-// Whether a byte ends a sequence that began with "[" (or, after "O", any byte does).
-bool endsEscapeSequence(std::string_view sequence);
 
 // Colour numbering of the real terminal. With 16 or more colours every PC (fg, bg) gets its
 // own pair with the bright foregrounds as colours 8..15; with 8 colours bright is A_BOLD and
@@ -47,7 +33,7 @@ int cursesColorIndex(int pcColor);
 class CursesTerminal : public Terminal {
   public:
     // Takes over the terminal on standard input and output. Throws std::runtime_error when
-    // they are not a terminal or the terminal type is unknown.
+    // they are not a terminal, the terminal type is unknown or it cannot place the cursor.
     CursesTerminal();
     ~CursesTerminal() override;
     CursesTerminal(const CursesTerminal&) = delete;
@@ -63,6 +49,8 @@ class CursesTerminal : public Terminal {
     ColorMode colorMode() const { return colorMode_; }
 
   private:
+    void setUpColors();
+    void learnTerminfoKeys();
     void present(const TextScreen& screen);
     void drawRow(int row, const std::array<Cell, TextScreen::kColumns>& cells);
     void showEnlargeRequest();
@@ -74,17 +62,22 @@ class CursesTerminal : public Terminal {
     // pass (negative: no limit).
     enum class Wake { Input, Signal, TimeUp };
     Wake waitForEvent(int timeoutMs, bool watchInput);
-    // Reads one ncurses key event within timeoutMs: a character (isKey false) or a key code.
-    bool nextEvent(int timeoutMs, int& value, bool& isKey);
-    std::optional<std::string> readEscape();
-    std::optional<std::string> translate(int value, bool isKey);
+    // Reads one ncurses event, waiting at most timeoutMs; false when none came.
+    bool nextEvent(int timeoutMs, TerminalEvent& event);
+    // Decodes what ncurses holds, reading on as long as a sequence is under way; nothing when
+    // ncurses has no more, or when what it had was dropped or refused.
+    std::optional<std::string> readQueuedKey();
 
+    std::unique_ptr<SignalHandlers> signals_;
     ::screen* screen_ = nullptr;
     bool active_ = false;
     ColorMode colorMode_ = ColorMode::None;
     int escapeDelayMs_ = 25;
+    KeyDecoder decoder_;
     // False once ncurses has said it holds no key: then only the terminal can bring one.
     bool inputQueued_ = true;
+    // When the terminal was last asked for input.
+    std::chrono::steady_clock::time_point lastLook_{};
 
     // What the terminal shows now, to copy only the rows that changed.
     std::array<std::array<Cell, TextScreen::kColumns>, TextScreen::kRows> shown_{};

@@ -13,7 +13,6 @@ constexpr char kEnter = 13;
 constexpr char kEscape = 27;
 constexpr char kBackspace = 8;
 constexpr char kQuote = 34;
-constexpr char kEndOfData = 26;
 constexpr std::size_t kStandardLineLength = 255;
 
 bool isExtended(const std::string& key, int scanCode) {
@@ -42,6 +41,29 @@ void dropLast(std::string& text) {
     }
 }
 
+int columnLimit(const Console& console) {
+    return console.inputMaxColumn == 0 ? kUsualInputMaxColumn : console.inputMaxColumn;
+}
+
+// The longest text the field keeps; one character more stands for an instant.
+std::size_t longestText(const Console& console) {
+    return static_cast<std::size_t>(std::max(0, columnLimit(console) - 1 - console.inputStartCol));
+}
+
+// The limit test acts on the next pass whatever the key: the cursor stands on the limit
+// column, or control codes of a text from elsewhere have let it outgrow the field.
+bool limitReached(const Console& console) {
+    return console.screen.cursorColumn() == columnLimit(console) ||
+           console.inputText.size() > longestText(console);
+}
+
+// What a field takes as typed text: characters, never a control code (only Backspace, Enter
+// and Escape mean something here) nor an extended key, whose zero byte would be stored.
+bool isTypedText(const std::string& key) {
+    return std::none_of(key.begin(), key.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 32; });
+}
+
 }  // namespace
 
 void LineEditor(Console& console) {
@@ -51,16 +73,15 @@ void LineEditor(Console& console) {
     std::string key;
     screen.setCursorVisible(true);
     while (key != std::string(1, kEnter)) {
-        key = console.pollKey();
+        // Only the limit test has something to do before a key arrives: its pass takes the
+        // key that is waiting, if any, and does not wait; every other pass waits for a key.
+        key = limitReached(console) ? console.pollKey() : console.readKey();
         if (console.inputMaxColumn == 0) {
             console.resetInputLimit();
         }
-        // The longest text the field keeps; one character more stands for an instant.
-        std::size_t longest = static_cast<std::size_t>(
-            std::max(0, console.inputMaxColumn - 1 - console.inputStartCol));
-        // The limit comes before any look at the key: whatever was read is lost. The length
-        // test catches control codes that move the cursor without keeping to the columns.
-        if (screen.cursorColumn() == console.inputMaxColumn || console.inputText.size() > longest) {
+        std::size_t longest = longestText(console);
+        // The limit comes before any look at the key: whatever was read is lost.
+        if (limitReached(console)) {
             key.clear();
             console.beep();
             if (screen.cursorColumn() > console.inputStartCol) {
@@ -83,9 +104,11 @@ void LineEditor(Console& console) {
         if (isExtended(key, 72) || isExtended(key, 77) || isExtended(key, 80)) {
             continue;
         }
-        // A double quote or code 26 cannot stand inside a text field of a data file; an
-        // echo that would pass the limit column would let the text outgrow the field.
-        if (key.find(kQuote) != std::string::npos || key.find(kEndOfData) != std::string::npos ||
+        // A double quote or code 26 cannot stand inside a text field of a data file, a control
+        // code or an extended key would act again on every display and print; an echo that
+        // would pass the limit column would let the text outgrow the field.
+        const bool isEnter = key == std::string(1, kEnter);
+        if (key.find(kQuote) != std::string::npos || (!isTypedText(key) && !isEnter) ||
             console.inputText.size() + key.size() > longest + 1) {
             key.clear();
             console.beep();

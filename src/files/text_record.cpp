@@ -10,6 +10,7 @@
 #include "console/run_error.h"
 #include "files/file_calls.h"
 #include "files/file_names.h"
+#include "files/regular_file.h"
 #include "files/safe_write.h"
 #include "model/errors.h"
 #include "model/numbers.h"
@@ -42,8 +43,8 @@ void TextRecordWriter::create(const fs::path& workDir, std::string_view typedNam
         }
     }
     if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            throw RunError(kErrorPathFileAccess);
+        if (!S_ISREG(st.st_mode)) {
+            throw RunError(kErrorPathFileAccess);  // a folder, a FIFO, a device
         }
         if (::access(target.c_str(), W_OK) != 0) {
             raiseSystemError(errno);
@@ -118,18 +119,13 @@ TextRecordReader::~TextRecordReader() {
 void TextRecordReader::open(const fs::path& workDir, std::string_view typedName) {
     close();
     const fs::path path = resolveFileName(workDir, typedName);
-    const int fd = fileCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    const int fd = openRegularFile(path.c_str());
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT && !isFolder(folderOf(path))) {
             throw RunError(kErrorPathNotFound);
         }
         raiseSystemError(error);
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        fileCalls().close(fd);
-        throw RunError(kErrorPathFileAccess);
     }
     fd_ = fd;
     buffer_.clear();

@@ -42,6 +42,10 @@ int errorNumberForErrno(int errnoValue) {
     }
 }
 
+int errorNumberForCreate(int errnoValue) {
+    return errnoValue == ENOENT ? kErrorPathNotFound : errorNumberForErrno(errnoValue);
+}
+
 void raiseSystemError(int errnoValue) {
     throw RunError(errorNumberForErrno(errnoValue));
 }

@@ -1,10 +1,12 @@
-// How the file system's failures become the program's error numbers.
+// The program's error numbers, and how the system's failures become them.
 #pragma once
 
 namespace quentaro {
 
 inline constexpr int kErrorIllegalFunctionCall = 5;
 inline constexpr int kErrorOverflow = 6;
+inline constexpr int kErrorDeviceTimeout = 24;
+inline constexpr int kErrorOutOfPaper = 27;
 inline constexpr int kErrorOutOfMemory = 7;
 inline constexpr int kErrorFileNotFound = 53;
 inline constexpr int kErrorDeviceIo = 57;
@@ -20,6 +22,10 @@ inline constexpr int kErrorPathNotFound = 76;
 // The error number for an errno value. ENOENT gives 53: the callers that know a folder is
 // missing raise 76 themselves.
 int errorNumberForErrno(int errnoValue);
+
+// The error number for an open that creates the file when it is missing: there ENOENT can only
+// mean that a folder of the path is missing (76).
+int errorNumberForCreate(int errnoValue);
 
 // Throws the RunError for an errno value.
 [[noreturn]] void raiseSystemError(int errnoValue);

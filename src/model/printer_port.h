@@ -34,6 +34,13 @@ class PrinterPort {
     // the bytes are the same with or without it, so the other destinations ignore it.
     virtual void beginSheet(std::string_view /*customerName*/, std::string_view /*statementDate*/) {
     }
+    // The user stopped the run with a key: what was sent stays sent, and the job ends without
+    // waiting for the printer. A command gets the end of its input and finishes on its own;
+    // how it ends no longer matters.
+    virtual void stopJob() { endJob(); }
+    // A fault ended the job: what was sent stays sent and nothing more is waited for (a command
+    // is ended at once). The caller drops a second fault that this may throw.
+    virtual void abandonJob() { endJob(); }
 };
 
 }  // namespace quentaro

@@ -21,9 +21,17 @@ void runPrintCommand(App& app, const std::function<void()>& body) {
 }
 
 void runPrintJob(App& app, const std::function<void(PrinterChannel&)>& body) {
-    PrinterChannel channel(app.printer, app.print.printerColumn);
-    try {
+    runStoppablePrintJob(app, [&body](PrinterChannel& channel) {
         body(channel);
+        return JobEnd::Printed;
+    });
+}
+
+void runStoppablePrintJob(App& app, const std::function<JobEnd(PrinterChannel&)>& body) {
+    PrinterChannel channel(app.printer, app.print.printerColumn);
+    JobEnd end = JobEnd::Printed;
+    try {
+        end = body(channel);
         channel.flush();
     } catch (...) {
         app.print.printerColumn = channel.column();
@@ -34,13 +42,17 @@ void runPrintJob(App& app, const std::function<void(PrinterChannel&)>& body) {
         } catch (const RunError&) {
         }
         try {
-            app.printer.endJob();
+            app.printer.abandonJob();
         } catch (const RunError&) {
         }
         throw;
     }
     app.print.printerColumn = channel.column();
-    app.printer.endJob();
+    if (end == JobEnd::Stopped) {
+        app.printer.stopJob();
+    } else {
+        app.printer.endJob();
+    }
 }
 
 }  // namespace quentaro

@@ -19,4 +19,9 @@ void runPrintCommand(App& app, const std::function<void()>& body);
 // that leaves.
 void runPrintJob(App& app, const std::function<void(PrinterChannel&)>& body);
 
+enum class JobEnd { Printed, Stopped };
+// The same for a job that a key can stop: when body says Stopped, the printer is not waited
+// for (PrinterPort::stopJob).
+void runStoppablePrintJob(App& app, const std::function<JobEnd(PrinterChannel&)>& body);
+
 }  // namespace quentaro

@@ -11,7 +11,10 @@ namespace {
 
 RunEnd printCopies(App& app) {
     RunEnd end = RunEnd::Finished;
-    runPrintJob(app, [&app, &end](PrinterChannel& channel) { end = printStatement(app, channel); });
+    runStoppablePrintJob(app, [&app, &end](PrinterChannel& channel) {
+        end = printStatement(app, channel);
+        return end == RunEnd::Stopped ? JobEnd::Stopped : JobEnd::Printed;
+    });
     return end;
 }
 

@@ -1,4 +1,5 @@
-// A printer reached as a character device (/dev/usb/lp0, /dev/lp0) or a named pipe.
+// A printer reached as a character device (/dev/usb/lp0, /dev/lp0) or a named pipe. While it
+// waits for the device, a signal that ends the program cuts the wait short (TerminalSignal).
 #pragma once
 
 #include <memory>

@@ -133,8 +133,37 @@ TEST_F(ConsoleTest, KeyPollGivesNothingOrTheWholeKey) {
     terminal.idle(0.05);
     EXPECT_EQ(console.pollKey(), keys::kUp);
     EXPECT_EQ(console.pollKey(), "");
+    // The poll does not wait: only a wait lets the quiet stretch pass.
+    EXPECT_EQ(clock.seconds, 36000);
+    EXPECT_EQ(console.readKeyWithin(0.05), "");
     terminal.type("a");
     EXPECT_EQ(console.pollKey(), "a");
+}
+
+TEST_F(ConsoleTest, AWaitEndsWithTheKeyOrAtItsTime) {
+    struct Case {
+        double quiet;  // seconds before the key arrives
+        double wait;   // seconds the read waits at most
+        std::string key;
+        double waited;  // seconds that passed on the clock
+    };
+    const Case cases[] = {
+        {0.3, 1, "k", 0.3},       {2, 1, "", 1}, {0, 0, "k", 0}, {0.5, 0, "", 0},
+        {179.5, 180, "k", 179.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quiet);
+        FakeClock caseClock;
+        WatchingTerminal keyboard(&caseClock);
+        Console reader(keyboard, caseClock);
+        if (c.quiet > 0) {
+            keyboard.idle(c.quiet);
+        }
+        keyboard.type("k");
+        double start = caseClock.seconds;
+        EXPECT_EQ(reader.readKeyWithin(c.wait), c.key);
+        EXPECT_NEAR(caseClock.seconds - start, c.waited, 1e-6);
+    }
 }
 
 TEST_F(ConsoleTest, WritingABellBeeps) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "console/curses_terminal.h"
+#include "console/key_decoder.h"
 
 namespace quentaro {
 namespace {
@@ -117,7 +118,8 @@ TEST(CursesKeys, SequencesTheTerminfoEntryDidNotKnow) {
         {"[2;5P", ""},
         {"O", ""},
         {"[", ""},
-        {"Ox", ""},
+        {"Oz", ""},
+        {"O2j", ""},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(endsEscapeSequence(c.sequence) || c.sequence.size() < 2) << c.sequence;

@@ -21,7 +21,6 @@ class LineEditorTest : public ConsoleTest {
 
 TEST_F(LineEditorTest, Consequences) {
     using namespace keys;
-    const std::string nul(1, '\0');
     struct Case {
         const char* name;
         int startColumn;
@@ -65,23 +64,23 @@ TEST_F(LineEditorTest, Consequences) {
          "b",
          0},
         {"up, right and down are ignored", 19, 74, {"a", kUp, kRight, kDown, "b", kEnter}, "ab", 0},
-        {"other extended keys are appended as two characters",
+        {"other extended keys are refused: their zero byte would be stored",
          19,
          74,
-         {"a", kHome, kEnd, kDelete, kF1, kEnter},
-         "a" + nul + "G" + nul + "O" + nul + "S" + nul + ";",
-         0},
+         {"a", kHome, kEnd, kDelete, kF1, extended(65), extended(30), "b", kEnter},
+         "ab",
+         6},
         {"an extended key that would pass the limit is refused",
          39,
          48,
          {"1", "2", "3", "4", "5", "6", "7", "8", kF1, kEnter},
          "12345678",
          1},
-        {"an extended key onto the limit loses its scan code",
+        {"an extended key next to the limit is refused like anywhere else",
          39,
          48,
-         {"1", "2", "3", "4", "5", "6", "7", kF1, kEnter, kEnter},
-         "1234567" + nul,
+         {"1", "2", "3", "4", "5", "6", "7", kF1, kEnter},
+         "1234567",
          1},
         {"the double quote and code 26 are refused",
          19,
@@ -101,7 +100,20 @@ TEST_F(LineEditorTest, Consequences) {
          {"1234567890", "12", kEnter},
          "12",
          1},
-        {"a tab is kept as code 9", 1, 77, {"a", "\t", "b", kEnter}, "a\tb", 0},
+        {"a tab is refused", 1, 77, {"a", "\t", "b", kEnter}, "ab", 1},
+        {"control codes are refused: only the keys themselves act",
+         19,
+         74,
+         {"a", "\f", "\v", "\a", "\n", "\x1c", "\x1d", "\x1e", "\x1f", "\x01", "b", kEnter},
+         "ab",
+         9},
+        {"a pasted block holding a control code is refused whole",
+         19,
+         74,
+         {"Main \x1b St", "x", kEnter},
+         "x",
+         1},
+        {"code 127 is the house glyph and is kept", 19, 74, {"\x7f", kEnter}, "\x7f", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,16 +239,39 @@ TEST_F(LineEditorTest, EmptyPollsChangeNothing) {
     EXPECT_EQ(columns(17, 19, 21), "ab ");
 }
 
-TEST_F(LineEditorTest, ControlCodesActOnTheScreenAndStayInTheText) {
-    // Code 29 moves the cursor left; the code itself is appended.
+TEST_F(LineEditorTest, ControlCodesAreRefusedAndNeverReachTheScreen) {
+    // Code 29 would move the cursor left and stay in the text to act again on every display.
     terminal.type(
         "ab\x1d"
-        "c\r");
+        "c\x0c\r");
     editAt(17, 19, 74);
-    EXPECT_EQ(console.inputText,
-              "ab\x1d"
-              "c");
-    EXPECT_EQ(columns(17, 19, 21), "ac ");
+    EXPECT_EQ(console.inputText, "abc");
+    EXPECT_EQ(columns(17, 19, 22), "abc ");
+    EXPECT_EQ(terminal.beeps(), 2);
+}
+
+TEST_F(LineEditorTest, WaitsForAKeyExceptWhereTheLimitTestActs) {
+    // The pass after a character that reached the limit column does not wait: a key already
+    // there is lost, and with none the extra character goes at once.
+    struct WaitRecorder : FakeTerminal {
+        std::vector<int> waits;
+        std::string readKey(const TextScreen& screen, int waitMs) override {
+            waits.push_back(waitMs);
+            return FakeTerminal::readKey(screen, waitMs);
+        }
+    };
+    WaitRecorder keyboard;
+    Console editor(keyboard, clock);
+    keyboard.type("12345678");
+    keyboard.type("9");
+    keyboard.idle(1);
+    keyboard.type("\r");
+    editor.screen.locate(17, 39);
+    editor.inputMaxColumn = 48;
+    LineEditor(editor);
+    EXPECT_EQ(editor.inputText, "12345678");
+    const std::vector<int> expected = {-1, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1};
+    EXPECT_EQ(keyboard.waits, expected);
 }
 
 TEST_F(LineEditorTest, NothingArrivingKeepsTheTextPastItsLimit) {

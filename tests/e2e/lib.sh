@@ -205,6 +205,19 @@ e2e_wait_file() {
     e2e_poll "the file $1" e2e_file_exists "$1"
 }
 
+# e2e_process_running REGEX: whether a process whose command line (arguments joined by blanks)
+# matches the extended regular expression is running (a zombie is not), read from /proc.
+e2e_process_running() {
+    local stat cmdline state
+    for stat in /proc/[0-9]*/stat; do
+        cmdline="$(tr '\0' ' ' 2>/dev/null <"${stat%/stat}/cmdline")" || continue
+        [[ "$cmdline" =~ $1 ]] || continue
+        state="$(sed 's/.*) //' "$stat" 2>/dev/null | cut -c1)" || continue
+        [ "$state" = Z ] || [ -z "$state" ] || return 0
+    done
+    return 1
+}
+
 e2e_alternate_on() {
     [ "$(e2e_format '#{alternate_on}')" = 1 ]
 }

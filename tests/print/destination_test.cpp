@@ -82,13 +82,18 @@ TEST(FileDestination, NoFileIsMadeUntilSomethingIsPrinted) {
 TEST(FileDestination, FileFaultsGiveTheFileErrorNumbers) {
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "FOLDER");
+    writeFile(dir.path() / "PLAIN.TXT", "");
     struct Case {
         std::string destination;
         int number;
     };
+    // The numbers of the one table of every file; the printer file is created when missing, so
+    // a name that is not there means a missing folder.
     const Case cases[] = {
         {"FOLDER", 75},
         {"MISSING/OUT.PRN", 76},
+        {"PLAIN.TXT/OUT.PRN", 76},
+        {std::string(300, 'X'), 64},
     };
     for (const Case& c : cases) {
         auto port = openPrinterDestination(c.destination, dir.path());

@@ -1,0 +1,40 @@
+// A printer that is a file: the bytes are appended to it.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "model/printer_port.h"
+
+namespace quentaro {
+
+// Opened at the first write of a job and closed at its end; created when missing. A file has no
+// status to read after each line, so the lines are collected and written in large pieces: one
+// system call per line would cost a hundred times the writing itself. Its failures are those
+// of any file (a missing folder 76, a full disk 61, ...). The printer channel collects lines
+// for a port that takes many and hands over large pieces, which are written as they come.
+class FilePrinter : public PrinterPort {
+  public:
+    explicit FilePrinter(std::filesystem::path path);
+    ~FilePrinter() override;
+    FilePrinter(const FilePrinter&) = delete;
+    FilePrinter& operator=(const FilePrinter&) = delete;
+
+    void write(std::string_view bytes) override;
+    void endJob() override;
+    bool takesManyLines() const override { return true; }
+
+  private:
+    static constexpr std::size_t kPieceSize = 64 * 1024;
+
+    void writePending();
+    void writeAll(std::string_view bytes);
+
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::string pending_;
+};
+
+}  // namespace quentaro

@@ -1,0 +1,270 @@
+#include "print/printer_pipe.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "console/run_error.h"
+#include "console/terminal_signals.h"
+#include "model/errors.h"
+#include "print/printer_wait.h"
+
+extern char** environ;
+
+namespace quentaro {
+
+namespace {
+
+// Whether the command has ended, waiting at most the given time. It is not reaped: while it is
+// a zombie its process id, and so its group's id, cannot go to another process.
+template <class C>
+bool waitForEnd(const C& command, double seconds, bool watchSignals) {
+    double deadline = monotonicSeconds() + seconds;
+    for (;;) {
+        siginfo_t info{};
+        int result =
+            ::waitid(P_PID, static_cast<id_t>(command.pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if ((result == 0 && info.si_pid == command.pid) || (result < 0 && errno == ECHILD)) {
+            return true;
+        }
+        double left = deadline - monotonicSeconds();
+        if (left <= 0) {
+            return false;
+        }
+        // Without a pidfd the wait goes in short steps.
+        pollfd entry{command.pidFd, POLLIN, 0};
+        int count = command.pidFd >= 0 ? 1 : 0;
+        int ms = milliseconds(command.pidFd >= 0 ? left : std::min(left, 0.05));
+        if (watchSignals) {
+            pollWatchingSignals(&entry, count, ms);
+        } else {
+            ::poll(&entry, static_cast<nfds_t>(count), ms);
+        }
+    }
+}
+
+// Reaps an ended command and returns its status. Whatever it left running in its process group
+// goes with it, so that no printer command outlives its job.
+template <class C>
+int reap(C& command) {
+    siginfo_t info{};
+    int status = 0;
+    if (::waitid(P_PID, static_cast<id_t>(command.pid), &info, WEXITED | WNOWAIT) == 0) {
+        ::kill(-command.pid, SIGKILL);
+        while (::waitpid(command.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (command.pidFd >= 0) {
+        ::close(command.pidFd);
+    }
+    command.pid = -1;
+    command.pidFd = -1;
+    return status;
+}
+
+// Ends the commands and their process groups: SIGTERM, a grace to end on their own, SIGKILL,
+// and reaps them.
+template <class C>
+void endCommands(std::vector<C>& commands) {
+    for (const C& command : commands) {
+        if (!waitForEnd(command, 0, false)) {
+            ::kill(-command.pid, SIGTERM);
+        }
+    }
+    double deadline = monotonicSeconds() + kCommandGraceSeconds;
+    for (const C& command : commands) {
+        waitForEnd(command, std::max(deadline - monotonicSeconds(), 0.0), false);
+    }
+    for (C& command : commands) {
+        ::kill(-command.pid, SIGKILL);
+        reap(command);
+    }
+    commands.clear();
+}
+
+}  // namespace
+
+PipePrinter::PipePrinter(std::string command, std::filesystem::path workDir, double timeoutSeconds)
+    : command_(std::move(command)), workDir_(std::move(workDir)), timeoutSeconds_(timeoutSeconds) {
+    // A command that goes away must give an error number, not end the program.
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+PipePrinter::~PipePrinter() {
+    closePipe();
+    if (readFd_ >= 0) {
+        ::close(readFd_);
+    }
+    if (running()) {
+        finishing_.push_back(std::exchange(job_, Command{}));
+    }
+    endCommands(finishing_);
+}
+
+std::size_t PipePrinter::commandsNotReaped() {
+    reapFinished();
+    return finishing_.size() + (running() ? 1 : 0);
+}
+
+void PipePrinter::write(std::string_view bytes) {
+    if (jobFault_ != 0) {
+        throw RunError(jobFault_);
+    }
+    if (!running()) {
+        start();
+    }
+    double deadline = monotonicSeconds() + timeoutSeconds_;
+    while (!bytes.empty()) {
+        ssize_t n = ::write(writeFd_, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            deadline = monotonicSeconds() + timeoutSeconds_;  // it takes bytes
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if ((n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) || waitForEnd(job_, 0, false)) {
+            fail(kErrorDeviceIo);  // it has gone before it took every byte
+        }
+        // The pipe is full: the command reads slowly, or has stopped reading.
+        double left = deadline - monotonicSeconds();
+        if (left <= 0) {
+            fail(kErrorDeviceTimeout);
+        }
+        pollfd entries[2] = {{writeFd_, POLLOUT, 0}, {job_.pidFd, POLLIN, 0}};
+        int count = job_.pidFd >= 0 ? 2 : 1;
+        pollWatchingSignals(entries, count, milliseconds(std::min(left, 0.1)));
+    }
+}
+
+void PipePrinter::endJob() {
+    if (jobFault_ != 0) {
+        throw RunError(std::exchange(jobFault_, 0));
+    }
+    if (!running()) {
+        return;
+    }
+    closePipe();
+    if (!waitForEnd(job_, timeoutSeconds_, true)) {
+        abandonJob();
+        throw RunError(kErrorDeviceTimeout);
+    }
+    int unread = 0;
+    if (::ioctl(readFd_, FIONREAD, &unread) != 0) {
+        unread = 0;
+    }
+    ::close(std::exchange(readFd_, -1));
+    int status = reap(job_);
+    if (unread > 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw RunError(kErrorDeviceIo);
+    }
+}
+
+void PipePrinter::stopJob() {
+    jobFault_ = 0;
+    if (!running()) {
+        return;
+    }
+    closePipe();
+    ::close(std::exchange(readFd_, -1));
+    if (waitForEnd(job_, 0, false)) {
+        reap(job_);
+    } else {
+        finishing_.push_back(std::exchange(job_, Command{}));
+    }
+}
+
+void PipePrinter::abandonJob() {
+    jobFault_ = 0;
+    closePipe();
+    if (readFd_ >= 0) {
+        ::close(std::exchange(readFd_, -1));
+    }
+    if (running()) {
+        std::vector<Command> job = {std::exchange(job_, Command{})};
+        endCommands(job);
+    }
+}
+
+void PipePrinter::fail(int number) {
+    abandonJob();
+    jobFault_ = number;
+    throw RunError(number);
+}
+
+void PipePrinter::start() {
+    reapFinished();
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        throw RunError(errorNumberForErrno(errno));
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(&actions, workDir_.c_str());
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGTSTP}) {
+        sigaddset(&defaults, signal);
+    }
+    sigset_t noMask;
+    sigemptyset(&noMask);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &noMask);
+    // A session of its own is a process group of its own, without a terminal.
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+    std::string shell = "sh";
+    std::string option = "-c";
+    char* argv[] = {shell.data(), option.data(), command_.data(), nullptr};
+    pid_t pid = 0;
+    int result = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (result != 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw RunError(kErrorDeviceIo);
+    }
+    job_.pid = pid;
+#ifdef SYS_pidfd_open
+    job_.pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#endif
+    readFd_ = fds[0];
+    writeFd_ = fds[1];
+    ::fcntl(writeFd_, F_SETFL, ::fcntl(writeFd_, F_GETFL) | O_NONBLOCK);
+}
+
+void PipePrinter::closePipe() {
+    if (writeFd_ >= 0) {
+        ::close(std::exchange(writeFd_, -1));
+    }
+}
+
+// Commands left to finish are collected, without waiting, once they have.
+void PipePrinter::reapFinished() {
+    std::erase_if(finishing_, [](Command& command) {
+        if (!waitForEnd(command, 0, false)) {
+            return false;
+        }
+        reap(command);
+        return true;
+    });
+}
+
+}  // namespace quentaro

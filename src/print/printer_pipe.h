@@ -1,0 +1,71 @@
+// A printer reached through a command ("|lp -o raw"): the bytes of each job go to one run of it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/printer_port.h"
+
+namespace quentaro {
+
+// How long an ended command's process group gets after SIGTERM before SIGKILL.
+inline constexpr double kCommandGraceSeconds = 0.5;
+
+// The command runs through /bin/sh in the working folder, in a session and process group of its
+// own, with no terminal: its output and error output go to /dev/null, so nothing it says lands
+// on the screen. It is started at the first write of a job and gets the end of its input at the
+// job's end.
+//
+// A command that takes nothing for the time-out, or that does not end within that time once its
+// input has ended, has hung: error 24. One that has ended before it took every
+// byte, or that ends with a status other than 0, failed: error 57 (the parent keeps the reading
+// end of the pipe too, to tell whether bytes were left unread). A hung or failed command's whole
+// group is ended (SIGTERM, then SIGKILL after kCommandGraceSeconds) and reaped; a stopped job's
+// command is left to finish and reaped later without waiting; at the end of the program no
+// command is left running. While it waits for the command, a signal that ends the program cuts
+// the wait short (TerminalSignal).
+class PipePrinter : public PrinterPort {
+  public:
+    // timeoutSeconds: how long the command may take nothing (kDeviceTimeoutSeconds).
+    PipePrinter(std::string command, std::filesystem::path workDir, double timeoutSeconds);
+    ~PipePrinter() override;
+    PipePrinter(const PipePrinter&) = delete;
+    PipePrinter& operator=(const PipePrinter&) = delete;
+
+    void write(std::string_view bytes) override;
+    void endJob() override;
+    void stopJob() override;
+    void abandonJob() override;
+
+    // Commands started and not yet reaped: the job's and those left to finish.
+    std::size_t commandsNotReaped();
+
+  private:
+    struct Command {
+        pid_t pid = -1;
+        int pidFd = -1;  // readable once the command has ended (-1 without pidfd support)
+    };
+
+    bool running() const { return job_.pid > 0; }
+    void start();
+    void closePipe();
+    // Ends the job's command and throws the fault; every later write of the job throws it too.
+    [[noreturn]] void fail(int number);
+    void reapFinished();
+
+    std::string command_;
+    std::filesystem::path workDir_;
+    double timeoutSeconds_;
+    Command job_;
+    int readFd_ = -1;
+    int writeFd_ = -1;
+    int jobFault_ = 0;
+    std::vector<Command> finishing_;
+};
+
+}  // namespace quentaro
