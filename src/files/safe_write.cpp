@@ -114,11 +114,7 @@ SafeFileWrite::SafeFileWrite(const fs::path& folder) {
             break;
         }
     }
-    const int error = errno;
-    if (error == ENOENT) {
-        throw RunError(kErrorPathNotFound);
-    }
-    raiseSystemError(error);
+    throw RunError(errorNumberForCreate(errno));
 }
 
 SafeFileWrite::~SafeFileWrite() {

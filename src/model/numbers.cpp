@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/run_error.h"
+#include "model/errors.h"
 
 namespace quentaro {
 namespace {
@@ -470,14 +471,14 @@ float toSingle(double value) {
     // Values from FLT_MAX plus half a unit up round to infinity: they do not fit a single.
     static const double limit = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
     if (std::isfinite(value) && std::fabs(value) >= limit) {
-        throw RunError(6);
+        throw RunError(kErrorOverflow);
     }
     return static_cast<float>(value);
 }
 
 std::int16_t toInteger16(double value) {
     if (!(std::fabs(value) < 40000)) {
-        throw RunError(6);
+        throw RunError(kErrorOverflow);
     }
     double rounded = std::floor(value);
     const double rest = value - rounded;
@@ -485,7 +486,7 @@ std::int16_t toInteger16(double value) {
         rounded += 1;
     }
     if (rounded < -32768 || rounded > 32767) {
-        throw RunError(6);
+        throw RunError(kErrorOverflow);
     }
     return static_cast<std::int16_t>(rounded);
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "console/run_error.h"
+#include "model/errors.h"
 #include "model/numbers.h"
 
 namespace quentaro {
@@ -64,7 +65,7 @@ void PrinterChannel::sendNumber(double value) {
 
 void PrinterChannel::sendCode(std::int16_t code) {
     if (code < 0 || code > 255) {
-        throw RunError(5);
+        throw RunError(kErrorIllegalFunctionCall);
     }
     const char byte = static_cast<char>(code);
     sendText(std::string_view(&byte, 1));
