@@ -39,7 +39,7 @@ void exportStatement(CsvWriter& csv, const std::string& file, Statement& stateme
     csv.empty();
     csv.amount(statement.balanceForward);
     csv.endRecord();
-    for (int i = 1; i <= statement.lineCount && i <= kMaxLines; ++i) {
+    for (int i = 1; i <= linesInUse(statement); ++i) {
         const TransactionLine& line = statement.lines[i];
         csv.pcText(file);
         csv.pcText(statement.customerName);

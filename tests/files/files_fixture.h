@@ -18,6 +18,7 @@
 
 #include "console/run_error.h"
 #include "testing/app_harness.h"
+#include "testing/error_of.h"
 
 namespace quentaro::testing {
 
@@ -48,15 +49,7 @@ inline std::vector<std::string> entryNames(const fs::path& folder) {
     return names;
 }
 
-// The error number a call throws, 0 when it returns.
-inline int errorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const RunError& error) {
-        return error.number;
-    }
-    return 0;
-}
+using quentaro::errorOf;
 
 inline constexpr int kChildSkipped = 254;
 

@@ -10,23 +10,13 @@
 #include "print/printer_destination.h"
 #include "print/printer_device.h"
 #include "print_fixture.h"
+#include "testing/error_of.h"
 
 namespace quentaro::test {
 namespace {
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// The error number a call ends with; 0 when it goes through.
-template <typename F>
-int errorOf(F&& call) {
-    try {
-        call();
-    } catch (const RunError& error) {
-        return error.number;
-    }
-    return 0;
 }
 
 void printJob(PrinterPort& port, const std::vector<std::string>& lines) {

@@ -14,6 +14,7 @@
 #include "print/printer_device.h"
 #include "print/printer_pipe.h"
 #include "print_fixture.h"
+#include "testing/error_of.h"
 
 namespace quentaro::test {
 namespace {
@@ -57,16 +58,6 @@ std::vector<pid_t> waitForPids(const std::filesystem::path& file, std::size_t co
 
 // A command that starts a child in its own process group, notes both ids and takes nothing.
 constexpr const char* kHungCommand = "sleep 1000 & echo $$ >> PIDS; echo $! >> PIDS; wait";
-
-template <typename F>
-int errorOf(F&& call) {
-    try {
-        call();
-    } catch (const RunError& error) {
-        return error.number;
-    }
-    return 0;
-}
 
 // A killed process needs a moment to go: each gets up to 2 s.
 void expectAllEnded(const std::vector<pid_t>& pids) {
