@@ -139,7 +139,7 @@ void SafeFileWrite::keepStandingOf(const struct stat& old) {
     ::fchmod(fd_, old.st_mode & 07777);
 }
 
-bool SafeFileWrite::commit(const fs::path& target, Placing placing, bool syncFolderToo) {
+void SafeFileWrite::finish() {
     if (!synced_) {
         syncFile(fd_);
         ::fstat(fd_, &status_);
@@ -148,6 +148,10 @@ bool SafeFileWrite::commit(const fs::path& target, Placing placing, bool syncFol
         closeFile(fd);
         synced_ = true;
     }
+}
+
+bool SafeFileWrite::commit(const fs::path& target, Placing placing, bool syncFolderToo) {
+    finish();
     if (placing == Placing::KeepExisting) {
         if (!renameWithoutReplacing(path_, target)) {
             return false;

@@ -29,6 +29,9 @@ class SafeFileWrite {
     // and group.
     void keepStandingOf(const struct stat& old);
 
+    // Syncs and closes the file, once; commit() does it first when it has not been done.
+    void finish();
+
     enum class Placing {
         Replace,       // an existing file of the name is replaced
         KeepExisting,  // an existing file of the name stays; commit() returns false

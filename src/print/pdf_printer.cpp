@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #include "console/run_error.h"
 #include "console/text.h"
 #include "files/file_calls.h"
+#include "files/safe_write.h"
 
 namespace quentaro {
 
@@ -26,8 +28,9 @@ constexpr int kMostNameAttempts = 1000;
 constexpr const char* kCustomerField = "{customer}";
 constexpr const char* kDateField = "{date}";
 
-int writeErrorNumber(int error) {
-    return error == ENOSPC || error == EDQUOT ? kDiskFull : kPrinterIoError;
+// A document's write fails as the printer does: a full disk is 61, every other failure 57.
+int pdfErrorNumber(int fileErrorNumber) {
+    return fileErrorNumber == kDiskFull ? kDiskFull : kPrinterIoError;
 }
 
 // The plain letters of the accented ones of CP437 128..165; empty: no letter.
@@ -68,87 +71,6 @@ std::string numbered(const std::string& stem, long number, const std::string& ex
     digits.insert(0, digits.size() < 4 ? 4 - digits.size() : 0, '0');
     return stem + "-" + digits + extension;
 }
-
-// Gives the file the name, failing with EEXIST rather than replacing a file.
-bool moveWithoutReplacing(const fs::path& from, const fs::path& to, int& error) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    error = errno;
-    if (error != EINVAL && error != ENOSYS) {
-        return false;
-    }
-    // A file system without the no-replace rename: a hard link cannot replace either.
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        error = errno;
-        return false;
-    }
-    ::unlink(from.c_str());
-    return true;
-}
-
-// A new temporary file in the folder, removed again unless it was given its name.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(const fs::path& destination) {
-        static unsigned counter = 0;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            path_ = destination;
-            path_.replace_filename("." + destination.filename().string() + "." +
-                                   std::to_string(getpid()) + "." + std::to_string(++counter) +
-                                   ".tmp");
-            fd_ = fileCalls().open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0) {
-                return;
-            }
-            if (errno != EEXIST) {
-                throw RunError(writeErrorNumber(errno));
-            }
-        }
-        throw RunError(kPrinterIoError);
-    }
-    ~TemporaryFile() {
-        if (fd_ >= 0) {
-            fileCalls().close(fd_);
-        }
-        if (!named_) {
-            ::unlink(path_.c_str());
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    void write(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t n = fileCalls().write(fd_, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                throw RunError(writeErrorNumber(n < 0 ? errno : ENOSPC));
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
-    // The one sync of the document: its bytes are on the disk before it has a name.
-    void finish() {
-        if (fileCalls().fsync(fd_) != 0) {
-            throw RunError(writeErrorNumber(errno));
-        }
-        const int fd = fd_;
-        fd_ = -1;
-        if (fileCalls().close(fd) != 0) {
-            throw RunError(writeErrorNumber(errno));
-        }
-    }
-    const fs::path& path() const { return path_; }
-    void named() { named_ = true; }
-
-  private:
-    fs::path path_;
-    int fd_ = -1;
-    bool named_ = false;
-};
 
 }  // namespace
 
@@ -247,30 +169,27 @@ void DocumentNames::readFolder() {
     }
 }
 
-fs::path DocumentNames::claim(const fs::path& file, const std::string& stem, bool plainFirst) {
-    int error = 0;
-    if (plainFirst) {
-        const fs::path name = folder_ / (stem + extension_);
-        if (moveWithoutReplacing(file, name, error)) {
-            return name;
+fs::path DocumentNames::claim(SafeFileWrite& file, const std::string& stem, bool plainFirst) {
+    try {
+        if (plainFirst) {
+            const fs::path name = folder_ / (stem + extension_);
+            if (file.commit(name, SafeFileWrite::Placing::KeepExisting, false)) {
+                return name;
+            }
         }
-        if (error != EEXIST) {
-            throw RunError(writeErrorNumber(error));
+        if (!folderRead_) {
+            readFolder();
         }
-    }
-    if (!folderRead_) {
-        readFolder();
-    }
-    long& highest = highest_[stem];
-    for (int attempt = 0; attempt < kMostNameAttempts; ++attempt) {
-        const fs::path name = folder_ / numbered(stem, ++highest, extension_);
-        if (moveWithoutReplacing(file, name, error)) {
-            return name;
+        long& highest = highest_[stem];
+        for (int attempt = 0; attempt < kMostNameAttempts; ++attempt) {
+            const fs::path name = folder_ / numbered(stem, ++highest, extension_);
+            if (file.commit(name, SafeFileWrite::Placing::KeepExisting, false)) {
+                return name;
+            }
+            // Another program took the number meanwhile: the next one.
         }
-        if (error != EEXIST) {
-            throw RunError(writeErrorNumber(error));
-        }
-        // Another program took the number meanwhile: the next one.
+    } catch (const RunError& error) {
+        throw RunError(pdfErrorNumber(error.number));
     }
     throw RunError(kPrinterIoError);
 }
@@ -365,16 +284,21 @@ void PdfPrinter::writeFile() {
         info.title += (info.title.empty() ? "" : ", ") + date_;
     }
     info.author = author_;
-    TemporaryFile file(destination_);
-    pdf->save(info, [&file](std::string_view piece) { file.write(piece); });
-    file.finish();
+    std::optional<SafeFileWrite> file;
+    try {
+        file.emplace(folderOf(destination_));
+        pdf->save(info, [&file](std::string_view piece) { file->write(piece); });
+        // The one sync of the document: its bytes are on the disk before it has a name.
+        file->finish();
+    } catch (const RunError& error) {
+        throw RunError(pdfErrorNumber(error.number));
+    }
     std::string stem = stem_;
     if (perStatement_) {
         replaceAll(stem, kCustomerField, fileNameOfCustomer(customer_));
         replaceAll(stem, kDateField, fileNameOfDate(date_));
     }
-    const fs::path name = names_.claim(file.path(), stem, perStatement_);
-    file.named();
+    const fs::path name = names_.claim(*file, stem, perStatement_);
     written_.push_back(name);
     folderSyncDue_ = true;
     if (made_) {
@@ -433,6 +357,8 @@ void PdfPrinter::syncFolder() {
 }
 
 std::unique_ptr<PrinterPort> openPdfPrinter(const fs::path& destination, Paper paper) {
+    // What a program killed while it wrote a document left in the folder.
+    removeLeftoverTemporaryFiles(folderOf(destination));
     return std::make_unique<PdfPrinter>(destination, paper);
 }
 

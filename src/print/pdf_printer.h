@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files/safe_write.h"
 #include "model/printer_port.h"
 #include "print/page_renderer.h"
 #include "print/pdf_document.h"
@@ -39,13 +40,12 @@ class DocumentNames {
   public:
     DocumentNames(std::filesystem::path folder, std::string extension);
 
-    // Gives `file`, a finished temporary file in the folder, the first free name: STEM and the
+    // Gives `file`, a temporary file in the folder, synced, the first free name: STEM and the
     // extension when `plainFirst`; otherwise, or when that is taken, STEM-0001, STEM-0002 ...
     // from one above the highest number of that stem in the folder. A file is never replaced:
     // when another program took a name meanwhile, the number counts on. Returns the name.
     // Throws RunError 57 when no name can be given.
-    std::filesystem::path claim(const std::filesystem::path& file, const std::string& stem,
-                                bool plainFirst);
+    std::filesystem::path claim(SafeFileWrite& file, const std::string& stem, bool plainFirst);
 
   private:
     void readFolder();

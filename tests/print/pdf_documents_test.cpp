@@ -2,6 +2,8 @@
 // numbered once per run, synced once each, never half written, and the destination checked at
 // start-up.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <set>
@@ -243,6 +245,23 @@ TEST_F(PdfDocuments, AFailedWriteLeavesNoHalfDocument) {
             fs::create_directories(dir / "out");
         }
     }
+}
+
+// A document is written under a temporary name first; a program killed meanwhile leaves it, and
+// the next program that prints to the folder removes it. A running program's file stays.
+TEST_F(PdfDocuments, OpeningTheDestinationRemovesWhatAnEndedProgramLeft) {
+    const pid_t ended = ::fork();
+    if (ended == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(ended, nullptr, 0);
+    const std::string left = ".QUENTARO-" + std::to_string(ended) + "-1.TMP";
+    const std::string running = ".QUENTARO-1-2.TMP";
+    std::ofstream(dir / "out" / left) << "half";
+    std::ofstream(dir / "out" / running) << "half";
+    const std::unique_ptr<PrinterPort> printer = openPdfPrinter(dir / "out" / "X.pdf", Paper::A4);
+    EXPECT_FALSE(fs::exists(dir / "out" / left));
+    EXPECT_TRUE(fs::exists(dir / "out" / running));
 }
 
 TEST_F(PdfDocuments, DestinationIsCheckedAtStartUp) {

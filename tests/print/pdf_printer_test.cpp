@@ -244,10 +244,10 @@ TEST(DocumentNames, NumbersBesideTheDestination) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DocumentNames names(dir, c.extension);
-        const fs::path temp = dir / ".temp";
-        std::ofstream(temp) << "new";
+        SafeFileWrite temp(dir);
+        temp.write("new");
         EXPECT_EQ(names.claim(temp, c.stem, c.plainFirst), dir / c.name);
-        EXPECT_FALSE(fs::exists(temp));
+        EXPECT_FALSE(fs::exists(temp.temporaryPath()));
         std::ifstream in(dir / c.name);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
     }
@@ -256,7 +256,8 @@ TEST(DocumentNames, NumbersBesideTheDestination) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "SMITH-2026-03-15.pdf");
     DocumentNames missing(dir / "missing", ".pdf");
     try {
-        missing.claim(dir / "missing" / ".temp", "X", false);
+        SafeFileWrite temp(dir);
+        missing.claim(temp, "X", false);
         ADD_FAILURE() << "no error";
     } catch (const RunError& e) {
         EXPECT_EQ(e.number, 57);
