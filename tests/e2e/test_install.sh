@@ -101,7 +101,8 @@ e2e_expect_eq "package file" "quentaro_${version}_$(dpkg --print-architecture).d
     "$(basename "$deb")"
 dpkg-deb -c "$deb" >"$E2E_DIR/contents"
 for file in ./usr/bin/quentaro ./usr/share/man/man1/quentaro.1 ./usr/share/quentaro/STATESET \
-    ./usr/share/doc/quentaro/README.md ./usr/share/doc/quentaro/LICENSE; do
+    ./usr/share/doc/quentaro/README.md ./usr/share/doc/quentaro/LICENSE \
+    ./usr/share/doc/quentaro/copyright; do
     grep -qE " $file\$" "$E2E_DIR/contents" || e2e_fail "the package does not hold $file"
 done
 e2e_expect_eq "Package" quentaro "$(dpkg-deb -f "$deb" Package)"
