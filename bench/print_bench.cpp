@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -156,6 +157,11 @@ class NullPort : public quentaro::PrinterPort {
   public:
     std::size_t bytes = 0;
     void write(std::string_view data) override { bytes += data.size(); }
+    void writeGathered(std::span<const std::string_view> pieces) override {
+        for (std::string_view piece : pieces) {
+            bytes += piece.size();
+        }
+    }
     bool takesManyLines() const override { return true; }
 };
 

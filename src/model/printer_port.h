@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,15 @@ class PrinterPort {
     // Sends bytes (the printer channel sends one line at a time). A fault throws RunError:
     // 27 out of paper, 57 device I/O error, 24 device time-out.
     virtual void write(std::string_view bytes) = 0;
+    // Sends the pieces one after the other, as one write of them joined. A port that takes many
+    // lines may write them from where they lie, without joining them first (a file: writev).
+    virtual void writeGathered(std::span<const std::string_view> pieces) {
+        std::string joined;
+        for (std::string_view piece : pieces) {
+            joined.append(piece);
+        }
+        write(joined);
+    }
     // A destination with nothing to report after each line (a file) takes many whole lines in
     // one write: the printer channel then hands them over in large pieces (the first line at
     // once, the rest when the job ends) instead of one write per line.

@@ -72,9 +72,35 @@ void PrinterChannel::sendCode(std::int16_t code) {
 }
 
 void PrinterChannel::flush() {
-    if (!line_.empty()) {
+    if (!line_.empty() || !recorded_.empty()) {
         handOver();
     }
+}
+
+void PrinterChannel::addRecorded(std::string_view bytes) {
+    if (line_.size() > ownMark_) {
+        recorded_.push_back({nullptr, ownMark_, line_.size() - ownMark_});
+        ownMark_ = line_.size();
+    }
+    recorded_.push_back({bytes.data(), 0, bytes.size()});
+    recordedEnd_ = bytes.data() + bytes.size();
+    recordedBytes_ += bytes.size();
+}
+
+void PrinterChannel::keepRecorded() {
+    if (recorded_.empty()) {
+        return;
+    }
+    Bytes kept(std::max(line_.capacity(), collected()));
+    for (const Piece& piece : recorded_) {
+        kept.append({piece.recorded ? piece.recorded : line_.data() + piece.offset, piece.size});
+    }
+    kept.append(line_.view().substr(ownMark_));
+    line_ = std::move(kept);
+    recorded_.clear();
+    ownMark_ = 0;
+    recordedBytes_ = 0;
+    recordedEnd_ = nullptr;
 }
 
 void PrinterChannel::writeRecorded(const LineRecording& lines, std::size_t first,
@@ -96,11 +122,29 @@ void PrinterChannel::handOver() {
     // The line is gone once handed over, also when the port fails on it: nothing of it is
     // sent a second time.
     struct Clear {
-        Bytes& line;
-        ~Clear() { line.clear(); }
-    } clear{line_};
+        PrinterChannel& channel;
+        ~Clear() {
+            channel.line_.clear();
+            channel.recorded_.clear();
+            channel.ownMark_ = 0;
+            channel.recordedBytes_ = 0;
+            channel.recordedEnd_ = nullptr;
+        }
+    } clear{*this};
     firstHandedOver_ = true;
-    port_.write(line_.view());
+    if (recorded_.empty()) {
+        port_.write(line_.view());
+        return;
+    }
+    gathered_.clear();
+    for (const Piece& piece : recorded_) {
+        gathered_.emplace_back(piece.recorded ? piece.recorded : line_.data() + piece.offset,
+                               piece.size);
+    }
+    if (line_.size() > ownMark_) {
+        gathered_.push_back(line_.view().substr(ownMark_));
+    }
+    port_.writeGathered(gathered_);
 }
 
 }  // namespace quentaro

@@ -20,11 +20,16 @@ class LineRecording;
 // only a line end resets the counter. Bytes are collected and handed to the port one whole
 // line at a time, at each line end; a port that takes many lines in one write (a file) gets
 // its first line at once and then pieces of at least kCollectedBytes, the rest at flush().
+// Recorded lines sent to such a port are not copied: the piece points into the recording
+// (see sendRecorded) and goes to the port as one gathered write.
 class PrinterChannel {
   public:
     // Few system calls for a long run, and few fresh pages for the buffer: in a new process
     // each page costs about as much as writing 10 KB.
     static constexpr std::size_t kCollectedBytes = 256 * 1024;
+    // The lines of a smaller recording are copied: for the kernel a part of a gathered write
+    // costs about as much as copying a few hundred bytes.
+    static constexpr std::size_t kGatheredAtLeast = 1024;
 
     explicit PrinterChannel(PrinterPort& port, int startColumn = 0);
 
@@ -67,17 +72,41 @@ class PrinterChannel {
     // Sends lines first to last - 1 of a recording as they were recorded: one write each, or
     // collected for a port that takes many lines. Only at column 0, and only lines that a
     // channel recorded from column 0: the port then gets what sending the same texts here
-    // would give. The counter stays 0.
+    // would give. The counter stays 0. What is collected points into the recording: it must
+    // stay alive and unchanged until handOverRecorded(), keepRecorded() or flush().
     inline void sendRecorded(const LineRecording& lines, std::size_t first, std::size_t last);
+    // Whether the next `bytes` sent are only collected: nothing goes to the port before more
+    // is sent or flush() is called.
+    bool onlyCollects(std::size_t bytes) const {
+        return manyLines_ && firstHandedOver_ && collected() + bytes < kCollectedBytes;
+    }
+    // Hands over what is collected when part of it points into a recording (before that
+    // recording changes or goes); otherwise nothing happens, a line not ended stays.
+    void handOverRecorded() {
+        if (!recorded_.empty()) {
+            handOver();
+        }
+    }
+    // Copies into the channel what it collected from recordings, without handing anything
+    // over: for leaving a run whose recordings go when no write may be made (a fault).
+    void keepRecorded();
 
   private:
+    // A piece of the collected bytes: in a recording, or in line_ from offset on.
+    struct Piece {
+        const char* recorded;  // nullptr: in line_
+        std::size_t offset;
+        std::size_t size;
+    };
+    std::size_t collected() const { return line_.size() + recordedBytes_; }
+    void addRecorded(std::string_view bytes);
     void writeRecorded(const LineRecording& lines, std::size_t first, std::size_t last);
     // A text that reaches column 80: the fit-or-new-line rule and the automatic line ends.
     void sendLongText(std::string_view text);
     // After a line end: the port gets what is collected unless it takes many lines and the
     // piece is still small.
     void lineEnded() {
-        if (!manyLines_ || line_.size() >= kCollectedBytes || !firstHandedOver_) {
+        if (!manyLines_ || collected() >= kCollectedBytes || !firstHandedOver_) {
             handOver();
         }
     }
@@ -104,7 +133,9 @@ class PrinterChannel {
             size_ += n;
         }
         std::string_view view() const { return {data_.get(), size_}; }
+        const char* data() const { return data_.get(); }
         std::size_t size() const { return size_; }
+        std::size_t capacity() const { return capacity_; }
         bool empty() const { return size_ == 0; }
         void clear() { size_ = 0; }
 
@@ -120,8 +151,17 @@ class PrinterChannel {
     bool firstHandedOver_ = false;
     int column_;
     // The bytes not yet handed over: the line being made, and for a port that takes many
-    // lines the whole lines before it too.
+    // lines the whole lines before it too, except those sent from recordings.
     Bytes line_;
+    // For a port that takes many lines, when some were sent from recordings: the collected
+    // bytes in order, up to ownMark_ in line_ (what line_ holds after it comes last).
+    std::vector<Piece> recorded_;
+    std::size_t ownMark_ = 0;
+    std::size_t recordedBytes_ = 0;
+    // Where the last piece ends when it is in a recording and nothing came after it: the next
+    // lines of the same recording only lengthen it.
+    const char* recordedEnd_ = nullptr;
+    std::vector<std::string_view> gathered_;
 };
 
 // A port that keeps the lines a channel hands it, one write each, so that the same lines can
@@ -133,6 +173,8 @@ class LineRecording : public PrinterPort {
         ends_.push_back(bytes_.size());
     }
     std::size_t lineCount() const { return ends_.size(); }
+    // The bytes of all lines.
+    std::size_t size() const { return bytes_.size(); }
     // Line i with its line end.
     std::string_view line(std::size_t i) const { return bytes(i, i + 1); }
     // Lines first to last - 1, one after the other.
@@ -150,8 +192,17 @@ class LineRecording : public PrinterPort {
 // The rows of a copy come one call each: the collected case stays out of any call.
 void PrinterChannel::sendRecorded(const LineRecording& lines, std::size_t first, std::size_t last) {
     if (manyLines_ && firstHandedOver_ && first < last) {
-        line_.append(lines.bytes(first, last));
-        if (line_.size() >= kCollectedBytes) {
+        const std::string_view bytes = lines.bytes(first, last);
+        if (bytes.data() == recordedEnd_ && line_.size() == ownMark_) {
+            recorded_.back().size += bytes.size();
+            recordedEnd_ += bytes.size();
+            recordedBytes_ += bytes.size();
+        } else if (lines.size() < kGatheredAtLeast) {
+            line_.append(bytes);
+        } else {
+            addRecorded(bytes);
+        }
+        if (collected() >= kCollectedBytes) {
             handOver();
         }
     } else {

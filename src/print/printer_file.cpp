@@ -1,8 +1,11 @@
 #include "print/printer_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <utility>
 
@@ -19,7 +22,7 @@ FilePrinter::~FilePrinter() {
     }
 }
 
-void FilePrinter::write(std::string_view bytes) {
+void FilePrinter::open() {
     if (fd_ < 0) {
         fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ < 0) {
@@ -27,6 +30,10 @@ void FilePrinter::write(std::string_view bytes) {
         }
         pending_.reserve(kPieceSize);
     }
+}
+
+void FilePrinter::write(std::string_view bytes) {
+    open();
     if (bytes.size() >= kPieceSize) {
         // A large piece goes out as it is, after what was collected before it.
         writePending();
@@ -37,6 +44,20 @@ void FilePrinter::write(std::string_view bytes) {
     if (pending_.size() >= kPieceSize) {
         writePending();
     }
+}
+
+void FilePrinter::writeGathered(std::span<const std::string_view> pieces) {
+    std::size_t size = 0;
+    for (std::string_view piece : pieces) {
+        size += piece.size();
+    }
+    if (size < kPieceSize) {
+        PrinterPort::writeGathered(pieces);
+        return;
+    }
+    open();
+    writePending();
+    writeAll(pieces);
 }
 
 void FilePrinter::endJob() {
@@ -75,6 +96,46 @@ void FilePrinter::writeAll(std::string_view bytes) {
             throw RunError(n < 0 ? errorNumberForErrno(errno) : kErrorDeviceIo);
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace quentaro
+
+namespace quentaro {
+
+// In calls of at most IOV_MAX parts; a short write goes on where it stopped.
+void FilePrinter::writeAll(std::span<const std::string_view> pieces) {
+    constexpr std::size_t kParts = IOV_MAX;
+    std::array<iovec, kParts> parts;
+    while (!pieces.empty()) {
+        std::size_t used = 0;
+        std::size_t count = 0;
+        for (; used < pieces.size() && count < kParts; ++used) {
+            if (!pieces[used].empty()) {
+                parts[count++] = {const_cast<char*>(pieces[used].data()), pieces[used].size()};
+            }
+        }
+        pieces = pieces.subspan(used);
+        iovec* next = parts.data();
+        iovec* end = parts.data() + count;
+        while (next != end) {
+            ssize_t n = ::writev(fd_, next, static_cast<int>(end - next));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                throw RunError(n < 0 ? errorNumberForErrno(errno) : kErrorDeviceIo);
+            }
+            auto written = static_cast<std::size_t>(n);
+            while (next != end && written >= next->iov_len) {
+                written -= next->iov_len;
+                ++next;
+            }
+            if (written > 0) {
+                next->iov_base = static_cast<char*>(next->iov_base) + written;
+                next->iov_len -= written;
+            }
+        }
     }
 }
 

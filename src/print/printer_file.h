@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,14 +24,18 @@ class FilePrinter : public PrinterPort {
     FilePrinter& operator=(const FilePrinter&) = delete;
 
     void write(std::string_view bytes) override;
+    // A large piece in many parts is written from where its parts lie, with writev.
+    void writeGathered(std::span<const std::string_view> pieces) override;
     void endJob() override;
     bool takesManyLines() const override { return true; }
 
   private:
     static constexpr std::size_t kPieceSize = 64 * 1024;
 
+    void open();
     void writePending();
     void writeAll(std::string_view bytes);
+    void writeAll(std::span<const std::string_view> pieces);
 
     std::filesystem::path path_;
     int fd_ = -1;

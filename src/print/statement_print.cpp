@@ -262,7 +262,9 @@ CopyEnd CopyRun::printCopy(PrinterChannel& channel, PrintState& print, const std
     });
     sendCopyLine(channel, setup_, form_, print.copyNumber, print.copiesRequested);
     if (date != date_) {
-        // The date is read for every copy and may change during a run.
+        // The date is read for every copy and may change during a run. The channel may still
+        // point into the lines of the old date.
+        channel.handOverRecorded();
         dateLines_ = SharedLines{};
         date_ = date;
     }
@@ -272,6 +274,21 @@ CopyEnd CopyRun::printCopy(PrinterChannel& channel, PrintState& print, const std
         return sendAfterHeader(channel, statement_, setup_, print, keyPressed);
     }
     const LineRecording& lines = body_.lines;
+    if (channel.onlyCollects(lines.size())) {
+        startRows(print, statement_);
+        // Nothing of the copy reaches the port before its end: the rows are asked for a key
+        // first and then sent with the rest in one piece, up to the row a key came after.
+        for (const RecordedRow& row : rows_) {
+            print.printedLines += 1;
+            print.lastPrintedBalance = row.balanceAfter;
+            if (keyPressed()) {
+                channel.sendRecorded(lines, 0, row.lineEnd);
+                return CopyEnd::Stopped;
+            }
+        }
+        channel.sendRecorded(lines, 0, lines.lineCount());
+        return CopyEnd::Printed;
+    }
     channel.sendRecorded(lines, 0, bodyLines_);
     startRows(print, statement_);
     std::size_t sent = bodyLines_;
@@ -288,19 +305,10 @@ CopyEnd CopyRun::printCopy(PrinterChannel& channel, PrintState& print, const std
     return CopyEnd::Printed;
 }
 
-RunEnd printStatement(App& app, PrinterChannel& channel) {
-    if (chooseHeaderForm(app.setup) == HeaderForm::Mixed) {
-        app.beep();
-        return RunEnd::Refused;
-    }
-    clearLowerRows(app);
-    app.writeAt(16, 1, kStopPrintingText);
-    // The keyboard is asked with a zero wait after every row: printing goes on at once when no
-    // key is there.
-    std::function<bool()> keyPressed = [&app] {
-        return !app.terminal.readKey(app.screen, 0).empty();
-    };
-    CopyRun copies(app.statement, app.setup);
+namespace {
+
+RunEnd printCopies(App& app, PrinterChannel& channel, CopyRun& copies,
+                   const std::function<bool()>& keyPressed) {
     for (app.print.copyNumber = 1; app.print.copyNumber <= app.print.copiesRequested;
          app.print.copyNumber += 1) {
         // Each copy of the run begins here.
@@ -319,6 +327,34 @@ RunEnd printStatement(App& app, PrinterChannel& channel) {
         }
     }
     return RunEnd::Finished;
+}
+
+}  // namespace
+
+RunEnd printStatement(App& app, PrinterChannel& channel) {
+    if (chooseHeaderForm(app.setup) == HeaderForm::Mixed) {
+        app.beep();
+        return RunEnd::Refused;
+    }
+    clearLowerRows(app);
+    app.writeAt(16, 1, kStopPrintingText);
+    // The keyboard is asked with a zero wait after every row: printing goes on at once when no
+    // key is there.
+    std::function<bool()> keyPressed = [&app] {
+        return !app.terminal.readKey(app.screen, 0).empty();
+    };
+    CopyRun copies(app.statement, app.setup);
+    RunEnd end = RunEnd::Finished;
+    try {
+        end = printCopies(app, channel, copies, keyPressed);
+    } catch (...) {
+        // The bytes collected before a fault are handed over by the caller, after the run's
+        // lines are gone.
+        channel.keepRecorded();
+        throw;
+    }
+    channel.handOverRecorded();
+    return end;
 }
 
 }  // namespace quentaro

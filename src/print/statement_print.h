@@ -35,7 +35,9 @@ CopyEnd printCopy(PrinterChannel& channel, Statement& statement, const SetupReco
 // title line (whenever a copy starts at column 0), the copy line (made for every copy), the
 // date and phone lines (for each date) and everything after the header. A part met at another
 // column, or that cannot be made into memory (a code outside a byte), is made as it is sent.
-// The statement and the setup must not change while the run lasts.
+// The statement and the setup must not change while the run lasts. A channel to a port that
+// takes many lines points into the run's lines (see PrinterChannel::sendRecorded): it is
+// flushed, or handOverRecorded() or keepRecorded() called, before the CopyRun goes.
 class CopyRun {
   public:
     CopyRun(Statement& statement, const SetupRecord& setup);

@@ -1,9 +1,13 @@
 // Printing to a file: the channel hands the file destination large pieces, and the file holds
 // exactly the bytes a printer written line by line gets, a key that stops the run included.
+#include <climits>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
+#include "files/files_fixture.h"
 #include "print/print_screens.h"
 #include "print/printer_destination.h"
 #include "print_fixture.h"
@@ -82,6 +86,69 @@ TEST(FilePrinting, ALargePieceFollowsWhatWasCollectedBeforeIt) {
     port->write("LAST\r\n");
     port->endJob();
     EXPECT_EQ(readFile(dir.path() / "OUT.PRN"), "FIRST\r\n" + piece + "LAST\r\n");
+}
+
+// Parts of a gathered write: more than one call of writev takes, each part where it lies.
+struct Gathered {
+    std::vector<std::string> parts;
+    std::vector<std::string_view> views;
+    std::string joined;
+};
+
+Gathered gathered(std::size_t count, std::size_t partSize) {
+    Gathered out;
+    for (std::size_t i = 0; i < count; ++i) {
+        out.parts.push_back(std::string(partSize, char('a' + i % 26)) + "\r\n");
+        out.joined += out.parts.back();
+    }
+    out.parts.insert(out.parts.begin() + 7, std::string());  // an empty part is skipped
+    for (const std::string& part : out.parts) {
+        out.views.push_back(part);
+    }
+    return out;
+}
+
+TEST(FilePrinting, AGatheredWriteOfManyPartsArrivesWhole) {
+    struct Case {
+        const char* name;
+        std::size_t count;
+        std::size_t partSize;
+    };
+    const Case cases[] = {
+        {"small: collected with the rest", 20, 30},
+        {"more parts than one writev takes", 3 * IOV_MAX + 5, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto port = openPrinterDestination("OUT.PRN", dir.path());
+        const Gathered pieces = gathered(c.count, c.partSize);
+        port->write("FIRST\r\n");
+        port->writeGathered(pieces.views);
+        port->write("LAST\r\n");
+        port->endJob();
+        EXPECT_EQ(readFile(dir.path() / "OUT.PRN"), "FIRST\r\n" + pieces.joined + "LAST\r\n");
+    }
+}
+
+// A gathered write that fills the disk: error 61, and what fitted is in the file.
+TEST(FilePrinting, AGatheredWriteToAFullDiskKeepsWhatFitted) {
+    TempDir dir;
+    const Gathered pieces = gathered(2000, 200);
+    const int status = testing::inChild(
+        [&] { return testing::mountSmallDisk(dir.path(), "128k"); },
+        [&] {
+            auto port = openPrinterDestination("OUT.PRN", dir.path());
+            const int number = testing::errorOf([&] { port->writeGathered(pieces.views); });
+            const std::string file = readFile(dir.path() / "OUT.PRN");
+            const bool kept =
+                file.size() >= 64 * 1024 && file == pieces.joined.substr(0, file.size());
+            return kept ? number : 200;
+        });
+    if (status == testing::kChildSkipped) {
+        GTEST_SKIP() << "cannot mount a small file system here";
+    }
+    EXPECT_EQ(status, 61);
 }
 
 }  // namespace

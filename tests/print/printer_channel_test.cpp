@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <span>
+#include <string>
+
 #include "console/run_error.h"
 #include "print_fixture.h"
 #include "testing/memory_printer.h"
@@ -206,6 +210,69 @@ TEST(PrinterChannel, RecordedLinesGoOutAsTheyWereMade) {
     EXPECT_EQ(perLine.writes, 4);
     EXPECT_EQ(collecting.bytes, afresh.bytes);
     EXPECT_EQ(collecting.writes, 2);
+}
+
+// A port that takes many lines and tells which of its gathered parts lie in a recording.
+class GatheringPrinter : public CollectingPrinter {
+  public:
+    const LineRecording* recording = nullptr;
+    int partsInRecording = 0;
+    void writeGathered(std::span<const std::string_view> pieces) override {
+        const std::string_view all = recording->bytes(0, recording->lineCount());
+        for (std::string_view piece : pieces) {
+            partsInRecording +=
+                piece.data() >= all.data() && piece.data() < all.data() + all.size();
+        }
+        CollectingPrinter::writeGathered(pieces);
+    }
+};
+
+TEST(PrinterChannel, RecordedLinesAreHandedOverFromTheRecording) {
+    auto recording = std::make_unique<LineRecording>();
+    {
+        PrinterChannel recorder(*recording);
+        for (int i = 0; i < 40; ++i) {
+            recorder.sendText("ROW " + std::to_string(i) + std::string(40, '-'));
+            recorder.endLine();
+        }
+    }
+    ASSERT_GE(recording->size(), PrinterChannel::kGatheredAtLeast);
+    const std::string expected = "FIRST\r\nOWN\r\n" + std::string(recording->bytes(0, 40)) +
+                                 "MID\r\n" + std::string(recording->bytes(0, 40)) + "TAIL";
+    struct Case {
+        const char* name;
+        bool keep;  // the recording goes before the flush, kept by the channel
+    };
+    for (const Case c : {Case{"handed over", false}, Case{"kept, then the recording goes", true}}) {
+        SCOPED_TRACE(c.name);
+        auto lines = std::make_unique<LineRecording>(*recording);
+        GatheringPrinter printer;
+        printer.recording = lines.get();
+        PrinterChannel channel(printer);
+        channel.sendText("FIRST");
+        channel.endLine();
+        channel.sendText("OWN");
+        channel.endLine();
+        channel.sendRecorded(*lines, 0, 10);
+        channel.sendRecorded(*lines, 10, 40);  // lengthens the same part
+        channel.sendText("MID");
+        channel.endLine();
+        channel.sendRecorded(*lines, 0, 40);
+        channel.sendText("TAIL");
+        EXPECT_EQ(printer.writes, 1);
+        if (c.keep) {
+            channel.keepRecorded();
+            lines.reset();
+            channel.flush();
+            EXPECT_EQ(printer.partsInRecording, 0);
+        } else {
+            channel.handOverRecorded();
+            EXPECT_EQ(printer.partsInRecording, 2);
+            EXPECT_EQ(channel.column(), 4);
+        }
+        EXPECT_EQ(printer.bytes, expected);
+        EXPECT_EQ(printer.writes, 2);
+    }
 }
 
 }  // namespace
