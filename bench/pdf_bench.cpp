@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/batch_print.h"
+#include "bench_data.h"
 #include "files/setup_file.h"
 #include "files/statement_file.h"
 #include "model/app.h"
@@ -28,48 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 using quentaro::SetupRecord;
 using quentaro::Statement;
+using quentaro::bench::fullStatement;
+using quentaro::bench::letterheadSetup;
 using Clock = std::chrono::steady_clock;
-
-Statement fullStatement(int customer) {
-    Statement statement;
-    statement.customerName = "CUSTOMER NUMBER " + std::to_string(customer);
-    statement.customerStreet = "44 ELM ROAD";
-    statement.customerCity = "DECATUR, IL 62521";
-    statement.balanceForward = statement.savedBalanceForward = 1234.56;
-    statement.listMode = "L";
-    statement.maxLines = 36;
-    statement.lineCount = 36;
-    for (int i = 1; i <= 36; ++i) {
-        quentaro::TransactionLine& line = statement.lines[i];
-        line.lineDate = "03/" + std::string(i < 10 ? "0" : "") + std::to_string(i % 28 + 1) + "/89";
-        line.lineInvoice = "A" + std::to_string(1000 + i);
-        line.lineDescription = "WIDGETS, BOX OF " + std::to_string(i);
-        line.lineCharge = i % 3 == 2 ? 0 : 19.99 * i;
-        line.lineCredit = i % 3 == 0 ? 12.345 * i : 0;
-    }
-    return statement;
-}
-
-SetupRecord letterheadSetup() {
-    SetupRecord setup;
-    setup.colorScheme = "3";
-    setup.companyName = "ACME SUPPLY CO.";
-    setup.companyStreet = "12 MAIN STREET";
-    setup.companyCity = "SPRINGFIELD, IL 62701";
-    setup.companyPhone = "(217) 555-0100";
-    setup.letterheadFlag = "Y";
-    setup.escBeforeExpandStart = setup.escBeforeExpandStop = "Y";
-    setup.escBeforeCondenseStart = setup.escBeforeCondenseStop = "Y";
-    setup.expandStartCode = 14;
-    setup.expandStopCode = 20;
-    setup.condenseStartCode = 15;
-    setup.condenseStopCode = 18;
-    setup.disclaimer1 = "All accounts are due within 30 days.";
-    setup.disclaimer2 = "A charge of 1.5% a month is made on overdue balances.";
-    setup.disclaimer3 = "Questions? Call us at the number above.";
-    setup.disclaimer4 = "Thank you.";
-    return setup;
-}
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -103,7 +65,8 @@ fs::path makeFolder(const std::string& name, int files) {
     std::ofstream(dir / quentaro::kSetupFileName, std::ios::binary)
         << quentaro::setupFileBytes(letterheadSetup(), "");
     for (int i = 1; i <= files; ++i) {
-        quentaro::writeStatementFile(dir, "S" + std::to_string(i) + ".STA", fullStatement(i));
+        quentaro::writeStatementFile(dir, "S" + std::to_string(i) + ".STA",
+                                     fullStatement("CUSTOMER NUMBER " + std::to_string(i)));
     }
     return dir;
 }

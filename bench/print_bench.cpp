@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "files/setup_file.h"
 #include "files/statement_file.h"
 #include "model/app.h"
@@ -40,54 +41,14 @@ namespace fs = std::filesystem;
 using quentaro::PrintState;
 using quentaro::SetupRecord;
 using quentaro::Statement;
+using quentaro::bench::fullStatement;
+using quentaro::bench::letterheadSetup;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kCounts[] = {1, 10, 100, 1000, 10000};
 
 int roundsFor(int copies) {
     return copies >= 10000 ? 7 : copies >= 1000 ? 15 : 31;
-}
-
-Statement fullStatement() {
-    Statement statement;
-    statement.customerName = "JOHN Q. PUBLIC";
-    statement.customerStreet = "44 ELM ROAD";
-    statement.customerCity = "DECATUR, IL 62521";
-    statement.balanceForward = statement.savedBalanceForward = 1234.56;
-    statement.listMode = "L";
-    statement.maxLines = 36;
-    statement.lineCount = 36;
-    for (int i = 1; i <= 36; ++i) {
-        quentaro::TransactionLine& line = statement.lines[i];
-        line.lineDate = "03/" + std::string(i < 10 ? "0" : "") + std::to_string(i % 28 + 1) + "/89";
-        line.lineInvoice = "A" + std::to_string(1000 + i);
-        line.lineDescription = "WIDGETS, BOX OF " + std::to_string(i);
-        line.lineCharge = i % 3 == 2 ? 0 : 19.99 * i;
-        line.lineCredit = i % 3 == 0 ? 12.345 * i : 0;
-    }
-    statement.commentLine = "Please pay last amount in 'Balance' column.";
-    return statement;
-}
-
-SetupRecord letterheadSetup() {
-    SetupRecord setup;
-    setup.colorScheme = "1";
-    setup.companyName = "ACME SUPPLY CO.";
-    setup.companyStreet = "12 MAIN STREET";
-    setup.companyCity = "SPRINGFIELD, IL 62701";
-    setup.companyPhone = "(217) 555-0100";
-    setup.letterheadFlag = "Y";
-    setup.escBeforeExpandStart = setup.escBeforeExpandStop = "Y";
-    setup.escBeforeCondenseStart = setup.escBeforeCondenseStop = "Y";
-    setup.expandStartCode = 14;
-    setup.expandStopCode = 20;
-    setup.condenseStartCode = 15;
-    setup.condenseStopCode = 18;
-    setup.disclaimer1 = "All accounts are due within 30 days.";
-    setup.disclaimer2 = "A charge of 1.5% a month is made on overdue balances.";
-    setup.disclaimer3 = "Questions? Call us at the number above.";
-    setup.disclaimer4 = "Thank you.";
-    return setup;
 }
 
 // The print run's key poll finds no key.
