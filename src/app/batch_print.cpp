@@ -92,7 +92,7 @@ int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPo
     } catch (const RunError& e) {
         errors << kSetupFileName << ": Error " << e.number << "\n";
         std::error_code error;
-        if (e.number == 53 && std::filesystem::is_directory(workDir, error) &&
+        if (e.number == kErrorFileNotFound && std::filesystem::is_directory(workDir, error) &&
             !setupFileExists(workDir)) {
             errors << missingSetupHint(workDir) << "\n";
         }

@@ -25,6 +25,7 @@
 #include "console/text.h"
 #include "files/setup_file.h"
 #include "model/app.h"
+#include "model/errors.h"
 #include "model/version.h"
 #include "print/pdf_document.h"
 #include "print/pdf_printer.h"
@@ -98,7 +99,7 @@ void repeatFatalMessage(const App& app) {
         return;
     }
     std::fprintf(stderr, "%s\n", app.fatalMessage.c_str());
-    if (fatalErrorNumber(app.fatalMessage) == 53 && !setupFileExists(app.workDir)) {
+    if (fatalErrorNumber(app.fatalMessage) == kErrorFileNotFound && !setupFileExists(app.workDir)) {
         std::fprintf(stderr, "%s\n", missingSetupHint(app.workDir).c_str());
     }
 }

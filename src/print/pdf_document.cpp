@@ -6,12 +6,12 @@
 
 #include "console/cp437.h"
 #include "console/run_error.h"
+#include "model/errors.h"
 
 namespace quentaro {
 
 namespace {
 
-constexpr int kPrinterIoError = 57;
 constexpr double kPointsPerInch = 72;
 constexpr double kFrameWidth = kLineWidthInches * kPointsPerInch;  // the 8-inch line
 constexpr double kFrameHeight = kLinesPerPage * kPointsPerInch / kLinesPerInch;
@@ -139,7 +139,7 @@ struct PdfDocument::Library {
 PdfDocument::PdfDocument(Paper paper) : library_(std::make_unique<Library>()), paper_(paper) {
     library_->doc = HPDF_New(recordError, &library_->error);
     if (library_->doc == nullptr) {
-        throw RunError(kPrinterIoError);
+        throw RunError(kErrorDeviceIo);
     }
     HPDF_SetCompressionMode(library_->doc, HPDF_COMP_ALL);
     library_->font = HPDF_GetFont(library_->doc, "Courier", "WinAnsiEncoding");
@@ -150,7 +150,7 @@ PdfDocument::~PdfDocument() = default;
 
 void PdfDocument::check() const {
     if (library_->error != HPDF_OK) {
-        throw RunError(kPrinterIoError);
+        throw RunError(kErrorDeviceIo);
     }
 }
 
@@ -216,7 +216,7 @@ void PdfDocument::save(const DocumentInfo& info, const std::function<void(std::s
         }
     }
     if (!any) {
-        throw RunError(kPrinterIoError);
+        throw RunError(kErrorDeviceIo);
     }
 }
 

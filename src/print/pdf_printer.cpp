@@ -14,6 +14,7 @@
 #include "console/text.h"
 #include "files/file_calls.h"
 #include "files/safe_write.h"
+#include "model/errors.h"
 
 namespace quentaro {
 
@@ -21,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPrinterIoError = 57;
-constexpr int kDiskFull = 61;
 constexpr std::size_t kMostCustomerLetters = 60;
 constexpr int kMostNameAttempts = 1000;
 constexpr const char* kCustomerField = "{customer}";
@@ -30,7 +29,7 @@ constexpr const char* kDateField = "{date}";
 
 // A document's write fails as the printer does: a full disk is 61, every other failure 57.
 int pdfErrorNumber(int fileErrorNumber) {
-    return fileErrorNumber == kDiskFull ? kDiskFull : kPrinterIoError;
+    return fileErrorNumber == kErrorDiskFull ? kErrorDiskFull : kErrorDeviceIo;
 }
 
 // The plain letters of the accented ones of CP437 128..165; empty: no letter.
@@ -191,7 +190,7 @@ fs::path DocumentNames::claim(SafeFileWrite& file, const std::string& stem, bool
     } catch (const RunError& error) {
         throw RunError(pdfErrorNumber(error.number));
     }
-    throw RunError(kPrinterIoError);
+    throw RunError(kErrorDeviceIo);
 }
 
 PdfPrinter::PdfPrinter(fs::path destination, Paper paper)
