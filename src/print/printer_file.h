@@ -15,7 +15,9 @@ namespace quentaro {
 // status to read after each line, so the lines are collected and written in large pieces: one
 // system call per line would cost a hundred times the writing itself. Its failures are those
 // of any file (a missing folder 76, a full disk 61, ...). The printer channel collects lines
-// for a port that takes many and hands over large pieces, which are written as they come.
+// for a port that takes many and hands over large pieces: a piece of kPieceSize or more is
+// written at once, after what is kept; a smaller one (a job's first line, the rest at its end)
+// is kept until kPieceSize is reached or the job ends.
 class FilePrinter : public PrinterPort {
   public:
     explicit FilePrinter(std::filesystem::path path);
