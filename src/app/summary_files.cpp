@@ -42,12 +42,11 @@ bool isFolder(const fs::path& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Appends what the descriptor gives up to its end (or up to limit bytes in all).
-void readToEnd(int fd, std::string& bytes, std::size_t limit) {
+// Appends what the descriptor gives up to its end.
+void readToEnd(int fd, std::string& bytes) {
     char chunk[65536];
-    while (bytes.size() < limit) {
-        const std::size_t want = std::min(sizeof chunk, limit - bytes.size());
-        const ssize_t got = fileCalls().read(fd, chunk, want);
+    for (;;) {
+        const ssize_t got = fileCalls().read(fd, chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -89,7 +88,9 @@ std::string readFileWhole(const fs::path& path) {
     }
     Descriptor file(fd);
     struct stat before = statOf(fd);
-    if (S_ISDIR(before.st_mode)) {
+    // A folder, a pipe or a device is no statement file, as for the load: a pipe or a terminal
+    // could keep the summary waiting for good.
+    if (!S_ISREG(before.st_mode)) {
         throw RunError(kErrorPathFileAccess);
     }
     const int flags = ::fcntl(fd, F_GETFL);
@@ -97,17 +98,13 @@ std::string readFileWhole(const fs::path& path) {
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
     std::string bytes;
-    if (!S_ISREG(before.st_mode)) {
-        readToEnd(fd, bytes, kMaxStreamBytes);
-        return bytes;
-    }
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         bytes.clear();
         bytes.reserve(static_cast<std::size_t>(before.st_size));
         if (::lseek(fd, 0, SEEK_SET) != 0) {
             raiseSystemError(errno);
         }
-        readToEnd(fd, bytes, static_cast<std::size_t>(-1));
+        readToEnd(fd, bytes);
         const struct stat after = statOf(fd);
         if (sameVersion(before, after) && bytes.size() == static_cast<std::size_t>(after.st_size)) {
             return bytes;

@@ -17,13 +17,11 @@ namespace quentaro {
 // The bytes of a file, read through one descriptor from its first byte to its end. A plain
 // file whose size or modification time changes while it is read is read again, up to three
 // times; then FileChanged. The failures of opening and reading are RunErrors with the load's
-// numbers (53, 76, 75 for a folder, ...). A file that is not a plain file (a pipe, a device)
-// is read as it comes, up to kMaxStreamBytes.
+// numbers (53, 76, ...); a name that is not a plain file (a folder, a pipe, a device) is 75,
+// as for the load, and is never waited on.
 std::string readFileWhole(const std::filesystem::path& path);
 
 struct FileChanged {};
-
-inline constexpr std::size_t kMaxStreamBytes = 1 << 20;
 
 // The working folder's files that the summary reads when no file is named: plain files (also
 // through links), by name; hidden files (the program's temporary files among them) and the

@@ -58,7 +58,13 @@ template <class C>
 int reap(C& command) {
     siginfo_t info{};
     int status = 0;
-    if (::waitid(P_PID, static_cast<id_t>(command.pid), &info, WEXITED | WNOWAIT) == 0) {
+    int waited = -1;
+    // A signal may cut the wait short; the command is reaped all the same.
+    while ((waited = ::waitid(P_PID, static_cast<id_t>(command.pid), &info, WEXITED | WNOWAIT)) <
+               0 &&
+           errno == EINTR) {
+    }
+    if (waited == 0) {
         ::kill(-command.pid, SIGKILL);
         while (::waitpid(command.pid, &status, 0) < 0 && errno == EINTR) {
         }

@@ -248,12 +248,17 @@ TEST_F(SummaryFolder, ReadFailureGivesItsNumber) {
 }
 
 // A pipe named on the command line is read as it comes; one without a writer is empty.
-TEST_F(SummaryFolder, NamedPipeWithoutWriterDoesNotWait) {
+// A pipe (with or without a writer) or a terminal is refused with 75 as the load refuses it,
+// never waited on.
+TEST_F(SummaryFolder, NamesThatAreNotPlainFilesAreRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo((dir / "PIPE.STA").c_str(), 0644), 0);
+    const int writer = ::open((dir / "PIPE.STA").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
     SummaryOptions options;
-    options.files = {"PIPE.STA"};
+    options.files = {"PIPE.STA", "/dev/null"};
     EXPECT_EQ(summary(options), 2);
-    EXPECT_EQ(errors.str(), "PIPE.STA: Error 62\n");
+    EXPECT_EQ(errors.str(), "PIPE.STA: Error 75\n/dev/null: Error 75\n");
+    ::close(writer);
 }
 
 TEST(SummaryFiles, FolderFilesByNameWithoutHiddenProtectedOrPrinterFiles) {
