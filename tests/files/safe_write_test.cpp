@@ -154,6 +154,35 @@ TEST(SafeFileWrite, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
     EXPECT_EQ(testing::entryNames(folder), std::vector<std::string>{"A.STA"});
 }
 
+// In a folder with the sticky bit (a shared folder of several users) only a file's owner may
+// rename over it: another user's writable file there is rewritten in place, as the old program
+// saved it, instead of failing with 75.
+TEST(SafeFileWrite, AnotherUsersWritableFileInAStickyFolderIsRewrittenInPlace) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to own a file for another user";
+    }
+    TempDir dir;
+    const fs::path folder = dir / "SHARED";
+    fs::create_directory(folder);
+    ::chmod(folder.c_str(), 01777);
+    writeBytes(folder / "A.STA", "old");
+    ::chmod((folder / "A.STA").c_str(), 0666);
+    const ino_t inode = statusOf(folder / "A.STA").st_ino;
+    const Statement statement = oneLineStatement("New");
+    const int status = testing::inChild(testing::becomeUnprivileged, [&] {
+        writeStatementFile(folder, "A.STA", statement);
+        writeStatementFile(folder, "NEW.STA", statement);  // a new file: by rename as ever
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readBytes(folder / "A.STA"), statementFileBytes(statement));
+    const struct stat st = statusOf(folder / "A.STA");
+    EXPECT_EQ(st.st_ino, inode);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(readBytes(folder / "NEW.STA"), statementFileBytes(statement));
+    EXPECT_EQ(testing::entryNames(folder), (std::vector<std::string>{"A.STA", "NEW.STA"}));
+}
+
 // The temporary files of programs that no longer run go at start-up; those of a running
 // program, and anything else, stay.
 TEST(SafeFileWrite, LeftoverTemporaryFilesOfEndedProgramsAreRemoved) {
