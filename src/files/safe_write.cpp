@@ -198,13 +198,32 @@ struct stat rewriteInPlace(const fs::path& target, std::string_view bytes) {
     return status;
 }
 
+namespace {
+
+// Whether this program may rename a new file over the existing one: it needs the right to
+// write the folder (the old program needed only the right to write the file) and, in a folder
+// with the sticky bit (shared by several users), to own the file or the folder.
+bool mayRenameOver(const struct stat& old, const fs::path& folder) {
+    if (::access(folder.c_str(), W_OK) != 0) {
+        return false;
+    }
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0 || (dir.st_mode & S_ISVTX) == 0) {
+        return true;
+    }
+    const uid_t self = ::geteuid();
+    return self == 0 || self == old.st_uid || self == dir.st_uid;
+}
+
+}  // namespace
+
 struct stat replaceFile(const fs::path& target, std::string_view bytes) {
     const fs::path folder = folderOf(target);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    // A rename would part the file from its other links, and needs the right to write the
-    // folder, where the old program needed only the right to write the file.
-    if (exists && (old.st_nlink > 1 || ::access(folder.c_str(), W_OK) != 0)) {
+    // A rename would part the file from its other links, or is not allowed where the file
+    // itself may be written.
+    if (exists && (old.st_nlink > 1 || !mayRenameOver(old, folder))) {
         return rewriteInPlace(target, bytes);
     }
     SafeFileWrite file(folder);

@@ -1,8 +1,9 @@
 // Writing a whole file so that a failure or a kill never leaves half of it: the bytes go to a
 // hidden temporary file in the target's folder (.QUENTARO-pid-n.TMP), which is synced and then
-// renamed over the target. Where a rename would cost the file its standing (more than one hard
-// link, a folder the user may not write), the file is rewritten in place instead, as the old
-// program always did: truncated, written, synced; that write is not safe against a kill.
+// renamed over the target. Where a rename would cost the file its standing or is not allowed
+// (more than one hard link, a folder the user may not write, another user's file in a folder
+// with the sticky bit), the file is rewritten in place instead, as the old program always did:
+// truncated, written, synced; that write is not safe against a kill.
 #pragma once
 
 #include <sys/stat.h>
@@ -61,8 +62,8 @@ std::filesystem::path folderOf(const std::filesystem::path& file);
 void syncFolder(const std::filesystem::path& folder);
 
 // Puts the bytes in place of the target (an existing plain file or none): by temporary file
-// and rename, or in place for a file with more than one link or in a folder the user may not
-// write. Returns the file written.
+// and rename, or in place for a file with more than one link, in a folder the user may not
+// write, or of another user in a sticky folder. Returns the file written.
 struct stat replaceFile(const std::filesystem::path& target, std::string_view bytes);
 
 // Truncates, writes and syncs an existing file. A failure leaves the bytes written before it.

@@ -301,12 +301,17 @@ e2e_write_statement() {
     printf '0,"",2\r\n' >>"$1"
 }
 
-# e2e_print_loaded FILE COPIES: from the main menu, loads the statement file with "L", leaves
-# the review with "M" and prints it with "P" in the copies, without labels; ends at the menu.
-e2e_print_loaded() {
+# e2e_load FILE: from the main menu, "L" and the name; ends on the review screen.
+e2e_load() {
     e2e_type L
     e2e_answer "Enter Filename (8 Char. Max + 3 Char. Ext.): " "$1"
     e2e_wait_settled "M Menu"
+}
+
+# e2e_print_loaded FILE COPIES: from the main menu, loads the statement file with "L", leaves
+# the review with "M" and prints it with "P" in the copies, without labels; ends at the menu.
+e2e_print_loaded() {
+    e2e_load "$1"
     e2e_type M
     e2e_wait_settled "Customer  :"
     e2e_type P

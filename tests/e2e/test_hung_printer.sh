@@ -19,9 +19,7 @@ command_ended() {
 
 # print_one: from the main menu, the statement loaded and printed in one copy.
 print_one() {
-    e2e_type L
-    e2e_answer "Enter Filename (8 Char. Max + 3 Char. Ext.): " "hung.sta"
-    e2e_wait_settled "M Menu"
+    e2e_load "hung.sta"
     e2e_type M
     e2e_wait_settled "Customer  :  JOHN Q. PUBLIC"
     e2e_type P

@@ -17,9 +17,7 @@ e2e_write_statement "$E2E_WORK/A.STA" "JOHN Q. PUBLIC" 100
 mkdir "$E2E_WORK/out"
 
 e2e_open_menu --printer out/M.pdf
-e2e_type L
-e2e_answer "Enter Filename (8 Char. Max + 3 Char. Ext.): " A.STA
-e2e_wait_settled "M Menu"
+e2e_load A.STA
 e2e_type M
 e2e_wait_settled "Customer  :"
 e2e_type P

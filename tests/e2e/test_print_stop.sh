@@ -15,9 +15,7 @@ mark="quentaro-e2e-print-stop-$$"
 slow="perl -e '\$|=1; while (sysread(STDIN, \$b, 1024)) { print \$b; select(undef, undef, undef, 0.1) }' $mark > RECEIVED"
 e2e_open_menu --printer "|$slow"
 
-e2e_type L
-e2e_answer "Enter Filename (8 Char. Max + 3 Char. Ext.): " "slow.sta"
-e2e_wait_settled "M Menu"
+e2e_load "slow.sta"
 e2e_type M
 e2e_wait_settled "Customer  :  JOHN Q. PUBLIC"
 e2e_type P

@@ -8,12 +8,6 @@ e2e_default_setup
 e2e_write_statement "$E2E_WORK/A.STA" "ANN ARBOR SUPPLY" 100
 question="File changed since it was loaded. Save over it? (Y/N)"
 
-# e2e_load NAME: from the main menu, "L" and the name; ends on the review screen.
-e2e_load() {
-    e2e_type L
-    e2e_answer "Enter Filename (8 Char. Max + 3 Char. Ext.): " "$1"
-    e2e_wait_settled "M Menu"
-}
 
 # e2e_save NAME: from the main menu, "S" and the name.
 e2e_save() {

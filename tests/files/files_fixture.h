@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/run_error.h"
+#include "model/statement.h"
 #include "testing/app_harness.h"
 #include "testing/error_of.h"
 
@@ -50,6 +51,17 @@ inline std::vector<std::string> entryNames(const fs::path& folder) {
 }
 
 using quentaro::errorOf;
+
+// A statement of one line for the given customer, as the save and load tests keep it.
+inline Statement oneLineStatement(const std::string& customer) {
+    Statement s;
+    s.customerName = customer;
+    s.listMode = "L";
+    s.maxLines = kMaxLines;
+    s.lineCount = 1;
+    s.lines[1] = {"03/01/89", "7", "Nails", 2.5, 0, 0};
+    return s;
+}
 
 inline constexpr int kChildSkipped = 254;
 

@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::errorOf;
+using testing::oneLineStatement;
 using testing::readBytes;
 using testing::writeBytes;
 
@@ -32,16 +33,6 @@ struct stat statusOf(const fs::path& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st;
-}
-
-Statement namedStatement(const std::string& name) {
-    Statement s;
-    s.customerName = name;
-    s.listMode = "L";
-    s.maxLines = kMaxLines;
-    s.lineCount = 1;
-    s.lines[1] = {"03/01/89", "7", "Nails", 2.5, 0, 0};
-    return s;
 }
 
 TEST(SafeFileWrite, WritesInPiecesAndCommitsUnderTheName) {
@@ -92,7 +83,7 @@ TEST(SafeFileWrite, ASaveKeepsTheModeOfTheFileItReplaces) {
         SCOPED_TRACE(mode);
         writeBytes(dir / "A.STA", "old");
         ::chmod((dir / "A.STA").c_str(), mode);
-        writeStatementFile(dir.path(), "A.STA", namedStatement("New"));
+        writeStatementFile(dir.path(), "A.STA", oneLineStatement("New"));
         EXPECT_EQ(statusOf(dir / "A.STA").st_mode & 07777, mode);
     }
 }
@@ -108,7 +99,7 @@ TEST(SafeFileWrite, ASaveByRootKeepsTheOwnerAndGroup) {
     writeBytes(file, "old");
     ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherGroup), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-    const Statement statement = namedStatement("New");
+    const Statement statement = oneLineStatement("New");
     writeStatementFile(dir.path(), "A.STA", statement);
     const struct stat st = statusOf(file);
     EXPECT_EQ(st.st_uid, kOtherUser);
@@ -129,7 +120,7 @@ TEST(SafeFileWrite, AHardLinkedFileIsRewrittenInPlace) {
     writeBytes(dir / "A.STA", "old");
     fs::create_hard_link(dir / "A.STA", dir / "COPY.STA");
     const ino_t inode = statusOf(dir / "A.STA").st_ino;
-    const Statement statement = namedStatement("New");
+    const Statement statement = oneLineStatement("New");
     writeStatementFile(dir.path(), "A.STA", statement);
     EXPECT_EQ(readBytes(dir / "COPY.STA"), statementFileBytes(statement));
     EXPECT_EQ(statusOf(dir / "A.STA").st_ino, inode);
@@ -146,7 +137,7 @@ TEST(SafeFileWrite, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
     writeBytes(folder / "A.STA", "old");
     ::chmod((folder / "A.STA").c_str(), 0666);
     ::chmod(folder.c_str(), 0555);
-    const Statement statement = namedStatement("New");
+    const Statement statement = oneLineStatement("New");
     const int status = testing::inChild(testing::becomeUnprivileged, [&] {
         if (::access(folder.c_str(), W_OK) == 0) {
             return testing::kChildSkipped;
@@ -161,6 +152,35 @@ TEST(SafeFileWrite, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
     EXPECT_EQ(status, kErrorPathFileAccess);
     EXPECT_EQ(readBytes(folder / "A.STA"), statementFileBytes(statement));
     EXPECT_EQ(testing::entryNames(folder), std::vector<std::string>{"A.STA"});
+}
+
+// In a folder with the sticky bit (a shared folder of several users) only a file's owner may
+// rename over it: another user's writable file there is rewritten in place, as the old program
+// saved it, instead of failing with 75.
+TEST(SafeFileWrite, AnotherUsersWritableFileInAStickyFolderIsRewrittenInPlace) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to own a file for another user";
+    }
+    TempDir dir;
+    const fs::path folder = dir / "SHARED";
+    fs::create_directory(folder);
+    ::chmod(folder.c_str(), 01777);
+    writeBytes(folder / "A.STA", "old");
+    ::chmod((folder / "A.STA").c_str(), 0666);
+    const ino_t inode = statusOf(folder / "A.STA").st_ino;
+    const Statement statement = oneLineStatement("New");
+    const int status = testing::inChild(testing::becomeUnprivileged, [&] {
+        writeStatementFile(folder, "A.STA", statement);
+        writeStatementFile(folder, "NEW.STA", statement);  // a new file: by rename as ever
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readBytes(folder / "A.STA"), statementFileBytes(statement));
+    const struct stat st = statusOf(folder / "A.STA");
+    EXPECT_EQ(st.st_ino, inode);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(readBytes(folder / "NEW.STA"), statementFileBytes(statement));
+    EXPECT_EQ(testing::entryNames(folder), (std::vector<std::string>{"A.STA", "NEW.STA"}));
 }
 
 // The temporary files of programs that no longer run go at start-up; those of a running

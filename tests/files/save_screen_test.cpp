@@ -19,20 +19,11 @@ namespace quentaro {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::oneLineStatement;
 using testing::readBytes;
 using testing::writeBytes;
 
 const std::string kChangedQuestion = "File changed since it was loaded. Save over it? (Y/N)";
-
-Statement customerStatement(const std::string& name) {
-    Statement s;
-    s.customerName = name;
-    s.listMode = "L";
-    s.maxLines = kMaxLines;
-    s.lineCount = 1;
-    s.lines[1] = {"03/01/89", "7", "Nails", 2.5, 0, 0};
-    return s;
-}
 
 // A scripted keyboard that can act for "another program" just before a key is read.
 class HookedTerminal : public FakeTerminal {
@@ -71,12 +62,12 @@ struct Program {
 class SaveScreen : public ::testing::Test {
   protected:
     void SetUp() override {
-        writeStatementFile(dir.path(), "A.STA", customerStatement("As stored"));
+        writeStatementFile(dir.path(), "A.STA", oneLineStatement("As stored"));
         writeBytes(dir / "STATESET", "setup");
     }
     std::string fileBytes(const std::string& name) const { return readBytes(dir / name); }
     static std::string bytesOf(const std::string& customer) {
-        return statementFileBytes(customerStatement(customer));
+        return statementFileBytes(oneLineStatement(customer));
     }
 
     TempDir dir;
@@ -91,8 +82,8 @@ TEST_F(SaveScreen, TwoProgramsOnOneFolderAskBeforeASaveOverTheOthersSave) {
     second.run(Screen::Load, "A.STA\r");
     ASSERT_EQ(first.app.statement.customerName, "As stored");
     ASSERT_EQ(second.app.statement.customerName, "As stored");
-    first.app.statement = customerStatement("First's line");
-    second.app.statement = customerStatement("Second's line");
+    first.app.statement = oneLineStatement("First's line");
+    second.app.statement = oneLineStatement("Second's line");
 
     first.run(Screen::Save, "a.sta\r");
     EXPECT_EQ(fileBytes("A.STA"), bytesOf("First's line"));
@@ -120,8 +111,8 @@ TEST_F(SaveScreen, TwoProgramsOnOneFolderAskBeforeASaveOverTheOthersSave) {
 
 TEST_F(SaveScreen, TheQuestionTakesYOrNAndEscapeAndBeepsAtOtherKeys) {
     first.run(Screen::Load, "A.STA\r");
-    writeStatementFile(dir.path(), "A.STA", customerStatement("Saved elsewhere"));
-    first.app.statement = customerStatement("Mine");
+    writeStatementFile(dir.path(), "A.STA", oneLineStatement("Saved elsewhere"));
+    first.app.statement = oneLineStatement("Mine");
 
     first.run(Screen::Save, "A.STA\rx5\x1b");
     EXPECT_EQ(first.terminal.beeps(), 2);
@@ -131,7 +122,7 @@ TEST_F(SaveScreen, TheQuestionTakesYOrNAndEscapeAndBeepsAtOtherKeys) {
     first.run(Screen::Save, "A.STA\ry");
     EXPECT_EQ(fileBytes("A.STA"), bytesOf("Mine"));
     // The program's own saves follow one another without a question.
-    first.app.statement = customerStatement("Mine again");
+    first.app.statement = oneLineStatement("Mine again");
     first.run(Screen::Save, "A.STA\r");
     EXPECT_EQ(fileBytes("A.STA"), bytesOf("Mine again"));
     EXPECT_EQ(first.terminal.beeps(), 2);
@@ -140,14 +131,14 @@ TEST_F(SaveScreen, TheQuestionTakesYOrNAndEscapeAndBeepsAtOtherKeys) {
 // A name other than the file loaded or last saved is saved as ever, and so is a loaded file
 // that has been deleted meanwhile.
 TEST_F(SaveScreen, OtherNamesAndDeletedFilesAreSavedWithoutAQuestion) {
-    writeStatementFile(dir.path(), "B.STA", customerStatement("B as stored"));
+    writeStatementFile(dir.path(), "B.STA", oneLineStatement("B as stored"));
     first.run(Screen::Load, "A.STA\r");
     second.run(Screen::Load, "B.STA\r");
     second.run(Screen::Save, "A.STA\r");  // not the file the second loaded
     EXPECT_EQ(fileBytes("A.STA"), bytesOf("B as stored"));
     EXPECT_EQ(second.row(1).substr(37, 4), "MENU");
 
-    first.app.statement = customerStatement("First");
+    first.app.statement = oneLineStatement("First");
     first.run(Screen::Save, "B.STA\r");
     EXPECT_EQ(fileBytes("B.STA"), bytesOf("First"));
 
@@ -161,15 +152,15 @@ TEST_F(SaveScreen, OtherNamesAndDeletedFilesAreSavedWithoutAQuestion) {
 // was then, so the question comes again.
 TEST_F(SaveScreen, AChangeWhileTheQuestionStandsIsAskedAboutAgain) {
     first.run(Screen::Load, "A.STA\r");
-    writeStatementFile(dir.path(), "A.STA", customerStatement("Second save"));
-    first.app.statement = customerStatement("Mine");
+    writeStatementFile(dir.path(), "A.STA", oneLineStatement("Second save"));
+    first.app.statement = oneLineStatement("Mine");
     int questions = 0;
     first.terminal.beforeKey = [&](const TextScreen& screen) {
         if (screen.rowUtf8(25) != kChangedQuestion) {
             return;
         }
         if (++questions == 1) {
-            writeStatementFile(dir.path(), "A.STA", customerStatement("Third save"));
+            writeStatementFile(dir.path(), "A.STA", oneLineStatement("Third save"));
         }
     };
     first.run(Screen::Save, "A.STA\ryy");
