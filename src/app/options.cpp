@@ -427,7 +427,7 @@ const char* usageText() {
            "  --sort KEY      sort the summary by name, or by balance (the default)\n"
            "  --as-of DATE    age the balances to the date MM/DD/YY (default: today)\n"
            "  --export FILE... every statement line of the files as CSV\n"
-           "  --help          show this help\n"
+           "  --help, -h      show this help\n"
            "  --version       show the version\n"
            "\n"
            "Exit status: 0 done; 1 the program could not start or ended with its fatal\n"

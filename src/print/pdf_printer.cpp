@@ -346,13 +346,7 @@ void PdfPrinter::syncFolder() {
     }
     folderSyncDue_ = false;
     // The names are on the disk too. A failure here cannot undo a document: it is ignored.
-    const fs::path folder = destination_.parent_path();
-    const int fd = fileCalls().open(folder.empty() ? "." : folder.c_str(),
-                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd >= 0) {
-        fileCalls().fsync(fd);
-        fileCalls().close(fd);
-    }
+    quentaro::syncFolder(folderOf(destination_));
 }
 
 std::unique_ptr<PrinterPort> openPdfPrinter(const fs::path& destination, Paper paper) {
