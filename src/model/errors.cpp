@@ -36,6 +36,8 @@ int errorNumberForErrno(int errnoValue) {
         case ENXIO:
         case ENODEV:
             return kErrorDiskNotReady;
+        case ENOMEM:
+            return kErrorOutOfMemory;  // the kernel could not get the memory for the call
         case EIO:
         default:
             return kErrorDeviceIo;

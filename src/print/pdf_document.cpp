@@ -149,6 +149,9 @@ PdfDocument::PdfDocument(Paper paper) : library_(std::make_unique<Library>()), p
 PdfDocument::~PdfDocument() = default;
 
 void PdfDocument::check() const {
+    if (library_->error == HPDF_FAILD_TO_ALLOC_MEM) {
+        throw RunError(kErrorOutOfMemory);
+    }
     if (library_->error != HPDF_OK) {
         throw RunError(kErrorDeviceIo);
     }

@@ -21,7 +21,7 @@ TEST(ErrorNumbers, SystemErrorsMapToTheProgramsNumbers) {
     const Case cases[] = {
         {ENOENT, 53}, {ENOSPC, 61}, {EDQUOT, 61},       {EFBIG, 61},     {EROFS, 70},
         {EACCES, 75}, {EPERM, 75},  {EISDIR, 75},       {ENOTDIR, 76},   {EMFILE, 67},
-        {ENFILE, 67}, {EIO, 57},    {ENAMETOOLONG, 64}, {ENOMEDIUM, 71},
+        {ENFILE, 67}, {EIO, 57},    {ENAMETOOLONG, 64}, {ENOMEDIUM, 71}, {ENOMEM, 7},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(errorNumberForErrno(c.errnoValue), c.number) << c.errnoValue;
