@@ -25,6 +25,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/temp_dir.h"
@@ -290,19 +291,16 @@ void writeStatement(const fs::path& file) {
 double printRun(Program& program, const fs::path& folder, int copies) {
     writeStatement(folder / "BENCH.STA");
     fs::remove(folder / "PRINTER.PRN");
+    // Each key, then its screen's text, then a short quiet spell.
+    const std::pair<const char*, const char*> steps[] = {
+        {"L", "Enter Filename"}, {"bench.sta\r", "WIDGETS"}, {"M", "JOHN Q. PUBLIC"}};
+    for (const auto& [keys, shown] : steps) {
+        const std::size_t mark = program.mark();
+        program.send(keys);
+        program.waitFor(shown, mark);
+        program.settle(100);
+    }
     std::size_t mark = program.mark();
-    program.send("L");
-    program.waitFor("Enter Filename", mark);
-    program.settle(100);
-    mark = program.mark();
-    program.send("bench.sta\r");
-    program.waitFor("WIDGETS", mark);
-    program.settle(100);
-    mark = program.mark();
-    program.send("M");
-    program.waitFor("JOHN Q. PUBLIC", mark);
-    program.settle(100);
-    mark = program.mark();
     program.send("P");
     program.waitFor("Copies", mark);
     program.settle(300);
