@@ -63,6 +63,10 @@ struct Console {
     void resetInputLimit() { inputMaxColumn = kUsualInputMaxColumn; }
     void beep();
     void pause(double seconds);
+    // Brings the screen to the terminal now. The terminal shows it by itself only when a key
+    // is awaited or a pause begins: this is for what must be seen before a step that may take
+    // a while (a save) or that ends the run.
+    void showNow();
     // Sounds the bells that writing code 7 asked for. Every write, read and pause of the
     // console does this; code that writes to the screen directly gets them at the next one.
     void playBells();
