@@ -160,7 +160,7 @@ void drawCustomerBlock(App& app) {
     for (const std::string* value : {&s.customerName, &s.customerStreet, &s.customerCity}) {
         app.screen.locate(row++, 16);
         app.write(" ");
-        app.write(*value);
+        app.writeStored(*value);
         app.write(" ");
     }
 }

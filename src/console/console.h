@@ -78,6 +78,10 @@ struct Console {
     void writeAt(int row, int column, std::string_view text);
     // The text as one piece at the cursor.
     void write(std::string_view text);
+    // A stored text (a name, a line, a disclaimer from a file) as one piece at the cursor, its
+    // control codes drawn as their glyphs: a code 11 in a customer name must not move the
+    // screen's text, nor a code 7 beep on every redraw. What is typed never holds one.
+    void writeStored(std::string_view text) { screen.writeGlyphs(text); }
     void newLine() { screen.newLine(); }
 };
 
