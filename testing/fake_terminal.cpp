@@ -32,8 +32,22 @@ int FakeTerminal::keysLeft() const {
     return n;
 }
 
-std::string FakeTerminal::readKey(const TextScreen& /*screen*/, int waitMs) {
+void FakeTerminal::present(const TextScreen& screen) {
     ++presents_;
+    // A copy only when something changed: the print run shows the screen after every row.
+    if (&screen != shownFrom_ || screen.version() != shownVersion_) {
+        shown_ = screen;
+        shownFrom_ = &screen;
+        shownVersion_ = screen.version();
+    }
+}
+
+void FakeTerminal::show(const TextScreen& screen) {
+    present(screen);
+}
+
+std::string FakeTerminal::readKey(const TextScreen& screen, int waitMs) {
+    present(screen);
     // The wait: quiet stretches pass on the clock until a key comes or the wait is over.
     double wait = waitMs < 0 ? std::numeric_limits<double>::infinity() : waitMs / 1000.0;
     while (!script_.empty() && script_.front().gap > 0) {
@@ -65,8 +79,8 @@ std::string FakeTerminal::readKey(const TextScreen& /*screen*/, int waitMs) {
     return key;
 }
 
-void FakeTerminal::pause(const TextScreen& /*screen*/, double seconds) {
-    ++presents_;
+void FakeTerminal::pause(const TextScreen& screen, double seconds) {
+    present(screen);
     pausedSeconds_ += seconds;
     if (clock_ != nullptr) {
         clock_->advance(seconds);

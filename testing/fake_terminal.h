@@ -1,6 +1,7 @@
 // Test doubles of the terminal and the clock: a scripted keyboard and a settable clock.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -45,14 +46,19 @@ class FakeTerminal : public Terminal {
     int beeps() const { return beeps_; }
     int keysLeft() const;
     double pausedSeconds() const { return pausedSeconds_; }
-    // How many times the screen was shown (each readKey and pause shows it).
+    // How many times the screen was shown (each readKey, pause and show shows it).
     int presents() const { return presents_; }
+    // The screen as it was when it was last shown: what the user could see.
+    const TextScreen& shown() const { return shown_; }
 
     std::string readKey(const TextScreen& screen, int waitMs) override;
     void beep() override { ++beeps_; }
     void pause(const TextScreen& screen, double seconds) override;
+    void show(const TextScreen& screen) override;
 
   private:
+    void present(const TextScreen& screen);
+
     struct Step {
         std::string key;
         double gap = 0;  // > 0: no key for this long
@@ -63,6 +69,9 @@ class FakeTerminal : public Terminal {
     int presents_ = 0;
     int emptyPolls_ = 0;
     double pausedSeconds_ = 0;
+    TextScreen shown_;
+    const TextScreen* shownFrom_ = nullptr;
+    std::uint64_t shownVersion_ = 0;
 };
 
 }  // namespace quentaro

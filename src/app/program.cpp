@@ -160,7 +160,7 @@ void drawCustomerBlock(App& app) {
     for (const std::string* value : {&s.customerName, &s.customerStreet, &s.customerCity}) {
         app.screen.locate(row++, 16);
         app.write(" ");
-        app.write(*value);
+        app.writeStored(*value);
         app.write(" ");
     }
 }
@@ -497,6 +497,9 @@ void reportFatalError(App& app, int n, int location) {
     std::string line =
         "Error" + GeneralNumberFormat(n) + " at pgm-ctr:" + GeneralNumberFormat(location);
     app.write(line);
+    // On the program's own screen before the terminal is given back: nothing waits for a key
+    // any more that would show it.
+    app.showNow();
     app.fatalMessage = line;
     app.exitStatus = 1;
 }

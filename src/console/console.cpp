@@ -89,6 +89,11 @@ void Console::pause(double seconds) {
     terminal.pause(screen, seconds);
 }
 
+void Console::showNow() {
+    playBells();
+    terminal.show(screen);
+}
+
 void Console::writeAt(int row, int column, std::string_view text) {
     screen.locate(row, column);
     write(text);

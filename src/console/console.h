@@ -63,6 +63,10 @@ struct Console {
     void resetInputLimit() { inputMaxColumn = kUsualInputMaxColumn; }
     void beep();
     void pause(double seconds);
+    // Brings the screen to the terminal now. The terminal shows it by itself only when a key
+    // is awaited or a pause begins: this is for what must be seen before a step that may take
+    // a while (a save) or that ends the run.
+    void showNow();
     // Sounds the bells that writing code 7 asked for. Every write, read and pause of the
     // console does this; code that writes to the screen directly gets them at the next one.
     void playBells();
@@ -74,6 +78,10 @@ struct Console {
     void writeAt(int row, int column, std::string_view text);
     // The text as one piece at the cursor.
     void write(std::string_view text);
+    // A stored text (a name, a line, a disclaimer from a file) as one piece at the cursor, its
+    // control codes drawn as their glyphs: a code 11 in a customer name must not move the
+    // screen's text, nor a code 7 beep on every redraw. What is typed never holds one.
+    void writeStored(std::string_view text) { screen.writeGlyphs(text); }
     void newLine() { screen.newLine(); }
 };
 

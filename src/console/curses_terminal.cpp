@@ -412,6 +412,10 @@ void CursesTerminal::beep() {
     ::beep();
 }
 
+void CursesTerminal::show(const TextScreen& screen) {
+    present(screen);
+}
+
 void CursesTerminal::pause(const TextScreen& screen, double seconds) {
     auto start = std::chrono::steady_clock::now();
     int total = static_cast<int>(seconds * 1000.0 + 0.5);

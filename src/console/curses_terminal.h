@@ -42,6 +42,7 @@ class CursesTerminal : public Terminal {
     std::string readKey(const TextScreen& screen, int waitMs) override;
     void beep() override;
     void pause(const TextScreen& screen, double seconds) override;
+    void show(const TextScreen& screen) override;
 
     // Gives the terminal back (endwin) and removes the signal handlers; safe to call twice.
     void shutdown();

@@ -44,6 +44,9 @@ class Terminal {
     virtual void beep() = 0;
     // Shows the screen and waits; keys typed meanwhile stay waiting.
     virtual void pause(const TextScreen& screen, double seconds) = 0;
+    // Shows the screen now (only what changed), without reading a key or waiting. A terminal
+    // without a screen (batch printing) has nothing to show.
+    virtual void show(const TextScreen& /*screen*/) {}
 };
 
 struct Date {

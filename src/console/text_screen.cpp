@@ -60,14 +60,25 @@ void TextScreen::setCursorVisible(bool visible) {
     }
 }
 
-void TextScreen::write(std::string_view text) {
-    int length = static_cast<int>(text.size());
+void TextScreen::startPiece(std::size_t length) {
     // A piece that fits on one row is never split: it moves to the next row instead.
-    if (length <= kColumns && column_ + length - 1 > kColumns) {
+    const auto n = static_cast<int>(std::min<std::size_t>(length, kColumns + 1));
+    if (n <= kColumns && column_ + n - 1 > kColumns) {
         newLine();
     }
+}
+
+void TextScreen::write(std::string_view text) {
+    startPiece(text.size());
     for (char c : text) {
         writeChar(static_cast<std::uint8_t>(c));
+    }
+}
+
+void TextScreen::writeGlyphs(std::string_view text) {
+    startPiece(text.size());
+    for (char c : text) {
+        writeGlyph(static_cast<std::uint8_t>(c));
     }
 }
 

@@ -41,6 +41,9 @@ class TextScreen {
     // One piece of text: a text of at most 80 characters that would run past column 80
     // starts at column 1 of the next row; control codes act as on the PC screen.
     void write(std::string_view text);
+    // One piece of text as write places it, every byte drawn as its glyph: control codes show
+    // as their PC characters instead of acting.
+    void writeGlyphs(std::string_view text);
     // One character at the cursor; control codes act.
     void writeChar(std::uint8_t code);
     // A line end: column 1 of the next row, scrolling at the bottom.
@@ -62,6 +65,8 @@ class TextScreen {
     std::uint64_t scrollCount() const { return scrolls_; }
 
   private:
+    // A piece of at most 80 characters that would run past column 80 starts on the next row.
+    void startPiece(std::size_t length);
     void put(std::uint8_t code);
     void advance();
     void scrollUp();

@@ -71,25 +71,25 @@ void drawFieldList(App& app) {
     }
     app.setColor(app.colors.normal);
     app.writeAt(3, 3, kNameLabel);
-    app.write(statement.customerName);
+    app.writeStored(statement.customerName);
     app.writeAt(4, 3, kStreetLabel);
-    app.write(statement.customerStreet);
+    app.writeStored(statement.customerStreet);
     app.writeAt(5, 3, kCityLabel);
-    app.write(statement.customerCity);
+    app.writeStored(statement.customerCity);
     app.writeAt(6, 3, MoneyFormat(statement.balanceForward, kBalancePicture));
     if (withLine) {
         const TransactionLine& line = statement.lines[app.currentLine];
         app.writeAt(7, 3, kDateLabel);
-        app.write(line.lineDate);
+        app.writeStored(line.lineDate);
         app.writeAt(8, 3, kInvoiceLabel);
-        app.write(line.lineInvoice);
+        app.writeStored(line.lineInvoice);
         app.writeAt(9, 3, kDescriptionLabel);
-        app.write(line.lineDescription);
+        app.writeStored(line.lineDescription);
         app.writeAt(10, 3, MoneyFormat(line.lineCharge, kChargePicture));
         app.writeAt(11, 3, MoneyFormat(line.lineCredit, kCreditPicture));
     }
     app.writeAt(12, 3, kCommentLabel);
-    app.write(statement.commentLine);
+    app.writeStored(statement.commentLine);
     app.newLine();
 }
 

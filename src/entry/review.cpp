@@ -56,11 +56,11 @@ void listLine(App& app, int i) {
     if (hasCharge || hasCredit) {
         app.write(GeneralNumberFormat(i));
         advanceToColumn(app, 6);
-        app.write(line.lineDate);
+        app.writeStored(line.lineDate);
         advanceToColumn(app, 16);
-        app.write(line.lineInvoice);
+        app.writeStored(line.lineInvoice);
         advanceToColumn(app, 24);
-        app.write(line.lineDescription);
+        app.writeStored(line.lineDescription);
         if (hasCharge) {
             advanceToColumn(app, 44);
             app.write(MoneyFormat(line.lineCharge, kMoney8));
@@ -105,7 +105,8 @@ void endPage(App& app) {
     statement.balanceForward = statement.savedBalanceForward;
     chooseComment(statement, statement.lines[listIndex].lineBalance);
     if (lastPage) {
-        app.writeAt(23, 1, statement.commentLine);
+        app.screen.locate(23, 1);
+        app.writeStored(statement.commentLine);
     }
     flashStatusLine(app);
 

@@ -105,6 +105,8 @@ void loadSetupFile(App& app) {
 void saveSetupFile(App& app) {
     app.clearScreen();
     app.writeAt(12, 32, kSavingNotice);
+    // The notice stands on the terminal while the file is written and synced.
+    app.showNow();
     TextRecordWriter file;
     file.create(app.workDir, kSetupFileName);
     writeSetup(file, app.setup, app.statement.commentLine);

@@ -1,4 +1,6 @@
 // The colour dialog (F4 at the main menu).
+#include <string>
+
 #include "files/setup_file.h"
 #include "setup/setup_screens.h"
 
@@ -19,9 +21,20 @@ Screen chooseColorScheme(App& app) {
     for (const char* line : kSchemeLines) {
         app.writeAt(row++, 30, line);
     }
-    // Whatever key comes is the new code; an unknown one changes no pair but is saved.
-    app.setup.colorScheme = app.waitKey();
-    applyColorScheme(app, app.setup.colorScheme);
+    // Only "1", "2" and "3" are schemes: another key beeps and is asked again, so that no
+    // unknown code (a function key's zero byte) reaches the setup file. Escape leaves the
+    // scheme as it was and saves nothing.
+    for (;;) {
+        const std::string key = app.waitKey();
+        if (key == keys::kEscape) {
+            return Screen::MainMenu;
+        }
+        if (applyColorScheme(app, key)) {
+            app.setup.colorScheme = key;
+            break;
+        }
+        app.beep();
+    }
     app.clearScreen();
     app.setColor(app.colors.normal);
     app.clearScreen();

@@ -43,7 +43,8 @@ void drawDisclaimerMenu(App& app) {
         app.writeAt(row, 1, "Your current statement at the bottom of form reads:");
         row = 3;
         for (const std::string* line : disclaimerLines(app.setup)) {
-            app.writeAt(row++, 1, *line);
+            app.screen.locate(row++, 1);
+            app.writeStored(*line);
         }
         row = 8;
     }

@@ -26,6 +26,8 @@ TEST(StatementDate, ReadsOnlyRealDaysTypedAsMMDDYY) {
         {"02/29/00", true, {2000, 2, 29}},  // 2000 is a leap year
         {"02/29/88", true, {1988, 2, 29}},
         {"02/29/89", false, {}},
+        {"02/29/24", true, {2024, 2, 29}},
+        {"02/29/23", false, {}},
         {"04/31/89", false, {}},
         {"13/45/99", false, {}},
         {"00/10/89", false, {}},

@@ -1,7 +1,12 @@
 // Start-up, the quit question, the fatal message and the colour dialog.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "files/file_calls.h"
 #include "setup/setup_screens.h"
 #include "shell_fixture.h"
 #include "testing/fake_terminal.h"
@@ -62,6 +67,8 @@ TEST_F(ShellTest, MissingSetupFileEndsWithTheFatalMessage) {
         EXPECT_EQ(app().exitStatus, 1);
         EXPECT_EQ(app().fatalMessage, "Error 53  at pgm-ctr: 1 ");
         EXPECT_EQ(app().screen.rowText(2), RowBuilder().at(1, "Error 53  at pgm-ctr: 1 ").bytes);
+        // Shown on the terminal, though no key is awaited after it.
+        EXPECT_EQ(terminal.shown().rowText(2), app().screen.rowText(2));
         EXPECT_EQ(pairAt(2, 1), kGreyOnBlack);
         EXPECT_EQ(pairAt(2, 80), kGreyOnBlack);
         EXPECT_EQ(terminal.keysLeft(), 0);
@@ -180,7 +187,6 @@ TEST_F(ShellTest, F4ChangesTheColoursAndWritesTheSetupFile) {
         {"2", "2", "2"},
         {"1", "1", "1"},
         {"3", "3", "3"},
-        {"x", "x", "3"},  // no pair changes, the key is saved all the same
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -199,11 +205,91 @@ TEST_F(ShellTest, F4ChangesTheColoursAndWritesTheSetupFile) {
     }
 }
 
+// Other keys beep and the question stands; Escape leaves with the scheme and the file as they
+// were, also when the stored code is none of the three.
+TEST_F(ShellTest, ColorDialogTakesOnlyTheThreeSchemesOrEscape) {
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::vector<std::string> keys;
+        int beeps;
+        std::string chosen;  // empty: left with Escape
+    };
+    const Case cases[] = {
+        {"letters, digits and Enter, then 2", "3", {"x", "4", "0", " ", "\r", "2"}, 5, "2"},
+        {"a function key and a cursor key, then 1", "3", {keys::kF1, keys::kUp, "1"}, 2, "1"},
+        {"Escape at once", "3", {keys::kEscape}, 0, ""},
+        {"a function key, then Escape", "2", {keys::kF4, keys::kEscape}, 1, ""},
+        {"Escape with an unknown stored code", "7", {"9", keys::kEscape}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        initialise(c.stored);
+        const std::string before = setupFileText();
+        struct stat old {};
+        ::stat(setupPath().c_str(), &old);
+        const int beepsBefore = terminal.beeps();
+        terminal.press(keys::kF4);
+        for (const std::string& key : c.keys) {
+            terminal.press(key);
+        }
+        EXPECT_THROW(runScreens(app(), Screen::MainMenu), KeysExhausted);
+        EXPECT_EQ(terminal.keysLeft(), 0);
+        EXPECT_EQ(terminal.beeps() - beepsBefore, c.beeps);
+        EXPECT_EQ(app().screen.rowText(1).substr(37, 4), "MENU");
+        const std::string scheme = c.chosen.empty() ? c.stored : c.chosen;
+        EXPECT_EQ(app().setup.colorScheme, scheme);
+        EXPECT_EQ(pairAt(3, 4), storedScheme(scheme).select);
+        if (c.chosen.empty()) {
+            struct stat now {};
+            ::stat(setupPath().c_str(), &now);
+            EXPECT_EQ(setupFileText(), before);
+            EXPECT_EQ(now.st_ino, old.st_ino) << "the setup file was saved";
+        } else {
+            EXPECT_EQ(setupFileText(), setupFileBytes(c.chosen));
+        }
+    }
+}
+
+TEST_F(ShellTest, ColorDialogAsksAgainAfterAWrongKey) {
+    initialise("3");
+    app().setColor(app().colors.normal);
+    app().clearScreen();
+    terminal.type("x");
+    terminal.press(keys::kF1);
+    EXPECT_THROW(chooseColorScheme(app()), KeysExhausted);
+    EXPECT_EQ(terminal.beeps(), 2);
+    EXPECT_EQ(app().screen.rowText(12), RowBuilder().at(30, "[1] Monochrome monitor").bytes);
+    EXPECT_EQ(app().screen.rowText(14), RowBuilder().at(30, "[3] Blue/Yellow/White/Black").bytes);
+    EXPECT_EQ(app().setup.colorScheme, "3");
+    EXPECT_EQ(setupFileText(), setupFileBytes("3"));
+}
+
+// What the terminal showed when the save created its file.
+struct ShownAtCreate {
+    static inline const FakeTerminal* terminal = nullptr;
+    static inline std::string row12;
+    static int open(const char* path, int flags, mode_t mode) {
+        if ((flags & O_CREAT) != 0) {
+            row12 = terminal->shown().rowText(12);
+        }
+        return systemFileCalls().open(path, flags, mode);
+    }
+};
+
 TEST_F(ShellTest, F4SavesWithTheNoticeOnAScreenInTheNewColours) {
     initialise("3");
     terminal.type("2");
-    EXPECT_EQ(chooseColorScheme(app()), Screen::MainMenu);
-    EXPECT_EQ(app().screen.rowText(12), RowBuilder().at(32, "Saving Setup file...").bytes);
+    ShownAtCreate::terminal = &terminal;
+    fileCalls().open = ShownAtCreate::open;
+    const Screen next = chooseColorScheme(app());
+    fileCalls() = systemFileCalls();
+    EXPECT_EQ(next, Screen::MainMenu);
+    const std::string notice = RowBuilder().at(32, "Saving Setup file...").bytes;
+    EXPECT_EQ(app().screen.rowText(12), notice);
+    // The terminal shows the notice while the file is written, before the menu follows.
+    EXPECT_EQ(ShownAtCreate::row12, notice);
+    EXPECT_EQ(terminal.shown().cell(1, 1), (Cell{' ', 15, 1}));
     EXPECT_EQ(pairAt(1, 1), storedScheme("2").normal);
     EXPECT_EQ(pairAt(25, 80), storedScheme("2").normal);
 }

@@ -184,5 +184,41 @@ TEST_F(ConsoleTest, BeepAndPauseGoToTheTerminal) {
     EXPECT_DOUBLE_EQ(terminal.pausedSeconds(), 0.2);
 }
 
+// The terminal shows the screen by itself only at a key read or a pause; showNow brings it
+// there at once, without reading a key.
+TEST_F(ConsoleTest, ShowNowBringsTheScreenToTheTerminal) {
+    console.writeAt(12, 32, "Saving Setup file...");
+    EXPECT_EQ(terminal.presents(), 0);
+    console.showNow();
+    EXPECT_EQ(terminal.presents(), 1);
+    EXPECT_EQ(terminal.shown().rowUtf8(12), std::string(31, ' ') + "Saving Setup file...");
+    EXPECT_EQ(terminal.keysLeft(), 0);
+    console.writeAt(12, 32, "Done");
+    EXPECT_EQ(terminal.shown().rowUtf8(12), std::string(31, ' ') + "Saving Setup file...");
+    console.showNow();
+    EXPECT_EQ(terminal.shown().rowUtf8(12), std::string(31, ' ') + "Doneng Setup file...");
+}
+
+TEST_F(ConsoleTest, StoredTextsShowTheirControlCodesAsGlyphs) {
+    screen.locate(3, 5);
+    console.writeStored(
+        "A\x0b"
+        "B\a\tC\r\n\x0c");
+    EXPECT_EQ(columns(3, 5, 12),
+              "A\x0b"
+              "B\a\tC\r\n");
+    EXPECT_EQ(columns(3, 13, 13), "\x0c");
+    EXPECT_EQ(screen.cursorRow(), 3);
+    EXPECT_EQ(screen.cursorColumn(), 14);
+    console.showNow();
+    EXPECT_EQ(terminal.beeps(), 0);
+    EXPECT_EQ(terminal.shown().rowUtf8(3), "    A♂B•○C♪◙♀");
+    // The piece keeps the placing rule: it starts on the next row when it would not fit.
+    screen.locate(5, 75);
+    console.writeStored(std::string(8, '\a'));
+    EXPECT_EQ(columns(6, 1, 8), std::string(8, '\a'));
+    EXPECT_EQ(screen.takeBells(), 0);
+}
+
 }  // namespace
 }  // namespace quentaro

@@ -443,3 +443,25 @@ e2e_highlight_on() {
     [ "$actual" = "$expected" ] &&
         [ "$(e2e_format '#{cursor_y} #{cursor_x}')" = "$(($1 - 1)) $(($2 - 1))" ]
 }
+
+# e2e_bell_rang: whether the program has rung the terminal's bell since its session began or
+# since the last e2e_bell_reset (tmux keeps a bell flag for the window).
+e2e_bell_rang() {
+    [ "$(e2e_format '#{window_bell_flag}')" = 1 ]
+}
+
+# e2e_wait_bell WHAT: until the bell has rung, then clears the flag for the next one.
+e2e_wait_bell() {
+    e2e_poll "the bell after $1" e2e_bell_rang
+    e2e_bell_reset
+}
+
+# e2e_bell_reset: tmux clears a window's bell flag when the window is selected; a second window
+# is selected for an instant and closed.
+e2e_bell_reset() {
+    e2e_tmux new-window -d -t "$E2E_SESSION:9" 'sleep 60'
+    e2e_tmux select-window -t "$E2E_SESSION:9"
+    e2e_tmux select-window -t "$E2E_SESSION:0"
+    e2e_tmux kill-window -t "$E2E_SESSION:9"
+    ! e2e_bell_rang || e2e_fail "the bell flag stays set"
+}

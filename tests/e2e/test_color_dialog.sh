@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # F4 on the real binary, with 16 colours (TERM=tmux-256color) and with 8 colours and bold for
-# bright (TERM=screen): the colour dialog's three lines, then "1", "2", "3" and an unknown key.
-# Each choice redraws the main menu in that scheme's pairs (normal, key, select, frame: scheme
-# 1 shows the highlight black on light grey, scheme 2 bright white on red) and writes STATESET
-# with the key as its first field, the rest unchanged; the next start uses the saved scheme.
+# bright (TERM=screen): the colour dialog's three lines, then "1", "2" and "3". Each choice
+# redraws the main menu in that scheme's pairs (normal, key, select, frame: scheme 1 shows the
+# highlight black on light grey, scheme 2 bright white on red) and writes STATESET with the key
+# as its first field, the rest unchanged; the next start uses the saved scheme. Another key (a
+# letter, a function key) beeps and the dialog stands; Escape leaves it and writes nothing.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 
@@ -81,10 +82,23 @@ for E2E_TERM in tmux-256color screen; do
     expect_menu "${scheme1[@]}"
     expect_setup 1
 
-    # An unknown key changes no pair, yet it is saved as the scheme.
-    choose x "${scheme1[2]}" "${scheme1[1]}"
+    # Another key, a function key among them, beeps and the dialog stands; Escape leaves it
+    # with the scheme as it was and STATESET not written.
+    saved="$(stat -c '%i %s %Y' "$E2E_WORK/STATESET")"
+    e2e_keys F4
+    e2e_wait_settled "[3] Blue/Yellow/White/Black"
+    e2e_type x
+    e2e_wait_bell "x at the colour dialog"
+    e2e_keys F1
+    e2e_wait_bell "F1 at the colour dialog"
+    e2e_wait_settled "[3] Blue/Yellow/White/Black"
+    expect_dialog "$dialog_pair"
+    e2e_keys Escape
+    e2e_wait_settled "Customer  :"
+    e2e_poll "the highlight in scheme 1 after Escape" e2e_highlight_on 3 4 "${scheme1[2]}" "${scheme1[1]}"
     expect_menu "${scheme1[@]}"
-    expect_setup x
+    expect_setup 1
+    e2e_expect_eq "STATESET after Escape" "$saved" "$(stat -c '%i %s %Y' "$E2E_WORK/STATESET")"
 
     dialog_pair="15 0"
     choose 2 "${scheme2[2]}" "${scheme2[1]}"

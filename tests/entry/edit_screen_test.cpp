@@ -93,6 +93,23 @@ TEST_F(Edit, ScreenOfALine) {
     EXPECT_EQ(cell(25, 1).fg, kKey.fg);
 }
 
+// Texts loaded from a file may hold control codes: each shows its glyph in its own cell.
+TEST_F(Edit, ControlCodesOfLoadedTextsShowAsGlyphs) {
+    makeStatement(2, 5);
+    statement().customerName = "ACME\x0b";
+    statement().lines[2].lineInvoice = "I\aN";
+    statement().lines[2].lineDescription = "\tItem\r2";
+    terminal.type("E2\r");
+    Outcome result = run(Screen::Review);
+    ASSERT_TRUE(result.waiting);
+    EXPECT_EQ(row(1), rowOf({{36, "EDIT SCREEN"}, {65, "Line No. 2"}}));
+    EXPECT_EQ(rowBytes(3),
+              bytesOf({{1, kSide}, {3, "1) Customer's  Name: ACME\x0b"}, {79, kSide}}));
+    EXPECT_EQ(rowBytes(8), bytesOf({{1, kSide}, {3, "6) Invoice Number I\aN"}, {79, kSide}}));
+    EXPECT_EQ(rowBytes(9), bytesOf({{1, kSide}, {3, "7) Description \tItem\r2"}, {79, kSide}}));
+    EXPECT_EQ(terminal.beeps(), 0);
+}
+
 TEST_F(Edit, ScreenOfTheCustomerBlock) {
     makeStatement(2, 5);
     terminal.type("O");

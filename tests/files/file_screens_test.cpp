@@ -93,6 +93,43 @@ TEST_F(FileScreens, ALoadedStatementIsListedOnTheReview) {
     EXPECT_NE(row(4).find("Loaded nails"), std::string::npos) << row(4);
 }
 
+// A file written by hand or by the old program may hold control codes in its texts: the
+// screens show their glyphs (a code 11 does not send the text to row 1, a code 7 does not beep
+// at every redraw), while the printer and a save get the bytes unchanged.
+TEST_F(FileScreens, ControlCodesFromAFileShowAsGlyphsAndKeepTheirBytes) {
+    Statement saved = app.statement;
+    saved.customerName =
+        "AB\x0b"
+        "CD";
+    saved.customerCity = "X\aY";
+    saved.lines[1].lineDescription = "NA\tIL\x0cS";
+    writeStatementFile(dir.path(), "CTL.STA", saved);
+    const std::string fileBytes = readBytes(dir / "CTL.STA");
+    terminal.type("ctl.sta\r");
+    runUntilKeysEnd(Screen::Load);
+    EXPECT_EQ(row(1).substr(0, 5), "ITEM#");
+    // The glyphs in the cells, each code in one column.
+    EXPECT_EQ(app.screen.rowText(4).substr(0, 33), " 1   03/01/89  7       NA\tIL\x0cS   ")
+        << row(4);
+    EXPECT_EQ(terminal.beeps(), 0);
+
+    terminal.type("M");
+    terminal.type("P1\rN");
+    terminal.type("Scopy.sta\r");
+    runUntilKeysEnd(Screen::Review);
+    EXPECT_EQ(row(1).substr(37, 4), "MENU");
+    EXPECT_EQ(app.screen.rowText(9).substr(15, 8),
+              " AB\x0b"
+              "CD  ");
+    EXPECT_EQ(app.screen.rowText(11).substr(15, 6), " X\aY  ");
+    EXPECT_EQ(terminal.beeps(), 0);
+    EXPECT_NE(printer.bytes.find("AB\x0b"
+                                 "CD"),
+              std::string::npos);
+    EXPECT_NE(printer.bytes.find("NA\tIL\x0cS"), std::string::npos);
+    EXPECT_EQ(readBytes(dir / "COPY.STA"), fileBytes);
+}
+
 TEST_F(FileScreens, EscapeAtTheNameAbandonsWithoutAFile) {
     app.files.statementFileName = "before";
     terminal.type("new.dat\x1b");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/file_calls.h"
+#include "files/setup_file.h"
 #include "files/statement_file.h"
 #include "files_fixture.h"
 #include "model/errors.h"
@@ -210,9 +211,11 @@ TEST(SafeFileWrite, LeftoverTemporaryFilesOfEndedProgramsAreRemoved) {
     removeLeftoverTemporaryFiles(dir / "NOSUCH");  // no folder: nothing happens
 }
 
-int tryLock(const fs::path& folder) {
+// Whether another program could take the folder's lock now (an open of its own, as another
+// process has): 0, or the errno of the refusal.
+int tryLock(const fs::path& folder, int kind = LOCK_EX) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int result = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    const int result = ::flock(fd, kind | LOCK_NB) == 0 ? 0 : errno;
     ::close(fd);
     return result;
 }
@@ -225,6 +228,17 @@ TEST(FolderLock, HoldsTheFolderUntilReleased) {
     }
     EXPECT_EQ(tryLock(dir.path()), 0);
     const FolderLock missing(dir / "NOSUCH");  // written unlocked
+}
+
+// Two programs saving into one folder at the same moment must take turns: the check for a
+// save made meanwhile and the rename run under the lock, and while one program holds it no
+// other may hold it too, not even in the shared way (two shared holders would both pass the
+// check and both rename).
+TEST(FolderLock, IsHeldByOneProgramAtATime) {
+    TempDir dir;
+    const FolderLock lock(dir.path());
+    EXPECT_EQ(tryLock(dir.path(), LOCK_SH), EWOULDBLOCK);
+    EXPECT_EQ(tryLock(dir.path(), LOCK_EX), EWOULDBLOCK);
 }
 
 // The rename that puts a statement in place runs while the folder is locked.
@@ -247,6 +261,103 @@ TEST(FolderLock, AStatementSaveRenamesUnderTheLock) {
     EXPECT_FALSE(changed);
     EXPECT_EQ(LockProbe::seenAtRename, EWOULDBLOCK);
     EXPECT_EQ(tryLock(f.dir.path()), 0);
+}
+
+// The file calls of one save, in order, with the descriptor or the paths each concerned.
+struct CallLog {
+    struct Call {
+        std::string name;
+        int fd = -1;
+        std::string path;
+        std::string to;
+    };
+    static inline std::vector<Call> calls;
+    static int open(const char* path, int flags, mode_t mode) {
+        const int fd = systemFileCalls().open(path, flags, mode);
+        calls.push_back({"open", fd, path, ""});
+        return fd;
+    }
+    static ssize_t write(int fd, const void* data, std::size_t size) {
+        calls.push_back({"write", fd, "", ""});
+        return systemFileCalls().write(fd, data, size);
+    }
+    static int fsync(int fd) {
+        calls.push_back({"fsync", fd, "", ""});
+        return systemFileCalls().fsync(fd);
+    }
+    static int close(int fd) {
+        calls.push_back({"close", fd, "", ""});
+        return systemFileCalls().close(fd);
+    }
+    static int rename(const char* from, const char* to) {
+        calls.push_back({"rename", -1, from, to});
+        return systemFileCalls().rename(from, to);
+    }
+    static FileCalls table() {
+        return FileCalls{open, systemFileCalls().read, write, fsync, close, rename};
+    }
+
+    // What became of the new file that was renamed onto target: "synced" when it was synced
+    // after its last write and before the rename, else what went wrong.
+    static std::string newFileOf(const fs::path& target) {
+        std::size_t rename = calls.size();
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].name == "rename" && calls[i].to == target.string()) {
+                rename = i;
+            }
+        }
+        if (rename == calls.size()) {
+            return "not renamed onto " + target.string();
+        }
+        // The opening of the file renamed, and its descriptor's calls from there to the rename.
+        std::size_t opened = rename;
+        while (opened > 0 && !(calls[opened - 1].name == "open" &&
+                               calls[opened - 1].path == calls[rename].path)) {
+            --opened;
+        }
+        if (opened == 0) {
+            return "not opened";
+        }
+        const int fd = calls[opened - 1].fd;
+        std::string state = "not written";
+        for (std::size_t i = opened; i < rename; ++i) {
+            if (calls[i].fd != fd || state == "closed") {
+                continue;
+            }
+            if (calls[i].name == "write") {
+                state = "written, not synced";
+            } else if (calls[i].name == "fsync" && state != "not written") {
+                state = "synced";
+            } else if (calls[i].name == "close") {
+                state = state == "synced" ? "closed" : state + ", then closed";
+            }
+        }
+        return state == "closed" ? "synced" : state;
+    }
+};
+
+// A statement save and a setup save each put their bytes on the medium (a sync of the new
+// file) before the rename replaces the old file: a crash after the rename must not leave a
+// file whose bytes never reached the disk where the old one stood.
+TEST(SafeFileWrite, StatementAndSetupSavesSyncTheNewFileBeforeTheRename) {
+    AppHarness f;
+    writeBytes(f.dir / "A.STA", "old statement");
+    writeBytes(f.dir / "STATESET", "old setup");
+    f.app.statement = oneLineStatement("Synced Ltd");
+    f.app.files.statementFileName = "A.STA";
+    CallLog::calls.clear();
+    fileCalls() = CallLog::table();
+    saveStatement(f.app, identityOf(statusOf(f.dir / "A.STA")));
+    fileCalls() = systemFileCalls();
+    EXPECT_EQ(CallLog::newFileOf(f.dir / "A.STA"), "synced");
+    EXPECT_EQ(readBytes(f.dir / "A.STA"), statementFileBytes(f.app.statement));
+
+    CallLog::calls.clear();
+    fileCalls() = CallLog::table();
+    saveSetupFile(f.app);
+    fileCalls() = systemFileCalls();
+    EXPECT_EQ(CallLog::newFileOf(f.dir / "STATESET"), "synced");
+    EXPECT_NE(readBytes(f.dir / "STATESET"), "old setup");
 }
 
 }  // namespace

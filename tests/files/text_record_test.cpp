@@ -88,6 +88,9 @@ TEST(TextRecordReader, FollowsTheReadingRules) {
         {"blanks before fields", "   \"a\",   5,  b\r\n", "TNT", {"a", "5", "b"}},
         {"blanks before separators", "\"a\"  ,5  ,\"c\" \t \r\n", "TNT", {"a", "5", "c"}},
         {"blanks end an unquoted text only at the comma", "abc  ,d\r\n", "TT", {"abc  ", "d"}},
+        // A hand-made "1 500" is two fields, 1 and 500, and every later field moves on by one.
+        {"a blank inside a number ends it", "1 500,7\r\n", "NNN", {"1", "500", "7"}},
+        {"a tab inside a number does not", "1\t500,7\r\n", "NN", {"1", "7"}},
         {"line feeds alone", "\"a\",1\n\"b\",2\n", "TNTN", {"a", "1", "b", "2"}},
         {"line feed then carriage return", "1\n\r\n\n2", "NN", {"1", "2"}},
         {"carriage return and several line feeds", "1\r\n\n\n2", "NN", {"1", "2"}},

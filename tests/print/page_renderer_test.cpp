@@ -256,6 +256,16 @@ TEST(PageRenderer, SingleBytes) {
          std::string(79, ' ') + "\x1b\x0e"
                                 "ABC",
          {{1, 1, 5, "ABC"}}},
+        // The line holds exactly 80 characters at 10 per inch, 40 expanded.
+        {"a line of exactly 80 characters stays one line",
+         std::string(80, 'X') + "\r\nY",
+         {{0, 1, 10, std::string(80, 'X')}, {1, 1, 10, "Y"}}},
+        {"the 81st character starts the next line",
+         std::string(81, 'X') + "\r\nY",
+         {{0, 1, 10, std::string(80, 'X')}, {1, 1, 10, "X"}, {2, 1, 10, "Y"}}},
+        {"40 expanded characters fill the line, the 41st goes on",
+         "\x1b\x0e" + std::string(41, 'E'),
+         {{0, 1, 5, std::string(40, 'E')}, {1, 1, 5, "E"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -46,6 +46,20 @@ TEST_F(DisclaimerTest, FirstScreenShowsTheCurrentDisclaimer) {
     expectNothingSaved();
 }
 
+// Lines from a file may hold control codes: a form feed shows its glyph instead of clearing
+// the screen, a code 11 instead of writing over row 1.
+TEST_F(DisclaimerTest, ControlCodesInTheStoredLinesShowAsGlyphs) {
+    app.setup.disclaimer1 = "Due\x0cnow";
+    app.setup.disclaimer2 = "\x0b\a";
+    terminal.press(keys::kEscape);
+    EXPECT_EQ(disclaimerEditor(app), Screen::SetupMenu);
+    EXPECT_EQ(row(1), "Your current statement at the bottom of form reads:");
+    EXPECT_EQ(row(3), "Due♀now");
+    EXPECT_EQ(row(4), "♂•");
+    EXPECT_EQ(row(8), "DISCLAIMER STATEMENT");
+    EXPECT_EQ(terminal.beeps(), 0);
+}
+
 // Only line 1 counts: lines 2 to 4 alone are no disclaimer.
 TEST_F(DisclaimerTest, FirstScreenWithoutLineOneOffersNoDelete) {
     app.setup.disclaimer1 = "";
