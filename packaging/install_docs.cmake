@@ -9,7 +9,7 @@
 # gzip -9n: the strongest compression, and no file name and no time in the header, so that the
 # bytes are the same on every build.
 #
-# QUENTARO_SOURCE_DIR, QUENTARO_BINARY_DIR; QUENTARO_DATADIR, QUENTARO_DOCDIR, QUENTARO_MANDIR as
+# QUENTARO_SOURCE_DIR; QUENTARO_DATADIR, QUENTARO_DOCDIR, QUENTARO_MANDIR as
 # GNUInstallDirs has them (relative to the prefix, or absolute); QUENTARO_MAINTAINER.
 
 find_program(QUENTARO_GZIP gzip)
@@ -28,7 +28,14 @@ endfunction()
 quentaro_full_path(DATADIR "${QUENTARO_DATADIR}")
 quentaro_full_path(DOCDIR "${QUENTARO_DOCDIR}")
 quentaro_full_path(MANDIR "${QUENTARO_MANDIR}")
-set(staged "${QUENTARO_BINARY_DIR}/installed-docs")
+# The files are made in a fresh temporary folder, not in the build folder: an install run by
+# root must leave nothing there that a later install or cpack run by its owner cannot replace.
+set(temporary "$ENV{TMPDIR}")
+if(NOT IS_DIRECTORY "${temporary}")
+  set(temporary /tmp)
+endif()
+string(RANDOM LENGTH 12 suffix)
+set(staged "${temporary}/quentaro-install-${suffix}")
 file(MAKE_DIRECTORY "${staged}")
 
 function(quentaro_gzip file)
@@ -118,3 +125,4 @@ file(WRITE "${staged}/copyright"
      " ${terms}\n")
 file(INSTALL DESTINATION "${DOCDIR}" TYPE FILE
      FILES "${staged}/changelog.gz" "${staged}/copyright")
+file(REMOVE_RECURSE "${staged}")

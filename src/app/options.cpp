@@ -442,6 +442,7 @@ const char* usageText() {
            "folder, which must hold the setup file STATESET: --dir FOLDER, else the folder\n"
            "named by the environment variable QUENTARO_DIR, else the current directory.\n"
            "Options come in any order, as --opt VALUE or --opt=VALUE; -- ends them.\n"
+           "With NO_COLOR set (not empty) the screen shows the monochrome colour scheme.\n"
            "\n"
            "  --dir FOLDER    the working folder\n"
            "  --init          write the default STATESET into the working folder, made\n"
