@@ -60,7 +60,7 @@ int roundsFor(int copies) {
 constexpr int kWholeCounts[] = {3000, 10000};
 
 int wholePairsFor(int copies) {
-    return copies >= 10000 ? 61 : 151;
+    return copies >= 10000 ? 61 : 301;
 }
 
 // The print run's key poll finds no key.
@@ -291,20 +291,23 @@ void wholeProcesses(const std::string& binary, const fs::path& dir) {
     for (int copies : kWholeCounts) {
         runProgram(binary, dir, copies);
         const std::string added = readAll(dir / "OUT.PRN").substr(one.size());
-        std::vector<double> many, single, extra, written;
+        std::vector<double> many, single, extra, written, ratios;
         for (int pair = 0; pair < wholePairsFor(copies); ++pair) {
             single.push_back(runProgram(binary, dir, 1));
             many.push_back(runProgram(binary, dir, copies));
             extra.push_back(many.back() - single.back());
             written.push_back(oneWrite(dir / "ONE.PRN", added, true));
+            ratios.push_back(extra.back() / written.back());
         }
         std::printf("%7d %11zu %12.3f %12.3f %10.3f %10.3f %6.2fx\n", copies, added.size(),
                     median(many) * 1e3, median(single) * 1e3, median(extra) * 1e3,
-                    median(written) * 1e3, median(extra) / median(written));
+                    median(written) * 1e3, median(ratios));
     }
     std::printf(
         "\nadded ms: the median of the differences of runs taken in pairs; write ms: the\n"
-        "processor time of open, write() and close here.\n");
+        "processor time of open, write() and close here, one with each pair; ratio: the\n"
+        "median of each pair's added time over its write (what the load does to a pair\n"
+        "does it to both).\n");
 }
 
 }  // namespace
