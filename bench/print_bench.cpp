@@ -3,12 +3,14 @@
 //   print_bench [QUENTARO_BINARY]
 // In process, the print run is the program's own (printStatement on a channel to the file
 // destination, then the end of the job: the last write and the close). As whole processes,
-// `quentaro --print FULL.STA --copies N` less `--copies 1`, against one write of the bytes the
-// further copies added. Medians; every figure of a table comes from rounds taken in turn.
+// `quentaro --print FULL.STA --copies N` less `--copies 1` for 3,000 and 10,000 copies, against
+// one write of the bytes the further copies added. Medians; every figure of a table comes from
+// rounds taken in turn. QUENTARO_BINARY may be named relative to the current folder.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +51,16 @@ constexpr int kCounts[] = {1, 10, 100, 1000, 10000};
 
 int roundsFor(int copies) {
     return copies >= 10000 ? 7 : copies >= 1000 ? 15 : 31;
+}
+
+// As whole processes, only where the further copies cost well more than the start of a process
+// varies: on a shared machine a process's start takes 3 to 8 ms of processor time, and the
+// median of a run moves by up to a millisecond with the load, which is most of what 1,000
+// copies add. The pairs are enough that two runs agree within a few per cent (20 % at most).
+constexpr int kWholeCounts[] = {3000, 10000};
+
+int wholePairsFor(int copies) {
+    return copies >= 10000 ? 61 : 301;
 }
 
 // The print run's key poll finds no key.
@@ -161,16 +173,23 @@ double afreshRun(const fs::path& dir, int copies) {
     return seconds(Clock::now() - start);
 }
 
-// Open, one write() of all the bytes, close.
-double oneWrite(const fs::path& path, const std::string& bytes) {
+// Open, one write() of all the bytes, close: the wall time, or with `processorTime` the
+// processor time this thread took for it, as the whole processes are measured.
+double oneWrite(const fs::path& path, const std::string& bytes, bool processorTime = false) {
     fs::remove(path);
+    auto threadTime = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    };
+    const double startCpu = threadTime();
     auto start = Clock::now();
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
         giveUp("the one write failed");
     }
     ::close(fd);
-    return seconds(Clock::now() - start);
+    return processorTime ? threadTime() - startCpu : seconds(Clock::now() - start);
 }
 
 // Runs the program in dir and waits for it; returns the processor time it took (user and
@@ -262,37 +281,45 @@ void wholeProcesses(const std::string& binary, const fs::path& dir) {
         "\nWhole processes: `quentaro --print FULL.STA --copies N --printer OUT.PRN` less the\n"
         "same with --copies 1 (start, setup and statement read, one copy, exit), in processor\n"
         "time (user and system), against open, one write(), close of the bytes the further\n"
-        "copies added. Medians of rounds taken in turn.\n\n");
+        "copies added. Medians of %d and %d rounds taken in turn (fewer copies add less than\n"
+        "the start of a process varies).\n\n",
+        wholePairsFor(kWholeCounts[0]), wholePairsFor(kWholeCounts[1]));
     std::printf("%7s %11s %12s %12s %10s %10s %7s\n", "copies", "added bytes", "N copies ms",
                 "1 copy ms", "added ms", "write ms", "ratio");
     runProgram(binary, dir, 1);
     const std::string one = readAll(dir / "OUT.PRN");
-    for (int copies : kCounts) {
-        if (copies == 1) {
-            continue;
-        }
+    for (int copies : kWholeCounts) {
         runProgram(binary, dir, copies);
         const std::string added = readAll(dir / "OUT.PRN").substr(one.size());
-        std::vector<double> many, single, extra, written;
-        for (int round = 0; round < 2 * roundsFor(copies); ++round) {
+        std::vector<double> many, single, extra, written, ratios;
+        for (int pair = 0; pair < wholePairsFor(copies); ++pair) {
             single.push_back(runProgram(binary, dir, 1));
             many.push_back(runProgram(binary, dir, copies));
             extra.push_back(many.back() - single.back());
-            written.push_back(oneWrite(dir / "ONE.PRN", added));
+            written.push_back(oneWrite(dir / "ONE.PRN", added, true));
+            ratios.push_back(extra.back() / written.back());
         }
         std::printf("%7d %11zu %12.3f %12.3f %10.3f %10.3f %6.2fx\n", copies, added.size(),
                     median(many) * 1e3, median(single) * 1e3, median(extra) * 1e3,
-                    median(written) * 1e3, median(extra) / median(written));
+                    median(written) * 1e3, median(ratios));
     }
     std::printf(
-        "\nadded ms: the median of the differences of runs taken in pairs; write ms: wall time\n"
-        "(a single write() waits for nothing).\n");
+        "\nadded ms: the median of the differences of runs taken in pairs; write ms: the\n"
+        "processor time of open, write() and close here, one with each pair; ratio: the\n"
+        "median of each pair's added time over its write (what the load does to a pair\n"
+        "does it to both).\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string binary = argc > 1 ? argv[1] : QUENTARO_BINARY;
+    // The runs start in a folder of their own: a binary named relative to here is made absolute.
+    std::error_code error;
+    const std::string binary = fs::absolute(argc > 1 ? argv[1] : QUENTARO_BINARY, error).string();
+    if (error || ::access(binary.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "print_bench: %s is not a program that can be run\n", binary.c_str());
+        return 1;
+    }
     const quentaro::TempDir folder("print-bench");
     const fs::path& dir = folder.path();
     benchDir = dir;

@@ -28,7 +28,6 @@
 #include "model/errors.h"
 #include "model/version.h"
 #include "print/pdf_document.h"
-#include "print/pdf_printer.h"
 #include "print/printer_destination.h"
 
 namespace {
@@ -36,11 +35,13 @@ namespace {
 using namespace quentaro;
 namespace fs = std::filesystem;
 
+// --init: the default setup file, never over one that is there (that is no failure, so that
+// `quentaro --init && quentaro` works on every day).
 int writeDefaultSetup(const fs::path& folder) {
     if (setupFileExists(folder)) {
         std::fprintf(stderr, "quentaro: %s already exists in %s; it was left as it is\n",
                      kSetupFileName, folder.c_str());
-        return 1;
+        return 0;
     }
     fs::path file = folder / kSetupFileName;
     // O_EXCL: never over a file that appeared meanwhile.
@@ -72,6 +73,17 @@ int writeDefaultSetup(const fs::path& folder) {
         return 1;
     }
     std::printf("quentaro: wrote the default %s in %s\n", kSetupFileName, folder.c_str());
+    return 0;
+}
+
+// --help and --version: the text on standard output; status 1 when it could not be written
+// (a full disk, a closed pipe), so that a script does not take it for done.
+int writeOutput(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "quentaro: cannot write to standard output: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
     return 0;
 }
 
@@ -152,6 +164,7 @@ int runOnTerminal(const Options& options, const fs::path& workDir) {
     }
     SystemClock clock;
     App app(*terminal, clock, *printer, workDir);
+    app.monochromeOnly = noColorWanted(std::getenv(kNoColorVariable));
     int status = 0;
     try {
         status = runProgram(app);
@@ -189,21 +202,23 @@ int main(int argc, char** argv) {
     }
     const Options& options = *parsed;
     if (options.command == Command::Help) {
-        std::fputs(usageText(), stdout);
-        return 0;
+        return writeOutput(usageText());
     }
     if (options.command == Command::Version) {
-        std::printf("QUENTARO %s\n", kVersionText);
-        return 0;
+        return writeOutput(std::string("QUENTARO ") + kVersionText + "\n");
+    }
+    const char* folderVariable = std::getenv(kFolderVariable);
+    if (options.command == Command::Init &&
+        !makeMissingWorkingFolder(options.dir, folderVariable, std::cerr)) {
+        return 1;
     }
     const std::optional<fs::path> workDir =
-        chooseWorkingFolder(options.dir, std::getenv(kFolderVariable), std::cerr);
+        chooseWorkingFolder(options.dir, folderVariable, std::cerr);
     if (!workDir) {
         return 1;
     }
-    const bool prints = options.command == Command::Print || options.command == Command::Screen;
-    // A PDF destination that cannot take documents is found before anything is printed.
-    if (prints && !checkPdfDestination(options.printer, *workDir, std::cerr)) {
+    // A destination that cannot be printed to is found before anything is printed.
+    if (options.printerGiven && !checkPrinterDestination(options.printer, *workDir, std::cerr)) {
         return kUsageError;
     }
     switch (options.command) {

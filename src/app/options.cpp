@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/limits.h"
 #include "model/numbers.h"
@@ -32,29 +34,82 @@ enum Code : int {
     kAsOfCode,
 };
 
-// Each option, and for one that takes a value what the message for a missing value asks for.
+// The commands, as bits of a set: which command an option goes with.
+using Commands = unsigned;
+
+constexpr Commands only(Command command) {
+    return 1u << static_cast<unsigned>(command);
+}
+
+constexpr Commands kEveryCommand = ~0u;
+// The commands that print: the program on the terminal and batch printing.
+constexpr Commands kPrinting = only(Command::Screen) | only(Command::Print);
+
+// Whether a command takes statement files on the command line.
+enum class Files { None, Optional, Required };
+
+// Each command: the option that starts it (none for the screen), how it is named in a
+// message, and the statement files it takes.
+struct CommandInfo {
+    Command command;
+    int code;
+    const char* shown;
+    Files files;
+};
+
+constexpr std::array<CommandInfo, 5> kCommandInfo{{
+    {Command::Screen, 0, "the screen", Files::None},
+    {Command::Init, kInitCode, "--init", Files::None},
+    {Command::Print, kPrintCode, "--print", Files::Required},
+    {Command::Summary, kSummaryCode, "--summary", Files::Optional},
+    {Command::Export, kExportCode, "--export", Files::Required},
+}};
+
+// Each option; for one that takes a value, what the message for a missing value asks for;
+// and the commands it applies to (given with any other, it is a usage error).
 struct OptionInfo {
     const char* name;
     int code;
     const char* wanted;  // null: the option takes no value
+    Commands appliesTo;
 };
 
 constexpr std::array<OptionInfo, 14> kOptionInfo{{
-    {"help", kHelpCode, nullptr},
-    {"version", kVersionCode, nullptr},
-    {"init", kInitCode, nullptr},
-    {"dir", kDirCode, "a folder"},
-    {"printer", kPrinterCode, "a destination"},
-    {"fit", kFitCode, nullptr},
-    {"paper", kPaperCode, "a4 or letter"},
-    {"print", kPrintCode, nullptr},
-    {"copies", kCopiesCode, "a number"},
-    {"summary", kSummaryCode, nullptr},
-    {"export", kExportCode, nullptr},
-    {"csv", kCsvCode, nullptr},
-    {"sort", kSortCode, "name or balance"},
-    {"as-of", kAsOfCode, "a date MM/DD/YY"},
+    {"help", kHelpCode, nullptr, kEveryCommand},
+    {"version", kVersionCode, nullptr, kEveryCommand},
+    {"init", kInitCode, nullptr, only(Command::Init)},
+    {"dir", kDirCode, "a folder", kEveryCommand},
+    {"printer", kPrinterCode, "a destination", kPrinting},
+    {"fit", kFitCode, nullptr, kPrinting},
+    {"paper", kPaperCode, "a4 or letter", kPrinting},
+    {"print", kPrintCode, nullptr, only(Command::Print)},
+    {"copies", kCopiesCode, "a number", only(Command::Print)},
+    {"summary", kSummaryCode, nullptr, only(Command::Summary)},
+    {"export", kExportCode, nullptr, only(Command::Export)},
+    {"csv", kCsvCode, nullptr, only(Command::Summary)},
+    {"sort", kSortCode, "name or balance", only(Command::Summary)},
+    {"as-of", kAsOfCode, "a date MM/DD/YY", only(Command::Summary)},
 }};
+
+const CommandInfo& commandInfo(Command command) {
+    return *std::find_if(kCommandInfo.begin(), kCommandInfo.end(),
+                         [command](const CommandInfo& info) { return info.command == command; });
+}
+
+// The commands of a set as a message names them: "--print", "the screen and --print".
+std::string commandNames(Commands commands) {
+    std::vector<std::string> names;
+    for (const CommandInfo& info : kCommandInfo) {
+        if ((commands & only(info.command)) != 0) {
+            names.emplace_back(info.shown);
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return text;
+}
 
 const OptionInfo* findOption(int code) {
     const auto it = std::find_if(kOptionInfo.begin(), kOptionInfo.end(),
@@ -89,36 +144,29 @@ int daysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
 }
 
-// MM/DD/YY or MM/DD/YYYY ("-" also between the parts); a two-digit year 80-99 is 19YY and
-// 00-79 20YY. Nothing when the text is not a real date.
+// MM/DD/YY exactly, as dates are typed on the screen; a year of 80-99 is 19YY and 00-79 20YY.
+// Nothing when the text is not a real date.
 std::optional<Date> readDate(std::string_view text) {
-    if (text.size() != 8 && text.size() != 10) {
+    if (text.size() != 8 || text[2] != '/' || text[5] != '/') {
         return std::nullopt;
     }
-    const char separator = text[2];
-    if ((separator != '/' && separator != '-') || text[5] != separator) {
-        return std::nullopt;
-    }
-    auto number = [&text](std::size_t from, std::size_t length) {
-        int value = 0;
-        for (std::size_t i = from; i < from + length; ++i) {
-            if (std::isdigit(static_cast<unsigned char>(text[i])) == 0) {
-                return -1;
-            }
-            value = value * 10 + (text[i] - '0');
+    auto number = [&text](std::size_t from) {
+        const char tens = text[from];
+        const char ones = text[from + 1];
+        if (std::isdigit(static_cast<unsigned char>(tens)) == 0 ||
+            std::isdigit(static_cast<unsigned char>(ones)) == 0) {
+            return -1;
         }
-        return value;
+        return (tens - '0') * 10 + (ones - '0');
     };
     Date date;
-    date.month = number(0, 2);
-    date.day = number(3, 2);
-    date.year = number(6, text.size() - 6);
+    date.month = number(0);
+    date.day = number(3);
+    date.year = number(6);
     if (date.month < 1 || date.month > 12 || date.day < 1 || date.year < 0) {
         return std::nullopt;
     }
-    if (text.size() == 8) {
-        date.year += date.year >= 80 ? 1900 : 2000;
-    }
+    date.year += date.year >= 80 ? 1900 : 2000;
     if (date.day > daysInMonth(date.year, date.month)) {
         return std::nullopt;
     }
@@ -126,16 +174,9 @@ std::optional<Date> readDate(std::string_view text) {
 }
 
 Command commandOf(int code) {
-    switch (code) {
-        case kInitCode:
-            return Command::Init;
-        case kPrintCode:
-            return Command::Print;
-        case kSummaryCode:
-            return Command::Summary;
-        default:
-            return Command::Export;
-    }
+    return std::find_if(kCommandInfo.begin(), kCommandInfo.end(),
+                        [code](const CommandInfo& info) { return info.code == code; })
+        ->command;
 }
 
 std::string lowered(std::string text) {
@@ -245,6 +286,9 @@ class Parser {
     }
 
     void take(int code, const std::string& value) {
+        if (std::find(given_.begin(), given_.end(), code) == given_.end()) {
+            given_.push_back(code);
+        }
         switch (code) {
             case kHelpCode:
                 help_ = true;
@@ -263,7 +307,6 @@ class Parser {
                 return;
             case kCsvCode:
                 options_.summary.csv = true;
-                summaryOption_ = code;
                 return;
             default:
                 break;
@@ -278,6 +321,7 @@ class Parser {
                 return;
             case kPrinterCode:
                 options_.printer = value;
+                options_.printerGiven = true;
                 return;
             case kPaperCode:
                 if (lowered(value) != "a4" && lowered(value) != "letter") {
@@ -293,14 +337,12 @@ class Parser {
                     setFault("--sort takes name or balance, not '" + value + "'");
                 }
                 options_.summary.sortByName = value == "name";
-                summaryOption_ = code;
                 return;
             case kAsOfCode:
                 options_.summary.asOf = readDate(value);
                 if (!options_.summary.asOf) {
                     setFault("--as-of needs a real date MM/DD/YY, not '" + value + "'");
                 }
-                summaryOption_ = code;
                 return;
             default:
                 return;
@@ -319,7 +361,6 @@ class Parser {
 
     // A count of copies: the whole text a plain decimal number, from 1 to kMaxCopies.
     void takeCopies(const std::string& value) {
-        copiesGiven_ = true;
         const double count = isPlainDecimal(value) ? parseNumber(value) : 0;
         if (count < 1) {
             setFault("--copies needs a number of at least 1, not \"" + value + "\"");
@@ -333,22 +374,22 @@ class Parser {
 
     // What does not go together once every word is read; empty when all is well.
     std::string check() const {
-        const Command command = options_.command;
+        const CommandInfo& command = commandInfo(options_.command);
         if (!conflict_.empty()) {
             return conflict_;
         }
-        if ((command == Command::Screen || command == Command::Init) && !options_.files.empty()) {
+        if (command.files == Files::None && !options_.files.empty()) {
             return "unexpected argument '" + options_.files.front() +
                    "'; statement files go after --print";
         }
-        if (copiesGiven_ && command != Command::Print) {
-            return "--copies applies to --print";
+        for (int code : given_) {
+            const OptionInfo& option = *findOption(code);
+            if ((option.appliesTo & only(command.command)) == 0) {
+                return optionName(code) + " applies to " + commandNames(option.appliesTo);
+            }
         }
-        if (summaryOption_ != 0 && command != Command::Summary) {
-            return optionName(summaryOption_) + " applies to --summary";
-        }
-        if ((command == Command::Print || command == Command::Export) && options_.files.empty()) {
-            return optionName(firstCommand_) + " needs at least one statement file";
+        if (command.files == Files::Required && options_.files.empty()) {
+            return std::string(command.shown) + " needs at least one statement file";
         }
         if (options_.fit && !isPdfDestination(options_.printer)) {
             return "--fit applies to a .pdf printer destination";
@@ -375,8 +416,8 @@ class Parser {
     Options options_;
     bool help_ = false;
     bool version_ = false;
-    bool copiesGiven_ = false;
-    int summaryOption_ = 0;  // the last of --csv, --sort, --as-of given
+    // The options given, each once, in the order they first came.
+    std::vector<int> given_;
     int firstCommand_ = 0;
     std::string conflict_;
     // The first fault: its reason, or the unknown option (its message names the command).
@@ -401,10 +442,11 @@ const char* usageText() {
            "folder, which must hold the setup file STATESET: --dir FOLDER, else the folder\n"
            "named by the environment variable QUENTARO_DIR, else the current directory.\n"
            "Options come in any order, as --opt VALUE or --opt=VALUE; -- ends them.\n"
+           "With NO_COLOR set (not empty) the screen shows the monochrome colour scheme.\n"
            "\n"
            "  --dir FOLDER    the working folder\n"
-           "  --init          write the default STATESET into the working folder\n"
-           "                  (an existing one is never overwritten)\n"
+           "  --init          write the default STATESET into the working folder, made\n"
+           "                  when missing (an existing STATESET is left as it is)\n"
            "  --printer DEST  where printing goes: a file (appended), a character device\n"
            "                  such as /dev/usb/lp0, |command (the bytes piped to the\n"
            "                  command, e.g. '|lp -o raw'), or NAME.pdf (each print command\n"

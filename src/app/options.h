@@ -28,8 +28,10 @@ enum class Command {
 
 struct Options {
     Command command = Command::Screen;
-    // --printer DEST.
+    // --printer DEST; printerGiven: DEST was given (the default is not checked at start-up, so
+    // that a folder that cannot be written can still be looked at).
     std::string printer = kDefaultPrinterFile;
+    bool printerGiven = false;
     bool fit = false;  // --fit
     // --paper: "a4" or "letter"; empty: the PDF destination's own page size.
     std::string paper;
@@ -45,7 +47,8 @@ struct Options {
 };
 
 // `args` are the words after the program's name. Returns the options, or nothing after one
-// line on `errors` that says what is wrong and names the option.
+// line on `errors` that says what is wrong and names the option. An option given with a
+// command it does not apply to (--printer with --summary) is such a fault.
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::ostream& errors);
 
 // The text of --help.

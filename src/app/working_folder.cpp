@@ -31,16 +31,43 @@ std::string shellWord(const std::string& text) {
     return word + "'";
 }
 
+// The folder named by --dir, else by QUENTARO_DIR (empty when neither names one), and how a
+// message says where it came from.
+struct NamedFolder {
+    std::string name;
+    std::string source;
+};
+
+NamedFolder namedFolder(const std::string& dirOption, const char* variable) {
+    if (dirOption.empty() && variable != nullptr && variable[0] != '\0') {
+        return {variable, std::string(" (") + kFolderVariable + ")"};
+    }
+    return {dirOption, ""};
+}
+
 }  // namespace
+
+bool makeMissingWorkingFolder(const std::string& dirOption, const char* variable,
+                              std::ostream& errors) {
+    const NamedFolder folder = namedFolder(dirOption, variable);
+    std::error_code error;
+    if (folder.name.empty() || fs::exists(fs::symlink_status(folder.name, error))) {
+        return true;  // chooseWorkingFolder tells what is wrong with one that is there
+    }
+    fs::create_directories(folder.name, error);
+    if (error) {
+        errors << "quentaro: cannot make the working folder " << folder.name << folder.source
+               << ": " << error.message() << "\n";
+        return false;
+    }
+    return true;
+}
 
 std::optional<fs::path> chooseWorkingFolder(const std::string& dirOption, const char* variable,
                                             std::ostream& errors) {
-    std::string chosen = dirOption;
-    std::string source;
-    if (chosen.empty() && variable != nullptr && variable[0] != '\0') {
-        chosen = variable;
-        source = std::string(" (") + kFolderVariable + ")";
-    }
+    const NamedFolder named = namedFolder(dirOption, variable);
+    std::string chosen = named.name;
+    const std::string& source = named.source;
     std::error_code error;
     if (chosen.empty()) {
         fs::path current = fs::current_path(error);

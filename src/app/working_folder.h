@@ -17,6 +17,12 @@ std::optional<std::filesystem::path> chooseWorkingFolder(const std::string& dirO
                                                          const char* variable,
                                                          std::ostream& errors);
 
+// For --init: makes the folder that chooseWorkingFolder would take from `dirOption` or
+// `variable`, with its parents, when it does not exist. False after one line on `errors` when
+// it cannot be made; true when there was nothing to make.
+bool makeMissingWorkingFolder(const std::string& dirOption, const char* variable,
+                              std::ostream& errors);
+
 // True when the folder holds STATESET under any letter case, as the setup load finds it.
 bool setupFileExists(const std::filesystem::path& folder);
 

@@ -15,6 +15,8 @@ struct SchemeRow {
     ColorScheme colors;
 };
 
+constexpr std::string_view kMonochromeCode = "1";
+
 // normal, key, select, frame; a background of 12 shows as 4.
 constexpr SchemeRow kSchemes[] = {
     {"2", {{15, 1}, {15, 1}, {15, 12}, {15, 1}}},
@@ -106,12 +108,12 @@ void Console::write(std::string_view text) {
 
 bool applyColorScheme(Console& console, std::string_view code) {
     for (const SchemeRow& row : kSchemes) {
-        if (row.code == code) {
+        if (row.code == (console.monochromeOnly ? kMonochromeCode : code)) {
             console.colors = row.colors;
-            return true;
         }
     }
-    return false;
+    return std::any_of(std::begin(kSchemes), std::end(kSchemes),
+                       [code](const SchemeRow& row) { return row.code == code; });
 }
 
 void flashStatusLine(Console& console) {

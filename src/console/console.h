@@ -46,6 +46,9 @@ struct Console {
     Terminal& terminal;
     Clock& clock;
     ColorScheme colors;
+    // NO_COLOR: every scheme code shows the monochrome scheme for this run; the code itself is
+    // kept and saved as chosen.
+    bool monochromeOnly = false;
 
     std::string inputText;
     int inputMaxColumn = kUsualInputMaxColumn;
@@ -86,8 +89,15 @@ struct Console {
 };
 
 // Sets the four pairs from the scheme code "1", "2" or "3"; any other code sets nothing.
-// Returns whether the code was one of the three.
+// With `monochromeOnly` the pairs are those of "1" whatever the code. Returns whether the code
+// was one of the three.
 bool applyColorScheme(Console& console, std::string_view code);
+
+// The environment variable that asks for no colours, when it is set and not empty.
+inline constexpr const char* kNoColorVariable = "NO_COLOR";
+inline bool noColorWanted(const char* value) {
+    return value != nullptr && value[0] != '\0';
+}
 
 void flashStatusLine(Console& console);
 void clearLowerRows(Console& console);

@@ -77,30 +77,6 @@ bool isPdfDestination(std::string_view destination) {
     return !destination.starts_with('|') && endsWithIgnoringCase(destination, ".pdf");
 }
 
-bool checkPdfDestination(const std::string& destination, const fs::path& workDir,
-                         std::ostream& errors) {
-    if (!isPdfDestination(destination)) {
-        return true;
-    }
-    const fs::path given = fs::path(destination).parent_path();
-    const fs::path folder = workDir / given;  // an absolute name stays as it is
-    const std::string shown = given.empty() ? std::string(".") : given.string();
-    std::string why;
-    struct stat status {};
-    if (::stat(folder.c_str(), &status) != 0) {
-        why = "the folder " + shown + " does not exist";
-    } else if (!S_ISDIR(status.st_mode)) {
-        why = shown + " is not a folder";
-    } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        why = "the folder " + shown + " cannot be written";
-    }
-    if (why.empty()) {
-        return true;
-    }
-    errors << "quentaro: cannot print to " << destination << ": " << why << "\n";
-    return false;
-}
-
 std::string fileNameOfCustomer(std::string_view cp437Name) {
     std::string name;
     bool gap = false;

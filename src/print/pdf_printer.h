@@ -21,11 +21,6 @@ namespace quentaro {
 // Whether a --printer destination names a PDF file (it ends in ".pdf", any letter case).
 bool isPdfDestination(std::string_view destination);
 
-// At start-up: true unless `destination` is a PDF destination whose folder does not exist, is
-// no folder or cannot be written; then why is written on `errors`, naming the destination.
-bool checkPdfDestination(const std::string& destination, const std::filesystem::path& workDir,
-                         std::ostream& errors);
-
 // The customer's name as a part of a file name: its letters and digits (accented letters as
 // their plain ones), every other run of characters one "-"; at most 60 characters.
 std::string fileNameOfCustomer(std::string_view cp437Name);

@@ -1,6 +1,11 @@
 #include "print/printer_destination.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "print/pdf_printer.h"
 #include "print/printer_device.h"
@@ -20,7 +25,60 @@ bool isDeviceLike(const std::filesystem::path& path, const std::string& destinat
     return destination.starts_with("/dev/");
 }
 
+// What stands in the way of a new file in the destination's folder: the folder is missing,
+// is no folder or cannot be written. Empty when nothing does.
+std::string folderFault(const std::string& destination, const std::filesystem::path& workDir) {
+    const std::filesystem::path given = std::filesystem::path(destination).parent_path();
+    const std::filesystem::path folder = workDir / given;  // an absolute name stays as it is
+    const std::string shown = given.empty() ? std::string(".") : given.string();
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) {
+        return "the folder " + shown + " does not exist";
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return shown + " is not a folder";
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        return "the folder " + shown + " cannot be written";
+    }
+    return "";
+}
+
+// What stands in the way of appending to a file destination; empty when nothing does. The
+// file is opened only when it is there: a start that prints nothing leaves no empty file.
+std::string fileFault(const std::string& destination, const std::filesystem::path& workDir) {
+    const std::filesystem::path path = workDir / destination;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return folderFault(destination, workDir);
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    ::close(fd);
+    return "";
+}
+
 }  // namespace
+
+bool checkPrinterDestination(const std::string& destination, const std::filesystem::path& workDir,
+                             std::ostream& errors) {
+    if (destination.empty() || destination.front() == '|') {
+        return true;
+    }
+    std::string why;
+    if (isPdfDestination(destination)) {
+        why = folderFault(destination, workDir);
+    } else if (!isDeviceLike(workDir / destination, destination)) {
+        why = fileFault(destination, workDir);
+    }
+    if (why.empty()) {
+        return true;
+    }
+    errors << "quentaro: cannot print to " << destination << ": " << why << "\n";
+    return false;
+}
 
 std::unique_ptr<PrinterPort> openPrinterDestination(const std::string& destination,
                                                     const std::filesystem::path& workDir,

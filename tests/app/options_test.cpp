@@ -52,8 +52,11 @@ std::string parsed(const std::vector<std::string>& args) {
     if (options->copies != 1) {
         line << " copies=" << options->copies;
     }
-    if (options->printer != kDefaultPrinterFile) {
+    // A destination given is shown, also the default one: only a given one is checked.
+    if (options->printerGiven) {
         line << " printer=" << options->printer;
+    } else {
+        EXPECT_EQ(options->printer, kDefaultPrinterFile);
     }
     line << (options->fit ? " fit" : "");
     line << (options->paper.empty() ? "" : " paper=" + options->paper);
@@ -85,6 +88,7 @@ TEST(Options, Table) {
         {{"--print", "A.STA", "--printer", "out/X.pdf", "--fit", "--paper=A4"},
          "print files=A.STA printer=out/X.pdf fit paper=a4"},
         {{"--printer=|lp -o raw"}, "screen printer=|lp -o raw"},
+        {{"--printer", "PRINTER.PRN"}, "screen printer=PRINTER.PRN"},
         {{"--paper", "letter", "--printer", "M.PDF"}, "screen printer=M.PDF paper=letter"},
         {{"--dir", "/srv/accounts"}, "screen dir=/srv/accounts"},
         {{"--dir=work", "--init"}, "init dir=work"},
@@ -138,16 +142,30 @@ TEST(Options, Table) {
         {{"--summary"}, "summary"},
         {{"A.STA", "--csv", "--summary", "B.STA", "--sort", "name", "--as-of", "03/15/89"},
          "summary files=A.STA,B.STA csv sort=name as-of=1989-03-15"},
-        {{"--summary", "--sort=balance", "--as-of=12-31-05"}, "summary as-of=2005-12-31"},
+        {{"--summary", "--sort=balance", "--as-of=12/31/05"}, "summary as-of=2005-12-31"},
         {{"--summary", "--as-of", "02/29/00"}, "summary as-of=2000-02-29"},
-        {{"--summary", "--as-of", "03/01/2024"}, "summary as-of=2024-03-01"},
+        {{"--summary", "--as-of", "01/01/80"}, "summary as-of=1980-01-01"},
+        {{"--summary", "--as-of", "12/31/79"}, "summary as-of=2079-12-31"},
+        // MM/DD/YY exactly, as the message asks.
+        {{"--summary", "--as-of", "03/01/2024"},
+         "error: quentaro: --as-of needs a real date MM/DD/YY, not '03/01/2024'\n"},
+        {{"--summary", "--as-of", "12-31-05"},
+         "error: quentaro: --as-of needs a real date MM/DD/YY, not '12-31-05'\n"},
+        {{"--summary", "--as-of", "12/31/5"},
+         "error: quentaro: --as-of needs a real date MM/DD/YY, not '12/31/5'\n"},
+        {{"--summary", "--as-of", "+1/31/05"},
+         "error: quentaro: --as-of needs a real date MM/DD/YY, not '+1/31/05'\n"},
+        {{"--summary", "--as-of", "12/31/05 "},
+         "error: quentaro: --as-of needs a real date MM/DD/YY, not '12/31/05 '\n"},
         {{"--summary", "--as-of", "13/45/99"},
          "error: quentaro: --as-of needs a real date MM/DD/YY, not '13/45/99'\n"},
         {{"--summary", "--as-of", "02/29/99"},
          "error: quentaro: --as-of needs a real date MM/DD/YY, not '02/29/99'\n"},
-        // 29 February in every fourth year, but in a century year only every 400 years.
+        // 29 February in every fourth year (00 is 2000, a leap year as every 400th year is);
+        // a four-digit year is not MM/DD/YY, whatever the date.
         {{"--summary", "--as-of", "02/29/24"}, "summary as-of=2024-02-29"},
-        {{"--summary", "--as-of", "02/29/2000"}, "summary as-of=2000-02-29"},
+        {{"--summary", "--as-of", "02/29/2000"},
+         "error: quentaro: --as-of needs a real date MM/DD/YY, not '02/29/2000'\n"},
         {{"--summary", "--as-of", "02/29/23"},
          "error: quentaro: --as-of needs a real date MM/DD/YY, not '02/29/23'\n"},
         {{"--summary", "--as-of", "02/29/2100"},
@@ -164,6 +182,27 @@ TEST(Options, Table) {
          "error: quentaro: --as-of applies to --summary\n"},
         {{"--export", "A.STA", "B.STA"}, "export files=A.STA,B.STA"},
         {{"--export"}, "error: quentaro: --export needs at least one statement file\n"},
+        {{"--export", "A", "--dir", "/srv/accounts"}, "export files=A dir=/srv/accounts"},
+        // Each option with a command it does not apply to.
+        {{"--summary", "--printer", "X.PRN"},
+         "error: quentaro: --printer applies to the screen and --print\n"},
+        {{"--export", "A", "--printer=|lp"},
+         "error: quentaro: --printer applies to the screen and --print\n"},
+        {{"--init", "--printer", "X.PRN"},
+         "error: quentaro: --printer applies to the screen and --print\n"},
+        {{"--summary", "--printer", "X.pdf", "--paper", "a4"},
+         "error: quentaro: --printer applies to the screen and --print\n"},
+        {{"--export", "A", "--fit"}, "error: quentaro: --fit applies to the screen and --print\n"},
+        {{"--summary", "--paper", "a4"},
+         "error: quentaro: --paper applies to the screen and --print\n"},
+        {{"--summary", "--copies", "2"}, "error: quentaro: --copies applies to --print\n"},
+        {{"--init", "--copies", "2"}, "error: quentaro: --copies applies to --print\n"},
+        {{"--export", "A", "--csv"}, "error: quentaro: --csv applies to --summary\n"},
+        {{"--sort", "name"}, "error: quentaro: --sort applies to --summary\n"},
+        {{"--init", "--as-of", "03/15/89"}, "error: quentaro: --as-of applies to --summary\n"},
+        // The first option that does not apply is named.
+        {{"--summary", "--copies", "2", "--printer", "X"},
+         "error: quentaro: --copies applies to --print\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -294,6 +294,49 @@ TEST_F(ShellTest, F4SavesWithTheNoticeOnAScreenInTheNewColours) {
     EXPECT_EQ(pairAt(25, 80), storedScheme("2").normal);
 }
 
+// NO_COLOR: every stored code shows the monochrome scheme, and the code stays as it is.
+TEST_F(ShellTest, NoColorShowsTheMonochromeSchemeAndKeepsTheCode) {
+    app().monochromeOnly = true;
+    for (std::string code : {"1", "2", "3", "x"}) {
+        SCOPED_TRACE(code);
+        app().colors = ColorScheme{};
+        useSetup(code);
+        EXPECT_THROW(runScreens(app(), Screen::Initialise), KeysExhausted);
+        EXPECT_EQ(app().setup.colorScheme, code);
+        const StoredScheme pairs = storedScheme("1");
+        EXPECT_EQ(pairAt(1, 38), pairs.normal);
+        EXPECT_EQ(pairAt(2, 1), pairs.frame);
+        EXPECT_EQ(pairAt(3, 4), pairs.select);
+        EXPECT_EQ(pairAt(3, 40), pairs.key);
+    }
+}
+
+// The colour dialog still saves its choice; it shows from the next run without NO_COLOR.
+TEST_F(ShellTest, NoColorKeepsTheColourDialogChoiceForTheNextRun) {
+    app().monochromeOnly = true;
+    initialise("3");
+    terminal.press(keys::kF4);
+    terminal.press("2");
+    EXPECT_THROW(runScreens(app(), Screen::MainMenu), KeysExhausted);
+    EXPECT_EQ(setupFileText(), setupFileBytes("2"));
+    EXPECT_EQ(pairAt(3, 4), storedScheme("1").select);
+    EXPECT_EQ(pairAt(2, 1), storedScheme("1").frame);
+
+    app().monochromeOnly = false;
+    EXPECT_EQ(initialiseProgram(app()), Screen::MainMenu);
+    EXPECT_THROW(showMainMenu(app()), KeysExhausted);
+    EXPECT_EQ(pairAt(3, 4), storedScheme("2").select);
+    EXPECT_EQ(pairAt(2, 1), storedScheme("2").frame);
+}
+
+TEST(NoColor, IsWantedWhenSetAndNotEmpty) {
+    EXPECT_FALSE(noColorWanted(nullptr));
+    EXPECT_FALSE(noColorWanted(""));
+    EXPECT_TRUE(noColorWanted("1"));
+    EXPECT_TRUE(noColorWanted("0"));
+    EXPECT_TRUE(noColorWanted(" "));
+}
+
 TEST_F(ShellTest, HelpPagesReturnToTheMenu) {
     useSetup("3");
     terminal.press(keys::kF6);

@@ -64,10 +64,12 @@ e2e_quote() {
 # e2e_start [ARGS...]: starts quentaro in the working folder in a session of its own; its
 # standard error goes to $E2E_DIR/stderr and its exit status to $E2E_DIR/status.N. The status
 # comes from the shell that waits for it: tmux does not always reap a pane's program in time.
-# Terminal type: $E2E_TERM.
+# Terminal type: $E2E_TERM. A NO_COLOR of the caller's is not passed on; $E2E_ENV (words
+# NAME=VALUE) is.
 e2e_start() {
     local command status="$E2E_DIR/status.$((E2E_SESSIONS + 1))"
-    command="cd $(e2e_quote "$E2E_WORK") && env TERM=$(e2e_quote "$E2E_TERM") LANG=C.UTF-8"
+    command="cd $(e2e_quote "$E2E_WORK") && env -u NO_COLOR TERM=$(e2e_quote "$E2E_TERM")"
+    command+=" LANG=C.UTF-8 ${E2E_ENV:-}"
     command+=" $(e2e_quote "$QUENTARO" "$@") 2>$(e2e_quote "$E2E_DIR/stderr");"
     command+=" echo \$? >$(e2e_quote "$status.part") && mv $(e2e_quote "$status.part" "$status")"
     e2e_new_session "$command"

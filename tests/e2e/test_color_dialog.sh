@@ -5,6 +5,7 @@
 # highlight black on light grey, scheme 2 bright white on red) and writes STATESET with the key
 # as its first field, the rest unchanged; the next start uses the saved scheme. Another key (a
 # letter, a function key) beeps and the dialog stands; Escape leaves it and writes nothing.
+# With NO_COLOR set, every scheme shows as the monochrome one and the choice is saved all the same.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 
@@ -134,4 +135,23 @@ for E2E_TERM in tmux-256color screen; do
     e2e_quit
     count=$((count + 1))
 done
+
+# NO_COLOR: the monochrome scheme for the run, whatever STATESET holds; the colour dialog still
+# saves its choice, which shows at the next start without NO_COLOR.
+E2E_TERM=tmux-256color
+E2E_ENV="NO_COLOR=1"
+e2e_open_menu
+e2e_poll "the highlight in scheme 1 under NO_COLOR" e2e_highlight_on 3 4 "${scheme1[2]}" "${scheme1[1]}"
+expect_menu "${scheme1[@]}"
+dialog_pair="15 0"
+choose 3 "${scheme1[2]}" "${scheme1[1]}"
+expect_menu "${scheme1[@]}"
+expect_setup 3
+e2e_quit
+E2E_ENV=""
+e2e_open_menu
+e2e_poll "the highlight in scheme 3 without NO_COLOR" e2e_highlight_on 3 4
+expect_menu "${scheme3[@]}"
+e2e_quit
+count=$((count + 1))
 E2E_PASSED=$count e2e_pass

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and runs the installed program (--version, --init
 # into a folder of its own, a batch print there), lints the manual page, then builds the
-# Debian package and reads its contents and fields. Needs no tmux.
+# Debian package from a Release build (a Debug or sanitizer build is refused), reads its
+# contents and fields and runs lintian on it (when lintian is installed; scripts/deps --test
+# installs it), showing its output. Needs no tmux.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" --no-tmux
 build="$(dirname "$QUENTARO")"
@@ -23,10 +25,24 @@ run() {
 prefix="$E2E_DIR/prefix"
 cmake --install "$build" --prefix "$prefix" >"$E2E_DIR/install.log" ||
     e2e_fail "cmake --install failed: $(cat "$E2E_DIR/install.log")"
-for file in bin/quentaro share/man/man1/quentaro.1 share/quentaro/STATESET \
-    share/doc/quentaro/README.md share/doc/quentaro/LICENSE; do
+for file in bin/quentaro share/man/man1/quentaro.1.gz share/quentaro/STATESET \
+    share/doc/quentaro/README.md share/doc/quentaro/copyright share/doc/quentaro/changelog.gz \
+    share/lintian/overrides/quentaro; do
     [ -f "$prefix/$file" ] || e2e_fail "not installed: $file"
 done
+# The licence is in the copyright file, in Debian's machine-readable format.
+copyright="$prefix/share/doc/quentaro/copyright"
+e2e_expect_eq "copyright format line" \
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+    "$(head -n 1 "$copyright")"
+grep -qxF "Copyright: $(sed -n 's/^Copyright (c) //p' "$E2E_ROOT/LICENSE")" "$copyright" ||
+    e2e_fail "the copyright file lacks the copyright line of LICENSE"
+e2e_expect_eq "licence text in the copyright file" \
+    "$(sed -n '/^Permission/,$p' "$E2E_ROOT/LICENSE" | sed 's/^$/./; s/^/ /')" \
+    "$(sed -n '/^ Permission/,$p' "$copyright")"
+# The changelog is NEWS as a Debian changelog, its first entry this version.
+e2e_expect_eq "changelog heading" "quentaro ($version) unstable; urgency=medium" \
+    "$(zcat "$prefix/share/doc/quentaro/changelog.gz" | head -n 1)"
 [ -x "$prefix/bin/quentaro" ] || e2e_fail "the installed program cannot be run"
 cmp -s "$prefix/share/quentaro/STATESET" "$E2E_ROOT/data/STATESET" ||
     e2e_fail "the installed STATESET is not data/STATESET"
@@ -61,8 +77,14 @@ e2e_expect_eq "message for a missing folder" \
     "quentaro: the working folder $E2E_DIR/none does not exist" "$(cat "$E2E_DIR/err")"
 E2E_PASSED=2
 
-# The manual page: no warning from the formatter, and every option of --help in it.
-page="$prefix/share/man/man1/quentaro.1"
+# The manual page: gzipped, naming the paths of the prefix; no warning from the formatter, and
+# every option of --help in it.
+page="$E2E_DIR/quentaro.1"
+zcat "$prefix/share/man/man1/quentaro.1.gz" >"$page"
+for path in "$prefix/share/quentaro/STATESET" "$prefix/share/doc/quentaro/"; do
+    grep -qF -- "$path" "$page" || e2e_fail "the manual page does not name $path"
+done
+! grep -qF -- "@" "$page" || e2e_fail "the manual page holds a placeholder: $(grep -F -- "@" "$page")"
 if command -v mandoc >/dev/null 2>&1; then
     mandoc -T lint -W warning "$page" >&2 || e2e_fail "mandoc -T lint warns about the manual page"
 fi
@@ -81,30 +103,57 @@ for option in $(grep -o -- '--[a-z][a-z-]*' "$E2E_DIR/out" | sort -u); do
     grep -qF -- "$option" <<<"$rendered" || e2e_fail "the manual page does not mention $option"
 done
 for section in SYNOPSIS OPTIONS "WORKING FOLDER" "PRINTER DESTINATIONS" "BATCH PRINTING" AGING \
-    "THE MAIN MENU" FILES ENVIRONMENT "EXIT STATUS" EXAMPLES QUENTARO_DIR ESCDELAY TERM STATESET; do
+    "THE MAIN MENU" FILES ENVIRONMENT "EXIT STATUS" EXAMPLES QUENTARO_DIR ESCDELAY TERM STATESET \
+    NO_COLOR; do
     grep -qF -- "$section" <<<"$rendered" || e2e_fail "the manual page has no $section"
 done
 E2E_PASSED=3
 
-# The Debian package.
+# The Debian package: only from an optimised build without the sanitizers. A Debug or
+# sanitizer build under test is refused with the reason, and the package is made from a Release
+# build of the same sources in a folder of this build's own (built again only where it changed).
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped the package: $tool is not installed (Debian: dpkg-dev, cmake)"
+        echo "skipped: the package: $tool is not installed (Debian: dpkg-dev, cmake)"
         e2e_pass
         exit 0
     fi
 done
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$E2E_DIR/package" >"$E2E_DIR/cpack.log" 2>&1 ||
+cache() {
+    sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"
+}
+package_build="$build"
+if [ "$(cache CMAKE_BUILD_TYPE)" = Debug ] || [ "$(cache QUENTARO_SANITIZE)" = ON ] ||
+    [ "$(cache QUENTARO_FUZZ)" = ON ]; then
+    set +e
+    cpack --config "$build/CPackConfig.cmake" -G DEB -B "$E2E_DIR/refused" >"$E2E_DIR/cpack.log" 2>&1
+    status=$?
+    set -e
+    [ "$status" -ne 0 ] || e2e_fail "cpack packaged a $(cache CMAKE_BUILD_TYPE) build"
+    grep -qF "this build folder holds a $(cache CMAKE_BUILD_TYPE) build" "$E2E_DIR/cpack.log" ||
+        e2e_fail "no reason for refusing the build: $(cat "$E2E_DIR/cpack.log")"
+    ! ls "$E2E_DIR/refused"/*.deb >/dev/null 2>&1 || e2e_fail "a refused build left a package"
+    package_build="$build/package-release"
+    cmake -S "$E2E_ROOT" -B "$package_build" -G "$(cache CMAKE_GENERATOR)" \
+        -DCMAKE_CXX_COMPILER="$(cache CMAKE_CXX_COMPILER)" -DCMAKE_BUILD_TYPE=Release \
+        -DQUENTARO_TESTS=OFF -DQUENTARO_SANITIZE=OFF -DQUENTARO_FUZZ=OFF \
+        >"$E2E_DIR/release.log" 2>&1 || e2e_fail "configuring the Release build failed: $(cat "$E2E_DIR/release.log")"
+    cmake --build "$package_build" -j 4 --target quentaro >>"$E2E_DIR/release.log" 2>&1 ||
+        e2e_fail "the Release build failed: $(tail -n 30 "$E2E_DIR/release.log")"
+fi
+E2E_PASSED=4
+cpack --config "$package_build/CPackConfig.cmake" -G DEB -B "$E2E_DIR/package" >"$E2E_DIR/cpack.log" 2>&1 ||
     e2e_fail "cpack -G DEB failed: $(cat "$E2E_DIR/cpack.log")"
 deb="$(ls "$E2E_DIR/package"/quentaro_*.deb)"
 e2e_expect_eq "package file" "quentaro_${version}_$(dpkg --print-architecture).deb" \
     "$(basename "$deb")"
 dpkg-deb -c "$deb" >"$E2E_DIR/contents"
-for file in ./usr/bin/quentaro ./usr/share/man/man1/quentaro.1 ./usr/share/quentaro/STATESET \
-    ./usr/share/doc/quentaro/README.md ./usr/share/doc/quentaro/LICENSE \
-    ./usr/share/doc/quentaro/copyright; do
+for file in ./usr/bin/quentaro ./usr/share/man/man1/quentaro.1.gz ./usr/share/quentaro/STATESET \
+    ./usr/share/doc/quentaro/README.md ./usr/share/doc/quentaro/copyright \
+    ./usr/share/doc/quentaro/changelog.gz ./usr/share/lintian/overrides/quentaro; do
     grep -qE " $file\$" "$E2E_DIR/contents" || e2e_fail "the package does not hold $file"
 done
+! grep -qF "/LICENSE" "$E2E_DIR/contents" || e2e_fail "the package holds LICENSE beside copyright"
 e2e_expect_eq "Package" quentaro "$(dpkg-deb -f "$deb" Package)"
 e2e_expect_eq "Version" "$version" "$(dpkg-deb -f "$deb" Version)"
 e2e_expect_eq "Section" utils "$(dpkg-deb -f "$deb" Section)"
@@ -115,4 +164,41 @@ done
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || e2e_fail "the package has no Maintainer"
 e2e_expect_eq "Description" "customer billing statements on a text terminal" \
     "$(dpkg-deb -f "$deb" Description | head -n 1)"
-E2E_PASSED=4 e2e_pass
+# What lintian looks at, also where it is not installed: a stripped, hardened binary, the
+# gzipped files without name or time and at the strongest compression, the paths of /usr.
+unpacked="$E2E_DIR/unpacked"
+dpkg-deb -x "$deb" "$unpacked"
+binary="$unpacked/usr/bin/quentaro"
+sections="$(readelf -S -W "$binary")"
+! grep -qE '\.(symtab|comment|debug)' <<<"$sections" ||
+    e2e_fail "the packaged binary is not stripped: $(grep -E 'symtab|comment|debug' <<<"$sections")"
+grep -qE 'FLAGS_1.*NOW.*PIE' <<<"$(readelf -d "$binary")" || e2e_fail "the binary is not PIE bound now"
+grep -qF GNU_RELRO <<<"$(readelf -l "$binary")" || e2e_fail "the binary has no RELRO"
+grep -qF _chk <<<"$(nm -D "$binary")" ||
+    e2e_fail "the binary calls no checked functions (_FORTIFY_SOURCE)"
+for gz in usr/share/man/man1/quentaro.1.gz usr/share/doc/quentaro/changelog.gz; do
+    e2e_expect_eq "gzip header of $gz (no time, strongest)" "1f 8b 08 00 00 00 00 00 02" \
+        "$(od -A n -t x1 -N 9 "$unpacked/$gz" | xargs)"
+done
+zcat "$unpacked/usr/share/man/man1/quentaro.1.gz" | grep -qF /usr/share/quentaro/STATESET ||
+    e2e_fail "the packaged manual page does not name /usr/share/quentaro/STATESET"
+E2E_PASSED=5
+if ! command -v lintian >/dev/null 2>&1; then
+    echo "skipped: lintian is not installed (scripts/deps --test installs it)"
+    E2E_PASSED=5 e2e_pass
+    exit 0
+fi
+# lintian --pedantic: no tag at all but the overridden ones (O:) and their reasons (N:). As
+# root it warns that it should not run as root: that line is dropped.
+set +e
+lintian --pedantic --display-info --display-experimental --show-overrides "$deb" >"$E2E_DIR/lintian" \
+    2>"$E2E_DIR/lintian.err"
+status=$?
+set -e
+grep -vxF "running with root privileges is not recommended!" "$E2E_DIR/lintian.err" \
+    >>"$E2E_DIR/lintian" || true
+echo "lintian --pedantic $(basename "$deb"):"
+sed 's/^/  /' "$E2E_DIR/lintian"
+[ "$status" -eq 0 ] || e2e_fail "lintian ended with status $status"
+! grep -qvE '^[ON]: ' "$E2E_DIR/lintian" || e2e_fail "lintian reports tags that are not overridden"
+E2E_PASSED=6 e2e_pass

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The command line: --version, --help, --init (never over an existing setup file), unknown
-# options, and a clear refusal without a terminal. None of these needs tmux.
+# The command line: --version, --help (also to a full disk), --init (making a missing folder,
+# never over an existing setup file), unknown options, options with a command they do not
+# apply to, printer destinations refused at start-up, and a clear refusal without a terminal.
+# None of these needs tmux.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" --no-tmux
 cd "$E2E_WORK"
@@ -8,12 +10,33 @@ count=0
 check() {
     count=$((count + 1))
 }
+# run [ENV=VALUE...] [--as-user] ARGS...: the program, its output in out and err, its status.
+# --as-user: as a user who is not root, so that permissions apply (root may write anywhere).
 run() {
+    local -a user=()
+    if [ "${1:-}" = --as-user ]; then
+        user=("${unprivileged[@]}")
+        shift
+    fi
     set +e
-    "$QUENTARO" "$@" >"$E2E_DIR/out" 2>"$E2E_DIR/err" </dev/null
+    "${user[@]}" "$QUENTARO" "$@" >"$E2E_DIR/out" 2>"$E2E_DIR/err" </dev/null
     status=$?
     set -e
 }
+# As root the permission cases run as user nobody (65534), in folders it may enter.
+unprivileged=()
+if [ "$(id -u)" -eq 0 ]; then
+    if command -v setpriv >/dev/null 2>&1 &&
+        setpriv --reuid=65534 --regid=65534 --clear-groups "$QUENTARO" --version >/dev/null 2>&1; then
+        unprivileged=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        chmod 711 "$E2E_DIR"
+        chmod 777 "$E2E_WORK"
+    else
+        echo "skipped: the permission cases (root may write anywhere, and setpriv cannot run" \
+            "$QUENTARO as user 65534)"
+        unprivileged=(skip)
+    fi
+fi
 
 run --version
 e2e_expect_eq "--version status" 0 "$status"
@@ -28,30 +51,61 @@ for word in "Usage: quentaro" --init "--printer DEST" --help --version PRINTER.P
 done
 check
 
+# Output that cannot be written is a failure, named on standard error.
+for option in --help --version; do
+    set +e
+    "$QUENTARO" "$option" >/dev/full 2>"$E2E_DIR/err" </dev/null
+    status=$?
+    set -e
+    e2e_expect_eq "$option >/dev/full status" 1 "$status"
+    e2e_expect_eq "$option >/dev/full message" \
+        "quentaro: cannot write to standard output: No space left on device" "$(cat "$E2E_DIR/err")"
+done
+check
+
 run --init
 e2e_expect_eq "--init status" 0 "$status"
 cmp -s STATESET "$E2E_ROOT/data/STATESET" || e2e_fail "--init did not write the default STATESET"
 check
 
-# An existing setup file, under any letter case, is left as it is.
+# An existing setup file, under any letter case, is left as it is, and that is no failure:
+# `quentaro --init && quentaro` works every day.
 printf 'mine\r\n' >STATESET
 run --init
-e2e_expect_eq "--init over STATESET status" 1 "$status"
+e2e_expect_eq "--init over STATESET status" 0 "$status"
 e2e_expect_eq "STATESET after a second --init" "$(printf 'mine\r\n')" "$(cat STATESET)"
-grep -qF "already exists" "$E2E_DIR/err" || e2e_fail "no message for an existing STATESET"
+e2e_expect_eq "message for an existing STATESET" \
+    "quentaro: STATESET already exists in $E2E_WORK; it was left as it is" "$(cat "$E2E_DIR/err")"
+[ ! -s "$E2E_DIR/out" ] || e2e_fail "--init over STATESET wrote on standard output"
 rm STATESET
 printf 'mine\r\n' >Stateset
 run --init
-e2e_expect_eq "--init over Stateset status" 1 "$status"
+e2e_expect_eq "--init over Stateset status" 0 "$status"
 [ ! -e STATESET ] || e2e_fail "--init wrote STATESET beside Stateset"
 rm Stateset
+check
+
+# A missing folder is made, with its parents; the folder of QUENTARO_DIR too.
+run --dir "$E2E_DIR/new/2026/accounts" --init
+e2e_expect_eq "--init into a missing folder status" 0 "$status"
+cmp -s "$E2E_DIR/new/2026/accounts/STATESET" "$E2E_ROOT/data/STATESET" ||
+    e2e_fail "--init did not make the missing folder with the default STATESET"
+QUENTARO_DIR="$E2E_DIR/from-variable" run --init
+e2e_expect_eq "--init into a missing QUENTARO_DIR status" 0 "$status"
+[ -f "$E2E_DIR/from-variable/STATESET" ] || e2e_fail "--init did not make the QUENTARO_DIR folder"
+printf 'x' >afile
+run --dir afile/sub --init
+e2e_expect_eq "--init under a file status" 1 "$status"
+e2e_expect_eq "--init under a file message" \
+    "quentaro: cannot make the working folder afile/sub: Not a directory" "$(cat "$E2E_DIR/err")"
+rm afile
 check
 
 # A folder that cannot be written.
 mkdir locked
 chmod 555 locked
-if [ ! -w locked ]; then
-    (cd locked && run --init)
+if [ "${unprivileged[*]}" != skip ]; then
+    (cd locked && run --as-user --init)
     e2e_expect_eq "--init in a read-only folder status" 1 "$status"
     [ ! -e locked/STATESET ] || e2e_fail "--init wrote into a read-only folder"
 fi
@@ -78,11 +132,26 @@ grep -qF ".pdf" "$E2E_DIR/err" || e2e_fail "no reason given for --paper"
 run --printer X.pdf --paper a5
 e2e_expect_eq "status for --paper a5" 2 "$status"
 e2e_expect_eq "reason for --paper a5" "quentaro: --paper takes a4 or letter, not 'a5'" "$(cat "$E2E_DIR/err")"
-# A PDF destination whose folder is missing or is no folder ends the program at start-up,
+# An option with a command it does not apply to.
+run --summary --printer X.PRN
+e2e_expect_eq "status for --summary --printer" 2 "$status"
+e2e_expect_eq "reason for --summary --printer" \
+    "quentaro: --printer applies to the screen and --print" "$(cat "$E2E_DIR/err")"
+run --export A.STA --printer X.PRN
+e2e_expect_eq "status for --export --printer" 2 "$status"
+run --summary --as-of 03/31/2026
+e2e_expect_eq "status for a four-digit year" 2 "$status"
+e2e_expect_eq "reason for a four-digit year" \
+    "quentaro: --as-of needs a real date MM/DD/YY, not '03/31/2026'" "$(cat "$E2E_DIR/err")"
+# A PDF destination whose folder is missing or is no folder, and a file destination whose
+# folder is missing or that cannot be opened for appending, end the program at start-up,
 # naming the destination; batch printing ends before its first file, blaming none.
 printf 'x' >afile
+mkdir afolder
 printf '"A","","",0,"L",1\r\n"03/01/89","","X",1,0\r\n0,"",1\r\n' >A.STA
-for case in "nodir/X.pdf|the folder nodir does not exist" "afile/X.pdf|afile is not a folder"; do
+for case in "nodir/X.pdf|the folder nodir does not exist" "afile/X.pdf|afile is not a folder" \
+    "/no/such/PRN.TXT|the folder /no/such does not exist" "afile/X.PRN|afile is not a folder" \
+    "afolder|Is a directory"; do
     dest="${case%%|*}"
     reason="quentaro: cannot print to $dest: ${case#*|}"
     run --printer "$dest"
@@ -92,7 +161,22 @@ for case in "nodir/X.pdf|the folder nodir does not exist" "afile/X.pdf|afile is 
     e2e_expect_eq "batch status for --printer $dest" 2 "$status"
     e2e_expect_eq "batch reason for --printer $dest" "$reason" "$(cat "$E2E_DIR/err")"
 done
-rm afile A.STA
+[ ! -e afolder/PRINTER.PRN ] && [ ! -e PRINTER.PRN ] || e2e_fail "a refused start printed"
+# As a user who may not write there: a file that is read-only, a new file in a folder that is.
+printf '' >READONLY.PRN
+chmod 444 READONLY.PRN
+if [ "${unprivileged[*]}" != skip ]; then
+    for case in "READONLY.PRN|Permission denied" "locked/NEW.PRN|the folder locked cannot be written"; do
+        dest="${case%%|*}"
+        run --as-user --print A.STA --printer "$dest"
+        e2e_expect_eq "batch status for --printer $dest" 2 "$status"
+        e2e_expect_eq "batch reason for --printer $dest" \
+            "quentaro: cannot print to $dest: ${case#*|}" "$(cat "$E2E_DIR/err")"
+    done
+fi
+e2e_expect_eq "READONLY.PRN after a refused start" "" "$(cat READONLY.PRN)"
+rm -f afile A.STA READONLY.PRN
+rmdir afolder
 check
 
 run --print
@@ -117,7 +201,7 @@ e2e_expect_eq "--init --dir status" 0 "$status"
 [ -f "$E2E_DIR/other/STATESET" ] || e2e_fail "--init --dir did not write there"
 [ ! -e STATESET ] || e2e_fail "--init --dir wrote into the current folder"
 QUENTARO_DIR="$E2E_DIR/other" run --init
-e2e_expect_eq "--init in QUENTARO_DIR over STATESET status" 1 "$status"
+e2e_expect_eq "--init in QUENTARO_DIR over STATESET status" 0 "$status"
 grep -qF "already exists in $E2E_DIR/other" "$E2E_DIR/err" || e2e_fail "QUENTARO_DIR was not used"
 QUENTARO_DIR="$E2E_DIR/other" run --init --dir .
 e2e_expect_eq "--dir before QUENTARO_DIR status" 0 "$status"

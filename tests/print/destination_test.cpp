@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "console/run_error.h"
+#include "files/files_fixture.h"
 #include "print/printer_destination.h"
 #include "print/printer_device.h"
 #include "print_fixture.h"
@@ -309,6 +310,94 @@ TEST(DeviceDestination, MissingDeviceIsNeverMadeAFile) {
     auto port = openPrinterDestination("/dev/quentaro-no-such-printer", dir.path());
     EXPECT_EQ(errorOf([&] { port->write("LINE\r\n"); }), 57);
     EXPECT_FALSE(std::filesystem::exists("/dev/quentaro-no-such-printer"));
+}
+
+// The check at start-up, as the user who runs the program: the folder must hold a new file,
+// or the file there must open for appending. What the check wrote, for each destination.
+std::string checked(const std::string& destination, const std::filesystem::path& dir) {
+    std::ostringstream errors;
+    const bool fine = checkPrinterDestination(destination, dir, errors);
+    EXPECT_EQ(fine, errors.str().empty()) << destination;
+    return fine ? "fine" : errors.str();
+}
+
+TEST(Destination, IsCheckedAtStartUp) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "out");
+    writeFile(dir / "afile", "x");
+    writeFile(dir / "OLD.PRN", "old");
+    struct Case {
+        std::string destination;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"out/X.pdf", "fine"},
+        {"X.PDF", "fine"},
+        {(dir / "out" / "{customer}-{date}.pdf").string(), "fine"},
+        {"PRINTER.PRN", "fine"},
+        {"OLD.PRN", "fine"},
+        {"out/NEW.PRN", "fine"},
+        {(dir / "out" / "ABS.PRN").string(), "fine"},
+        {"|lp", "fine"},
+        {"|exit 1", "fine"},
+        {"/dev/null", "fine"},
+        {"/dev/quentaro-no-such-printer", "fine"},
+        {"nodir/X.pdf", "quentaro: cannot print to nodir/X.pdf: the folder nodir does not exist\n"},
+        {"out/{customer}/X.pdf",
+         "quentaro: cannot print to out/{customer}/X.pdf: the folder out/{customer} does not "
+         "exist\n"},
+        {"afile/X.pdf", "quentaro: cannot print to afile/X.pdf: afile is not a folder\n"},
+        {"nodir/X.TXT", "quentaro: cannot print to nodir/X.TXT: the folder nodir does not exist\n"},
+        {"/no/such/PRN.TXT",
+         "quentaro: cannot print to /no/such/PRN.TXT: the folder /no/such does not exist\n"},
+        {"afile/X.TXT", "quentaro: cannot print to afile/X.TXT: afile is not a folder\n"},
+        {"out", "quentaro: cannot print to out: Is a directory\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(checked(c.destination, dir.path()), c.result) << c.destination;
+    }
+    // Nothing was made by the check.
+    EXPECT_FALSE(std::filesystem::exists(dir / "PRINTER.PRN"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out" / "NEW.PRN"));
+}
+
+// Permissions, as a user who is not root (root may write everywhere): a child process.
+TEST(Destination, ThatCannotBeWrittenIsRefusedAtStartUp) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "locked");
+    writeFile(dir / "locked" / "OPEN.PRN", "");
+    writeFile(dir / "READONLY.PRN", "");
+    std::filesystem::permissions(dir / "locked" / "OPEN.PRN", std::filesystem::perms::all);
+    std::filesystem::permissions(dir / "READONLY.PRN", std::filesystem::perms(0444));
+    std::filesystem::permissions(dir / "locked", std::filesystem::perms(0555));
+    const std::pair<std::string, std::string> cases[] = {
+        {"locked/X.pdf",
+         "quentaro: cannot print to locked/X.pdf: the folder locked cannot be written\n"},
+        {"locked/NEW.PRN",
+         "quentaro: cannot print to locked/NEW.PRN: the folder locked cannot be written\n"},
+        {"locked/OPEN.PRN", "fine"},
+        {"READONLY.PRN", "quentaro: cannot print to READONLY.PRN: Permission denied\n"},
+    };
+    // The child writes what each check said, a line each, where the test can read it.
+    const std::filesystem::path said = dir / "said";
+    const int status = testing::inChild(testing::becomeUnprivileged, [&] {
+        std::ofstream out(said);
+        for (const auto& [destination, result] : cases) {
+            std::ostringstream errors;
+            out << (checkPrinterDestination(destination, dir.path(), errors) ? "fine\n"
+                                                                             : errors.str());
+        }
+        return out ? 0 : 1;
+    });
+    if (status == testing::kChildSkipped) {
+        GTEST_SKIP() << "no unprivileged user to be refused the folder";
+    }
+    ASSERT_EQ(status, 0);
+    std::string expected;
+    for (const auto& [destination, result] : cases) {
+        expected += result == "fine" ? "fine\n" : result;
+    }
+    EXPECT_EQ(readFile(said), expected);
 }
 
 }  // namespace

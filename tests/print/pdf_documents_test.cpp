@@ -264,41 +264,5 @@ TEST_F(PdfDocuments, OpeningTheDestinationRemovesWhatAnEndedProgramLeft) {
     EXPECT_TRUE(fs::exists(dir / "out" / running));
 }
 
-TEST_F(PdfDocuments, DestinationIsCheckedAtStartUp) {
-    std::ofstream(dir / "afile") << "x";
-    struct Case {
-        std::string destination;
-        std::string message;  // empty: fine
-    };
-    const Case cases[] = {
-        {"out/X.pdf", ""},
-        {"X.PDF", ""},
-        {(dir / "out" / "{customer}-{date}.pdf").string(), ""},
-        {"PRINTER.PRN", ""},
-        {"nodir/X.txt", ""},
-        {"|lp", ""},
-        {"nodir/X.pdf", "quentaro: cannot print to nodir/X.pdf: the folder nodir does not exist\n"},
-        {"out/{customer}/X.pdf",
-         "quentaro: cannot print to out/{customer}/X.pdf: the folder out/{customer} does not "
-         "exist\n"},
-        {"afile/X.pdf", "quentaro: cannot print to afile/X.pdf: afile is not a folder\n"},
-    };
-    for (const Case& c : cases) {
-        std::ostringstream errors;
-        EXPECT_EQ(checkPdfDestination(c.destination, dir, errors), c.message.empty())
-            << c.destination;
-        EXPECT_EQ(errors.str(), c.message);
-    }
-    if (::geteuid() != 0) {
-        fs::create_directories(dir / "locked");
-        fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-        std::ostringstream errors;
-        EXPECT_FALSE(checkPdfDestination("locked/X.pdf", dir, errors));
-        EXPECT_EQ(errors.str(),
-                  "quentaro: cannot print to locked/X.pdf: the folder locked cannot be written\n");
-        fs::permissions(dir / "locked", fs::perms::owner_all);
-    }
-}
-
 }  // namespace
 }  // namespace quentaro
