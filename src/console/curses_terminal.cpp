@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "console/cp437.h"
 
@@ -350,7 +351,11 @@ std::optional<std::string> CursesTerminal::readQueuedKey() {
     using ReadOn = KeyDecoder::ReadOn;
     TerminalEvent event;
     KeyDecoder::Step step;
-    if (decoder_.readOn() == ReadOn::AsCallerWants) {
+    if (replay_) {
+        // The event that ended the last key begins this one.
+        event = *std::exchange(replay_, std::nullopt);
+        step = decoder_.feed(event);
+    } else if (decoder_.readOn() == ReadOn::AsCallerWants) {
         if (!nextEvent(0, event)) {
             return std::nullopt;
         }
@@ -360,6 +365,9 @@ std::optional<std::string> CursesTerminal::readQueuedKey() {
     while (!step.key && decoder_.readOn() != ReadOn::AsCallerWants) {
         int waitMs = decoder_.readOn() == ReadOn::AtOnce ? 0 : escapeDelayMs_;
         step = nextEvent(waitMs, event) ? decoder_.feed(event) : decoder_.nothingMore();
+    }
+    if (step.again) {
+        replay_ = event;
     }
     if (step.refused) {
         ::beep();
@@ -377,7 +385,8 @@ std::string CursesTerminal::readKey(const TextScreen& screen, int waitMs) {
             waitForEvent(-1, false);
             continue;
         }
-        bool underWay = decoder_.readOn() != KeyDecoder::ReadOn::AsCallerWants;
+        bool underWay =
+            decoder_.readOn() != KeyDecoder::ReadOn::AsCallerWants || replay_.has_value();
         // A zero wait asks the terminal, but at most once a millisecond: a print run polls
         // after every row, and a system call for each would cost more than the row itself.
         if (waitMs == 0 && !inputQueued_ && !underWay &&

@@ -74,6 +74,8 @@ class CursesTerminal : public Terminal {
     ColorMode colorMode_ = ColorMode::None;
     int escapeDelayMs_ = 25;
     KeyDecoder decoder_;
+    // An event that ended the key before it and is still to be decoded.
+    std::optional<TerminalEvent> replay_;
     // False once ncurses has said it holds no key: then only the terminal can bring one.
     bool inputQueued_ = true;
     // When the terminal was last asked for input.
