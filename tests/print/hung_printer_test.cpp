@@ -74,13 +74,19 @@ void expectAllEnded(const std::vector<pid_t>& pids) {
 TEST(PipePrinter, AHungCommandIsTwentyFourAndItsWholeGroupIsEnded) {
     struct Case {
         const char* name;
+        std::string command;
         std::size_t lines;  // what is written: a line, or more than a pipe holds
     };
-    const Case cases[] = {{"reads nothing and never ends", 1}, {"fills the pipe", 2000}};
+    const Case cases[] = {
+        {"reads nothing and never ends", kHungCommand, 1},
+        {"fills the pipe", kHungCommand, 2000},
+        {"closes its input and keeps running", std::string("exec 0<&-; ") + kHungCommand, 2000},
+        {"ignores SIGTERM", std::string("trap '' TERM; ") + kHungCommand, 2000},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        PipePrinter printer(kHungCommand, dir.path(), kTimeout);
+        PipePrinter printer(c.command, dir.path(), kTimeout);
         auto start = std::chrono::steady_clock::now();
         int number = errorOf([&] {
             for (std::size_t i = 0; i < c.lines; ++i) {
@@ -205,12 +211,13 @@ class BusyDeviceIo : public DeviceIo {
     long write(int, std::string_view) override { return -EAGAIN; }
     int setAbortOnError(int) override { return 0; }
     int readStatus(int, int&) override { return -ENOTTY; }
-    void waitWritable(int, double seconds) override {
+    bool waitWritable(int, double seconds, StopKeys*) override {
         clock += seconds;
         if (clock > 0.25 && !signalled) {
             signalled = true;
             ::raise(SIGINT);
         }
+        return false;
     }
     double now() override { return clock; }
     void close(int) override {}

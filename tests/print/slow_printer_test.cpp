@@ -1,0 +1,317 @@
+// Printers that take their bytes slowly, or not at all, while a run prints: a key pressed while
+// the program waits for the printer stops the run at once, a command that reads steadily is
+// never taken for a hung one, at most the pipe's 16 KiB reach a command after a stop, a new job
+// never runs beside a stopped one's command, and signals end the wait. Real commands through a
+// real pipe; the keyboard is the scripted one, with the key pressed while the printer waits.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "console/run_error.h"
+#include "console/terminal_signals.h"
+#include "files/statement_file.h"
+#include "print/print_screens.h"
+#include "print/printer_pipe.h"
+#include "print_fixture.h"
+#include "testing/error_of.h"
+#include "testing/memory_printer.h"
+
+namespace quentaro::test {
+namespace {
+
+using Seconds = std::chrono::duration<double>;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return Seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+// The process groups whose leaders wrote their ids into PIDS, one a line.
+std::vector<pid_t> groupsIn(const std::filesystem::path& file) {
+    std::vector<pid_t> pids;
+    std::ifstream in(file);
+    for (pid_t pid = 0; in >> pid;) {
+        pids.push_back(pid);
+    }
+    return pids;
+}
+
+std::vector<pid_t> waitForGroups(const std::filesystem::path& file, std::size_t count) {
+    auto start = std::chrono::steady_clock::now();
+    std::vector<pid_t> pids = groupsIn(file);
+    while (pids.size() < count && secondsSince(start) < 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pids = groupsIn(file);
+    }
+    return pids;
+}
+
+// Whether a process of the group runs (a zombie does not), from /proc.
+bool groupRuns(pid_t group) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;  // not a process
+        }
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::size_t close = text.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        std::istringstream fields(text.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        pid_t processGroup = 0;
+        if (fields >> state >> parent >> processGroup && processGroup == group && state != 'Z') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether no process of the group is left; a killed one gets up to 2 s to go.
+bool groupEnded(pid_t group) {
+    auto start = std::chrono::steady_clock::now();
+    while (groupRuns(group) && secondsSince(start) < 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return !groupRuns(group);
+}
+
+// The file's content once it is the expected one, or after 2 s: a command writes it when it
+// gets to it.
+std::string contentOnceThere(const std::filesystem::path& file, const std::string& expected) {
+    auto start = std::chrono::steady_clock::now();
+    std::string content = readFile(file);
+    while (content != expected && secondsSince(start) < 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        content = readFile(file);
+    }
+    return content;
+}
+
+// Commands that make a print run wait: each notes its process group in PIDS first.
+struct SlowCommand {
+    const char* name;
+    const char* command;
+};
+const SlowCommand kSlowCommands[] = {
+    {"reads a line a second", "while read l; do sleep 1; done"},
+    {"reads ten lines a second", "while read l; do sleep 0.1; done"},
+    {"reads nothing", "sleep 1000"},
+    {"closes its input and keeps running", "exec 0<&-; sleep 1000"},
+    {"ignores SIGTERM and reads nothing", "trap '' TERM; sleep 1000"},
+    {"writes megabytes to its error output and reads slowly",
+     "head -c 5000000 /dev/zero >&2; while read l; do sleep 0.1; done"},
+};
+
+std::string noted(const char* command) {
+    return std::string("echo $$ >> PIDS; ") + command;
+}
+
+// An App printing the one-line statement under the coded letterhead to a printer command. The
+// polls after the rows find no key; the scripted keys answer the questions.
+class SlowPrinter : public ::testing::Test {
+  protected:
+    void useCommand(const std::string& command, double timeoutSeconds) {
+        printer = std::make_unique<PipePrinter>(command, dir.path(), timeoutSeconds);
+        app = std::make_unique<App>(terminal, clock, *printer, dir.path());
+        app->statement = oneLineStatement();
+        app->setup = codedSetup();
+        applyColorScheme(*app, "1");
+    }
+
+    // The bytes of `copies` copies, as the print command sends them to any printer.
+    std::string printedBytes(int copies) {
+        FakeTerminal noKeys;
+        noKeys.emptyPollsAllowed = 1 << 30;
+        MemoryPrinter memory;
+        App reference(noKeys, clock, memory, dir.path());
+        reference.statement = oneLineStatement();
+        reference.setup = codedSetup();
+        reference.print.copiesRequested = float(copies);
+        EXPECT_EQ(printCopiesCommand(reference), RunEnd::Finished);
+        return memory.bytes;
+    }
+
+    TempDir dir;
+    FakeClock clock;
+    PrintTerminal terminal{&clock};
+    std::unique_ptr<PipePrinter> printer;
+    std::unique_ptr<App> app;
+};
+
+TEST_F(SlowPrinter, AKeyWhileTheCommandHoldsTheBytesBackStopsTheRunAtOnce) {
+    for (const SlowCommand& c : kSlowCommands) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir.path() / "PIDS");
+        // A time-out far longer than the run may take: the key stops it, not error 24.
+        useCommand(noted(c.command), 30);
+        const std::string statementBefore = statementFileBytes(app->statement);
+        terminal.type("200\r");
+        terminal.pressWhilePrinterWaits("x");
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(printCommand(*app), Screen::MainMenu);  // no labels question, no error
+        EXPECT_LT(secondsSince(start), 10);
+        EXPECT_EQ(terminal.keysLeft(), 0);  // the key is taken
+        EXPECT_GE(terminal.printerWaits(), 1);
+        EXPECT_EQ(terminal.row16AtPrinterWait, kStopPrintingText);
+        EXPECT_EQ(statementFileBytes(app->statement), statementBefore);
+        // The command is left to finish; none outlives the printer.
+        std::vector<pid_t> groups = waitForGroups(dir.path() / "PIDS", 1);
+        app.reset();
+        printer.reset();
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_TRUE(groupEnded(groups[0]));
+    }
+}
+
+TEST_F(SlowPrinter, ASignalWhileTheCommandHoldsTheBytesBackEndsTheWait) {
+    for (const SlowCommand& c : kSlowCommands) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir.path() / "PIDS");
+        std::vector<pid_t> groups;
+        double waited = 0;
+        int signal = 0;
+        {
+            SignalHandlers handlers;
+            useCommand(noted(c.command), 30);
+            terminal.type("200\r");
+            std::thread signaller([&] {
+                groups = waitForGroups(dir.path() / "PIDS", 1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                ::kill(::getpid(), SIGTERM);
+            });
+            auto start = std::chrono::steady_clock::now();
+            try {
+                printCommand(*app);
+            } catch (const TerminalSignal& caught) {
+                signal = caught.signal;
+            }
+            waited = secondsSince(start);
+            signaller.join();
+        }
+        EXPECT_EQ(signal, SIGTERM);
+        EXPECT_LT(waited, 1.0 + 0.1);  // the 100 ms before the signal, and next to nothing
+        auto ending = std::chrono::steady_clock::now();
+        app.reset();
+        printer.reset();
+        EXPECT_LT(secondsSince(ending), 1.0);  // its group ended within the grace
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_TRUE(groupEnded(groups[0]));
+    }
+}
+
+TEST_F(SlowPrinter, ACommandThatReadsSteadilyButSlowlyIsNoTimeOut) {
+    // 1,000 bytes every 150 ms: a 4 KiB page of the pipe is free again only after 0.6 s, more
+    // than the time-out, and the last 16 KiB take more than two seconds to go once the input
+    // has ended. 20 copies are more than the pipe holds.
+    useCommand(
+        "perl -e 'open(my $out, \">\", \"OUT.PRN\") or die; "
+        "while (sysread(STDIN, $b, 1000)) { syswrite($out, $b); "
+        "select(undef, undef, undef, 0.15) }'",
+        0.4);
+    terminal.type("20\r");
+    terminal.type("n");  // the labels question
+    EXPECT_EQ(printCommand(*app), Screen::MainMenu);
+    const std::string expected = printedBytes(20);
+    EXPECT_GT(expected.size(), std::size_t{kCommandPipeBytes} + 4096);
+    EXPECT_TRUE(readFile(dir.path() / "OUT.PRN") == expected);
+    // It waited in poll() for the command, never in a loop of its own.
+    EXPECT_GE(terminal.printerWaits(), 1);
+    EXPECT_LT(terminal.printerWaits(), 100);
+}
+
+TEST_F(SlowPrinter, AfterAStopAtMostWhatThePipeHoldsReachesTheCommand) {
+    // The command takes nothing until the key has stopped the run, then everything it can.
+    useCommand("sleep 0.5; cat > OUT.PRN", 30);
+    terminal.type("200\r");
+    terminal.pressWhilePrinterWaits("x");
+    EXPECT_EQ(printCommand(*app), Screen::MainMenu);
+    auto start = std::chrono::steady_clock::now();
+    while (printer->commandsNotReaped() > 0 && secondsSince(start) < 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(printer->commandsNotReaped(), 0u);
+    const std::string received = readFile(dir.path() / "OUT.PRN");
+    EXPECT_GT(received.size(), 0u);
+    EXPECT_LE(received.size(), std::size_t{kCommandPipeBytes});
+    EXPECT_TRUE(received == printedBytes(200).substr(0, received.size()));
+}
+
+TEST_F(SlowPrinter, ACommandGetsTheSameBytesAsAFileInLargePieces) {
+    useCommand("cat > OUT.PRN", 10);
+    terminal.type("100\r");
+    terminal.type("n");
+    EXPECT_EQ(printCommand(*app), Screen::MainMenu);
+    EXPECT_TRUE(readFile(dir.path() / "OUT.PRN") == printedBytes(100));
+    EXPECT_TRUE(printer->takesManyLines());
+}
+
+// The keyboard as a test sets it: a key at the first wait, or never.
+class ScriptedStopKeys : public StopKeys {
+  public:
+    explicit ScriptedStopKeys(bool keyAtFirstWait) : key_(keyAtFirstWait) {}
+    bool waitForKey(pollfd* fds, int count, int timeoutMs) override {
+        ++waits;
+        if (key_) {
+            return true;
+        }
+        pollWatchingSignals(fds, count, timeoutMs);
+        return false;
+    }
+    int waits = 0;
+
+  private:
+    bool key_;
+};
+
+TEST(PipePrinterJobs, ANewJobNeverRunsBesideTheCommandOfAStoppedOne) {
+    struct Case {
+        const char* name;
+        const char* command;
+        bool key;          // pressed while the new job waits for the old command
+        int endNumber;     // how the new job ends (-1: it was stopped before its command)
+        const char* runs;  // what the commands noted in RUNS
+    };
+    const Case cases[] = {
+        {"the old command ends on its own: the new one starts after it",
+         "echo start >> RUNS; sleep 0.3; cat > /dev/null; echo end >> RUNS", false, 0,
+         "start\nend\nstart\nend\n"},
+        {"the old command never ends: it is ended after the time-out",
+         "echo start >> RUNS; trap '' TERM; sleep 1000; echo end >> RUNS", false, 24,
+         "start\nstart\n"},
+        {"a key while the new job waits stops it before its command starts",
+         "echo start >> RUNS; sleep 1000; echo end >> RUNS", true, -1, "start\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        PipePrinter printer(c.command, dir.path(), 0.5);
+        printer.write("COPY 1\r\n");
+        printer.stopJob();
+        ScriptedStopKeys keys(c.key);
+        printer.watchStopKeys(&keys);
+        int number = -1;
+        try {
+            printer.write("COPY 2\r\n");
+            printer.watchStopKeys(nullptr);
+            number = errorOf([&] { printer.endJob(); });
+        } catch (const PrintStopped&) {
+            printer.watchStopKeys(nullptr);
+            printer.stopJob();
+        }
+        EXPECT_EQ(number, c.endNumber);
+        EXPECT_GE(keys.waits, 1);  // it waited for the old command
+        EXPECT_EQ(contentOnceThere(dir.path() / "RUNS", c.runs), c.runs);
+        EXPECT_EQ(printer.commandsNotReaped(), c.key ? 1u : 0u);
+    }
+}
+
+}  // namespace
+}  // namespace quentaro::test
