@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "console/run_error.h"
@@ -195,6 +196,7 @@ void PipePrinter::stopJob() {
     if (!running()) {
         return;
     }
+    cutUnread(kStoppedJobBytes);
     closePipe();
     ::close(std::exchange(readFd_, -1));
     if (waitForEnd(job_, 0, false)) {
@@ -271,9 +273,6 @@ void PipePrinter::start() {
     readFd_ = fds[0];
     writeFd_ = fds[1];
     ::fcntl(writeFd_, F_SETFL, ::fcntl(writeFd_, F_GETFL) | O_NONBLOCK);
-    // A small pipe: what it holds is all that still reaches the command after a stop, and a
-    // command that reads slowly frees a page of it sooner.
-    ::fcntl(writeFd_, F_SETPIPE_SZ, kCommandPipeBytes);
 }
 
 void PipePrinter::finishStopped() {
@@ -295,6 +294,55 @@ void PipePrinter::finishStopped() {
         // Without pidfds the ends are looked for in steps.
         double wait = std::size_t(count) == finishing_.size() ? left : std::min(left, 0.05);
         waitForPrinter(stopKeys(), entries, count, milliseconds(wait));
+    }
+}
+
+void PipePrinter::cutUnread(std::size_t keep) {
+    if (writeFd_ < 0 || readFd_ < 0 || std::size_t(unread()) <= keep) {
+        return;
+    }
+    // The command shares the pipe's reading end, which must block for it: the bytes are moved
+    // without waiting into a pipe of our own (SPLICE_F_NONBLOCK) and read from there. Whatever
+    // the command reads meanwhile comes before them, so it reads on in order.
+    int spare[2];
+    if (::pipe2(spare, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;  // no descriptor to spare: it gets what the pipe holds
+    }
+    std::string head;
+    char drop[16 * 1024];
+    for (;;) {
+        ssize_t moved =
+            ::splice(readFd_, nullptr, spare[1], nullptr, std::size_t{1} << 20, SPLICE_F_NONBLOCK);
+        if (moved < 0 && errno == EINTR) {
+            continue;
+        }
+        if (moved <= 0) {
+            break;  // the pipe is empty
+        }
+        for (;;) {
+            ssize_t n = ::read(spare[0], drop, sizeof drop);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            head.append(drop, std::min(keep - std::min(keep, head.size()), std::size_t(n)));
+        }
+    }
+    ::close(spare[0]);
+    ::close(spare[1]);
+    // The pipe is empty now: the first bytes go back whole.
+    std::string_view back = head;
+    while (!back.empty()) {
+        ssize_t n = ::write(writeFd_, back.data(), back.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        back.remove_prefix(std::size_t(n));
     }
 }
 

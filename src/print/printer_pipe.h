@@ -15,16 +15,17 @@ namespace quentaro {
 
 // How long an ended command's process group gets after SIGTERM before SIGKILL.
 inline constexpr double kCommandGraceSeconds = 0.5;
-// What the pipe to a command holds: all that can still reach the command once a run is stopped.
-inline constexpr int kCommandPipeBytes = 16 * 1024;
+// What may still reach a command once its job is stopped with a key: of the bytes it has not
+// read then, the first this many.
+inline constexpr std::size_t kStoppedJobBytes = 16 * 1024;
 
 // The command runs through /bin/sh in the working folder, in a session and process group of its
 // own, with no terminal: its output and error output go to /dev/null, so nothing it says lands
 // on the screen. It is started at the first write of a job and gets the end of its input at the
 // job's end. It gets the bytes in the large pieces the printer channel collects (there is no
-// status to read after each line), through a pipe of kCommandPipeBytes written without
-// blocking: while the pipe is full the program waits in one poll() on the pipe, the command's
-// end, the signal pipe and, during a run that a key stops (watchStopKeys), the keyboard.
+// status to read after each line), through a pipe written without blocking: while the pipe is
+// full the program waits in one poll() on the pipe, the command's end, the signal pipe and,
+// during a run that a key stops (watchStopKeys), the keyboard.
 //
 // A command that takes nothing for the time-out has hung: error 24. What it takes is what it
 // reads, seen as the pipe's fill level going down, not only whether a write went through; the
@@ -33,7 +34,8 @@ inline constexpr int kCommandPipeBytes = 16 * 1024;
 // 57 (the parent keeps the reading end of the pipe too, to tell whether bytes were left unread
 // and how many). A hung or failed command's whole group is ended (SIGTERM, then SIGKILL after
 // kCommandGraceSeconds) and reaped. A stopped job's command is left to finish on what the pipe
-// holds and reaped later without waiting; the next job waits for it to end (for at most the
+// holds, cut to kStoppedJobBytes, and reaped later without waiting; the next job waits for it
+// to end (for at most the
 // time-out, then ends it), so that two never run side by side; at the end of the program no
 // command is left running. While it waits for the command, a signal that ends the program cuts
 // the wait short (TerminalSignal).
@@ -68,6 +70,9 @@ class PipePrinter : public PrinterPort {
     void closePipe();
     // The bytes in the pipe that the command has not read yet.
     int unread() const;
+    // Takes what the command has not read out of the pipe and puts the first `keep` bytes of it
+    // back: the command then reads on where it stood, and at most that much more.
+    void cutUnread(std::size_t keep);
     // Ends the job's command and throws the fault; every later write of the job throws it too.
     [[noreturn]] void fail(int number);
     void reapFinished();

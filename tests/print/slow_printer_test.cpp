@@ -208,19 +208,19 @@ TEST_F(SlowPrinter, ASignalWhileTheCommandHoldsTheBytesBackEndsTheWait) {
 }
 
 TEST_F(SlowPrinter, ACommandThatReadsSteadilyButSlowlyIsNoTimeOut) {
-    // 1,000 bytes every 150 ms: a 4 KiB page of the pipe is free again only after 0.6 s, more
-    // than the time-out, and the last 16 KiB take more than two seconds to go once the input
-    // has ended. 20 copies are more than the pipe holds.
+    // For four seconds 1,000 bytes every 150 ms, then at full speed: while it is slow, a 4 KiB
+    // page of the full pipe is free again only after 0.6 s, more than the time-out, both while
+    // the run writes (70 copies are more than the pipe holds) and once its input has ended.
     useCommand(
-        "perl -e 'open(my $out, \">\", \"OUT.PRN\") or die; "
-        "while (sysread(STDIN, $b, 1000)) { syswrite($out, $b); "
-        "select(undef, undef, undef, 0.15) }'",
+        "perl -MTime::HiRes=time -e 'open(my $out, \">\", \"OUT.PRN\") or die; "
+        "my $slow = time + 4; while (sysread(STDIN, $b, 1000)) { syswrite($out, $b); "
+        "select(undef, undef, undef, 0.15) if time < $slow }'",
         0.4);
-    terminal.type("20\r");
+    terminal.type("70\r");
     terminal.type("n");  // the labels question
     EXPECT_EQ(printCommand(*app), Screen::MainMenu);
-    const std::string expected = printedBytes(20);
-    EXPECT_GT(expected.size(), std::size_t{kCommandPipeBytes} + 4096);
+    const std::string expected = printedBytes(70);
+    EXPECT_GT(expected.size(), std::size_t{64 * 1024} + 8192);  // more than a pipe holds
     EXPECT_TRUE(readFile(dir.path() / "OUT.PRN") == expected);
     // It waited in poll() for the command, never in a loop of its own.
     EXPECT_GE(terminal.printerWaits(), 1);
@@ -240,7 +240,7 @@ TEST_F(SlowPrinter, AfterAStopAtMostWhatThePipeHoldsReachesTheCommand) {
     EXPECT_EQ(printer->commandsNotReaped(), 0u);
     const std::string received = readFile(dir.path() / "OUT.PRN");
     EXPECT_GT(received.size(), 0u);
-    EXPECT_LE(received.size(), std::size_t{kCommandPipeBytes});
+    EXPECT_LE(received.size(), kStoppedJobBytes);
     EXPECT_TRUE(received == printedBytes(200).substr(0, received.size()));
 }
 
