@@ -6,7 +6,8 @@
 # error screen, and the labels question never comes (the key is taken, it answers nothing
 # later). The command gets the end of its input: the 100-lines one finishes on its own on what
 # the pipe held, at most 16 KiB after the key. A new print after a stop never runs beside the
-# draining command. At the quit, and when the terminal closes during a run, no command is left.
+# draining command, and a storm of keys stops that print too. At the quit, and when the
+# terminal closes during a run, no command is left.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 e2e_default_setup
@@ -90,7 +91,7 @@ copies="$(grep -c 'COPY' "$E2E_WORK/GOT100" || true)"
 e2e_quit
 
 # 10 lines a second: then a second print waits for the draining command (showing the stop
-# line) and never runs beside it; the key stops that one too, and the quit ends the command.
+# line) and never runs beside it; keys stop that one too, and the quit ends the command.
 e2e_open_menu --printer "|$(reader 10)"
 start_run 10
 stop_run 10
@@ -107,9 +108,11 @@ count_commands() {
     echo "$n"
 }
 e2e_expect_eq "printer commands while the second print waits" 1 "$(count_commands)"
-e2e_type y
-e2e_poll "the main menu after the key" menu_again
+# A storm of keys: the first stops the print, the main menu ignores the others.
+e2e_type "$(e2e_repeat x 40)"
+e2e_poll "the main menu after the keys" menu_again
 e2e_wait_settled "Customer  :  JOHN Q. PUBLIC"
+e2e_expect_eq "row 16 after the keys" "" "$(e2e_row 16)"
 e2e_quit
 command_ended 10 || e2e_fail "a printer command outlived the program"
 
