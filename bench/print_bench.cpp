@@ -93,12 +93,15 @@ struct RunTimes {
     double endJob = 0;  // of which the end of the job: the last write and the close
 };
 
-// The program's print run of `copies` copies to the file destination BENCH.PRN.
-RunTimes printRun(const fs::path& dir, int copies) {
-    fs::remove(dir / "BENCH.PRN");
+// The program's print run of `copies` copies to the file destination BENCH.PRN (or another
+// destination).
+RunTimes printRun(const fs::path& dir, int copies, const std::string& destination = "BENCH.PRN") {
+    if (!destination.starts_with("|")) {
+        fs::remove(dir / destination);
+    }
     NoKeys keys;
     quentaro::SystemClock clock;
-    auto port = quentaro::openPrinterDestination("BENCH.PRN", dir);
+    auto port = quentaro::openPrinterDestination(destination, dir);
     quentaro::App app(keys, clock, *port, dir);
     app.statement = fullStatement();
     app.setup = letterheadSetup();
@@ -167,21 +170,7 @@ double afreshRun(const fs::path& dir, int copies) {
 // The program's print run of `copies` copies to the printer command `cat >/dev/null`, from the
 // first byte made to the command's end.
 double pipeRun(const fs::path& dir, int copies) {
-    NoKeys keys;
-    quentaro::SystemClock clock;
-    auto port = quentaro::openPrinterDestination("|cat >/dev/null", dir);
-    quentaro::App app(keys, clock, *port, dir);
-    app.statement = fullStatement();
-    app.setup = letterheadSetup();
-    app.print.copiesRequested = float(copies);
-    auto start = Clock::now();
-    port->beginDocument(app.setup);
-    quentaro::PrinterChannel channel(*port);
-    quentaro::printStatement(app, channel);
-    channel.flush();
-    port->endJob();
-    port->endDocument();
-    return seconds(Clock::now() - start);
+    return printRun(dir, copies, "|cat >/dev/null").all;
 }
 
 // The same command started as the printer starts it (sh -c, its input a pipe), the bytes

@@ -14,47 +14,13 @@
 #include "print/printer_device.h"
 #include "print/printer_pipe.h"
 #include "print_fixture.h"
+#include "process_fixture.h"
 #include "testing/error_of.h"
 
 namespace quentaro::test {
 namespace {
 
-using Seconds = std::chrono::duration<double>;
-
 constexpr double kTimeout = 0.3;  // the commands' time-out in these tests
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return Seconds(std::chrono::steady_clock::now() - start).count();
-}
-
-// Whether the process runs (a zombie does not).
-bool processRuns(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-}
-
-// The process ids a command wrote into the file PIDS, one a line.
-std::vector<pid_t> pidsIn(const std::filesystem::path& file) {
-    std::vector<pid_t> pids;
-    std::ifstream in(file);
-    for (pid_t pid = 0; in >> pid;) {
-        pids.push_back(pid);
-    }
-    return pids;
-}
-
-// Waits (up to 10 s) until the file holds the given number of lines.
-std::vector<pid_t> waitForPids(const std::filesystem::path& file, std::size_t count) {
-    auto start = std::chrono::steady_clock::now();
-    std::vector<pid_t> pids = pidsIn(file);
-    while (pids.size() < count && secondsSince(start) < 10) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        pids = pidsIn(file);
-    }
-    return pids;
-}
 
 // A command that starts a child in its own process group, notes both ids and takes nothing.
 constexpr const char* kHungCommand = "sleep 1000 & echo $$ >> PIDS; echo $! >> PIDS; wait";

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "console/run_error.h"
@@ -18,70 +17,12 @@
 #include "print/print_screens.h"
 #include "print/printer_pipe.h"
 #include "print_fixture.h"
+#include "process_fixture.h"
 #include "testing/error_of.h"
 #include "testing/memory_printer.h"
 
 namespace quentaro::test {
 namespace {
-
-using Seconds = std::chrono::duration<double>;
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return Seconds(std::chrono::steady_clock::now() - start).count();
-}
-
-// The process groups whose leaders wrote their ids into PIDS, one a line.
-std::vector<pid_t> groupsIn(const std::filesystem::path& file) {
-    std::vector<pid_t> pids;
-    std::ifstream in(file);
-    for (pid_t pid = 0; in >> pid;) {
-        pids.push_back(pid);
-    }
-    return pids;
-}
-
-std::vector<pid_t> waitForGroups(const std::filesystem::path& file, std::size_t count) {
-    auto start = std::chrono::steady_clock::now();
-    std::vector<pid_t> pids = groupsIn(file);
-    while (pids.size() < count && secondsSince(start) < 10) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        pids = groupsIn(file);
-    }
-    return pids;
-}
-
-// Whether a process of the group runs (a zombie does not), from /proc.
-bool groupRuns(pid_t group) {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;  // not a process
-        }
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        std::size_t close = text.rfind(')');
-        if (close == std::string::npos) {
-            continue;
-        }
-        std::istringstream fields(text.substr(close + 1));
-        char state = 0;
-        pid_t parent = 0;
-        pid_t processGroup = 0;
-        if (fields >> state >> parent >> processGroup && processGroup == group && state != 'Z') {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Whether no process of the group is left; a killed one gets up to 2 s to go.
-bool groupEnded(pid_t group) {
-    auto start = std::chrono::steady_clock::now();
-    while (groupRuns(group) && secondsSince(start) < 2) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return !groupRuns(group);
-}
 
 // The file's content once it is the expected one, or after 2 s: a command writes it when it
 // gets to it.
@@ -163,7 +104,7 @@ TEST_F(SlowPrinter, AKeyWhileTheCommandHoldsTheBytesBackStopsTheRunAtOnce) {
         EXPECT_EQ(terminal.row16AtPrinterWait, kStopPrintingText);
         EXPECT_EQ(statementFileBytes(app->statement), statementBefore);
         // The command is left to finish; none outlives the printer.
-        std::vector<pid_t> groups = waitForGroups(dir.path() / "PIDS", 1);
+        std::vector<pid_t> groups = waitForPids(dir.path() / "PIDS", 1);
         app.reset();
         printer.reset();
         ASSERT_EQ(groups.size(), 1u);
@@ -183,7 +124,7 @@ TEST_F(SlowPrinter, ASignalWhileTheCommandHoldsTheBytesBackEndsTheWait) {
             useCommand(noted(c.command), 30);
             terminal.type("200\r");
             std::thread signaller([&] {
-                groups = waitForGroups(dir.path() / "PIDS", 1);
+                groups = waitForPids(dir.path() / "PIDS", 1);
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 ::kill(::getpid(), SIGTERM);
             });
