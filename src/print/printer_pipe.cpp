@@ -226,8 +226,10 @@ void PipePrinter::fail(int number) {
 
 void PipePrinter::start() {
     reapFinished();
-    if (!finishing_.empty()) {
-        finishStopped();
+    if (!finishing_.empty() && stopKeys() != nullptr) {
+        finishStopped();  // a key may stop this job while it waits
+    } else if (!finishing_.empty()) {
+        endCommands(finishing_);  // nothing could cut the wait short (a form feed)
     }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {

@@ -34,11 +34,11 @@ inline constexpr std::size_t kStoppedJobBytes = 16 * 1024;
 // 57 (the parent keeps the reading end of the pipe too, to tell whether bytes were left unread
 // and how many). A hung or failed command's whole group is ended (SIGTERM, then SIGKILL after
 // kCommandGraceSeconds) and reaped. A stopped job's command is left to finish on what the pipe
-// holds, cut to kStoppedJobBytes, and reaped later without waiting; the next job waits for it
-// to end (for at most the
-// time-out, then ends it), so that two never run side by side; at the end of the program no
-// command is left running. While it waits for the command, a signal that ends the program cuts
-// the wait short (TerminalSignal).
+// holds, cut to kStoppedJobBytes, and reaped later without waiting. Two never run side by side:
+// the next job that a key can stop waits for it to end (for at most the time-out, then ends
+// it), any other job (a form feed) ends it at once. At the end of the program no command is
+// left running. While it waits for the command, a signal that ends the program cuts the wait
+// short (TerminalSignal).
 class PipePrinter : public PrinterPort {
   public:
     // timeoutSeconds: how long the command may take nothing (kDeviceTimeoutSeconds).
@@ -65,7 +65,8 @@ class PipePrinter : public PrinterPort {
 
     bool running() const { return job_.pid > 0; }
     void start();
-    // Waits for the commands of stopped jobs to end, for at most the time-out, then ends them.
+    // Waits for the commands of stopped jobs to end, for at most the time-out, then ends them;
+    // a key stops the wait (PrintStopped).
     void finishStopped();
     void closePipe();
     // The bytes in the pipe that the command has not read yet.

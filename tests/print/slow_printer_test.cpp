@@ -213,31 +213,38 @@ class ScriptedStopKeys : public StopKeys {
 };
 
 TEST(PipePrinterJobs, ANewJobNeverRunsBesideTheCommandOfAStoppedOne) {
+    enum class Keys { NotWatched, NoKey, Key };  // while the new job waits for the old command
     struct Case {
         const char* name;
         const char* command;
-        bool key;          // pressed while the new job waits for the old command
+        Keys keys;
         int endNumber;     // how the new job ends (-1: it was stopped before its command)
         const char* runs;  // what the commands noted in RUNS
     };
     const Case cases[] = {
         {"the old command ends on its own: the new one starts after it",
-         "echo start >> RUNS; sleep 0.3; cat > /dev/null; echo end >> RUNS", false, 0,
+         "echo start >> RUNS; sleep 0.3; cat > /dev/null; echo end >> RUNS", Keys::NoKey, 0,
          "start\nend\nstart\nend\n"},
         {"the old command never ends: it is ended after the time-out",
-         "echo start >> RUNS; trap '' TERM; sleep 1000; echo end >> RUNS", false, 24,
+         "echo start >> RUNS; trap '' TERM; sleep 1000; echo end >> RUNS", Keys::NoKey, 24,
          "start\nstart\n"},
         {"a key while the new job waits stops it before its command starts",
-         "echo start >> RUNS; sleep 1000; echo end >> RUNS", true, -1, "start\n"},
+         "echo start >> RUNS; sleep 1000; echo end >> RUNS", Keys::Key, -1, "start\n"},
+        {"a job that no key stops (a form feed) ends the old command at once",
+         "echo start >> RUNS; sleep 0.3; cat > /dev/null; echo end >> RUNS", Keys::NotWatched, 0,
+         "start\nstart\nend\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         PipePrinter printer(c.command, dir.path(), 0.5);
         printer.write("COPY 1\r\n");
+        EXPECT_EQ(contentOnceThere(dir.path() / "RUNS", "start\n"), "start\n");
         printer.stopJob();
-        ScriptedStopKeys keys(c.key);
-        printer.watchStopKeys(&keys);
+        ScriptedStopKeys keys(c.keys == Keys::Key);
+        if (c.keys != Keys::NotWatched) {
+            printer.watchStopKeys(&keys);
+        }
         int number = -1;
         try {
             printer.write("COPY 2\r\n");
@@ -248,9 +255,9 @@ TEST(PipePrinterJobs, ANewJobNeverRunsBesideTheCommandOfAStoppedOne) {
             printer.stopJob();
         }
         EXPECT_EQ(number, c.endNumber);
-        EXPECT_GE(keys.waits, 1);  // it waited for the old command
+        EXPECT_EQ(keys.waits >= 1, c.keys != Keys::NotWatched);  // it waited for the old one
         EXPECT_EQ(contentOnceThere(dir.path() / "RUNS", c.runs), c.runs);
-        EXPECT_EQ(printer.commandsNotReaped(), c.key ? 1u : 0u);
+        EXPECT_EQ(printer.commandsNotReaped(), c.keys == Keys::Key ? 1u : 0u);
     }
 }
 
