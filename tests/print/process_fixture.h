@@ -2,12 +2,13 @@
 // whether its processes still run.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,8 +43,17 @@ inline std::vector<pid_t> waitForPids(const std::filesystem::path& file, std::si
 
 // The state letter and the process group of a process, from /proc; false when it is gone.
 inline bool processState(const std::filesystem::path& procDir, char& state, pid_t& group) {
-    std::ifstream stat(procDir / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Read with the system calls: a process that goes while its file is read fails the read,
+    // which a stream would throw for.
+    std::string text;
+    int fd = ::open((procDir / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char buffer[1024];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, std::size_t(n));
+        }
+        ::close(fd);
+    }
     std::size_t close = text.rfind(')');
     if (close == std::string::npos) {
         return false;
