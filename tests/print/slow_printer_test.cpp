@@ -148,6 +148,19 @@ TEST_F(SlowPrinter, ASignalWhileTheCommandHoldsTheBytesBackEndsTheWait) {
     }
 }
 
+TEST_F(SlowPrinter, ACommandThatEndsAfterOneLineIsFiftySeven) {
+    useCommand(noted("head -n 1 > /dev/null"), 30);
+    terminal.type("200\r");
+    auto start = std::chrono::steady_clock::now();
+    int number = errorOf([&] { printCommand(*app); });
+    EXPECT_EQ(number, 57);
+    EXPECT_LT(secondsSince(start), 10);  // at once, not after the time-out
+    std::vector<pid_t> groups = waitForPids(dir.path() / "PIDS", 1);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_TRUE(groupEnded(groups[0]));
+    EXPECT_EQ(printer->commandsNotReaped(), 0u);
+}
+
 TEST_F(SlowPrinter, ACommandThatReadsSteadilyButSlowlyIsNoTimeOut) {
     // For four seconds 1,000 bytes every 150 ms, then at full speed: while it is slow, a 4 KiB
     // page of the full pipe is free again only after 0.6 s, more than the time-out, both while
