@@ -28,8 +28,9 @@ inline constexpr std::size_t kStoppedJobBytes = 16 * 1024;
 // during a run that a key stops (watchStopKeys), the keyboard.
 //
 // A command that takes nothing for the time-out has hung: error 24. What it takes is what it
-// reads, seen as the pipe's fill level going down, not only whether a write went through; the
-// time-out also holds once its input has ended and it takes the rest or does not end. One that
+// reads, seen as the pipe's fill level going down, not only whether a write went through. Once
+// its input has ended the same holds: it has hung when it reads nothing of the rest, or has
+// read it all and does not end, for the time-out. One that
 // has ended before it took every byte, or that ends with a status other than 0, failed: error
 // 57 (the parent keeps the reading end of the pipe too, to tell whether bytes were left unread
 // and how many). A hung or failed command's whole group is ended (SIGTERM, then SIGKILL after
