@@ -1,10 +1,12 @@
 // Printing a full 36-line statement with the coded letterhead and a four-line disclaimer to a
 // file, 1 to 10,000 copies, against one write() of the bytes that the run made:
-//   print_bench [QUENTARO_BINARY]
+//   print_bench [QUENTARO_BINARY [pipes]]     (pipes: the printer command alone)
 // In process, the print run is the program's own (printStatement on a channel to the file
 // destination, then the end of the job: the last write and the close). As whole processes,
 // `quentaro --print FULL.STA --copies N` less `--copies 1` for 3,000 and 10,000 copies, against
-// one write of the bytes the further copies added. Medians; every figure of a table comes from
+// one write of the bytes the further copies added. Then the printer command `|cat >/dev/null`:
+// the run to the command's end against the same bytes written into a pipe to the same command,
+// each less its one-copy run (the command's start). Medians; every figure of a table comes from
 // rounds taken in turn. QUENTARO_BINARY may be named relative to the current folder.
 #include <fcntl.h>
 #include <spawn.h>
@@ -102,12 +104,15 @@ struct RunTimes {
     double endJob = 0;  // of which the end of the job: the last write and the close
 };
 
-// The program's print run of `copies` copies to the file destination BENCH.PRN.
-RunTimes printRun(const fs::path& dir, int copies) {
-    fs::remove(dir / "BENCH.PRN");
+// The program's print run of `copies` copies to the file destination BENCH.PRN (or another
+// destination).
+RunTimes printRun(const fs::path& dir, int copies, const std::string& destination = "BENCH.PRN") {
+    if (!destination.starts_with("|")) {
+        fs::remove(dir / destination);
+    }
     NoKeys keys;
     quentaro::SystemClock clock;
-    auto port = quentaro::openPrinterDestination("BENCH.PRN", dir);
+    auto port = quentaro::openPrinterDestination(destination, dir);
     quentaro::App app(keys, clock, *port, dir);
     app.statement = fullStatement();
     app.setup = letterheadSetup();
@@ -171,6 +176,82 @@ double afreshRun(const fs::path& dir, int copies) {
     channel.flush();
     port->endJob();
     return seconds(Clock::now() - start);
+}
+
+// The program's print run of `copies` copies to the printer command `cat >/dev/null`, from the
+// first byte made to the command's end.
+double pipeRun(const fs::path& dir, int copies) {
+    return printRun(dir, copies, "|cat >/dev/null").all;
+}
+
+// The same command started as the printer starts it (sh -c, its input a pipe), the bytes
+// written into the pipe with one blocking write(), to the command's end.
+double catRun(const std::string& bytes) {
+    auto start = Clock::now();
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        giveUp("no pipe");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    std::string shell = "sh", option = "-c", command = "cat >/dev/null";
+    char* argv[] = {shell.data(), option.data(), command.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ) != 0) {
+        giveUp("cannot start cat");
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[0]);
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        ssize_t n = ::write(fds[1], rest.data(), rest.size());
+        if (n <= 0) {
+            giveUp("the write to cat failed");
+        }
+        rest.remove_prefix(std::size_t(n));
+    }
+    ::close(fds[1]);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        giveUp("cat failed");
+    }
+    return seconds(Clock::now() - start);
+}
+
+void pipes(const fs::path& dir) {
+    std::printf(
+        "\nA printer command: the print run of N copies to `|cat >/dev/null` (to the command's\n"
+        "end) against the same bytes written into a pipe to the same command; the added copies\n"
+        "less the one-copy run of each (the command's start). Wall time, medians of rounds taken\n"
+        "in turn.\n\n");
+    std::printf("%7s %11s %10s %10s %14s %14s %7s\n", "copies", "bytes", "print ms", "cat ms",
+                "added print ms", "added cat ms", "ratio");
+    printRun(dir, 1);
+    const std::string one = readAll(dir / "BENCH.PRN");
+    std::vector<double> allPrintOne, allCatOne;
+    for (int copies : {1000, 10000}) {
+        printRun(dir, copies);
+        const std::string bytes = readAll(dir / "BENCH.PRN");
+        std::vector<double> print, cat, printOne, catOne, addedPrint, addedCat;
+        for (int round = 0; round < roundsFor(copies); ++round) {
+            printOne.push_back(pipeRun(dir, 1));
+            catOne.push_back(catRun(one));
+            print.push_back(pipeRun(dir, copies));
+            cat.push_back(catRun(bytes));
+            addedPrint.push_back(print.back() - printOne.back());
+            addedCat.push_back(cat.back() - catOne.back());
+        }
+        allPrintOne.insert(allPrintOne.end(), printOne.begin(), printOne.end());
+        allCatOne.insert(allCatOne.end(), catOne.begin(), catOne.end());
+        std::printf("%7d %11zu %10.3f %10.3f %14.3f %14.3f %6.2fx\n", copies, bytes.size(),
+                    median(print) * 1e3, median(cat) * 1e3, median(addedPrint) * 1e3,
+                    median(addedCat) * 1e3, median(addedPrint) / median(addedCat));
+    }
+    std::printf(
+        "\nOne copy: the print run %.3f ms, the bytes through cat %.3f ms (mostly the start of\n"
+        "the command). added ms: the medians of the differences of rounds taken in pairs.\n",
+        median(allPrintOne) * 1e3, median(allCatOne) * 1e3);
 }
 
 // Open, one write() of all the bytes, close: the wall time, or with `processorTime` the
@@ -323,8 +404,12 @@ int main(int argc, char** argv) {
     const quentaro::TempDir folder("print-bench");
     const fs::path& dir = folder.path();
     benchDir = dir;
-    inProcess(dir);
-    afresh(dir);
-    wholeProcesses(binary, dir);
+    const bool pipesOnly = argc > 2 && std::string(argv[2]) == "pipes";
+    if (!pipesOnly) {
+        inProcess(dir);
+        afresh(dir);
+        wholeProcesses(binary, dir);
+    }
+    pipes(dir);
     return 0;
 }

@@ -2,7 +2,8 @@
 // byte says what it is (a character, a key code, nothing within the wait), the second and the
 // bytes after it its value. Every key that comes out is a PC key (one non-zero byte, or zero
 // and a scan code); a typed character beyond ASCII never gives a control code; the decoder
-// never waits for more once told that nothing came; no sequence grows without end.
+// never waits for more once told that nothing came; an event handed back to be fed again is
+// used the second time; no sequence grows without end.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,12 +55,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 1:
                 decoder.addTerminfoKey(value + 256, "kLFT5");
                 break;
-            case 2:
-                step = decoder.feed(TerminalEvent{value, true});
+            default: {
+                const TerminalEvent event{value, kind == 2};
+                step = decoder.feed(event);
+                if (step.again) {
+                    // The event ended what was under way; fed again, it is used.
+                    check(step.key.has_value(), "an event to feed again ended no key");
+                    checkKey(step, false);
+                    check(decoder.readOn() == KeyDecoder::ReadOn::AsCallerWants,
+                          "an event to feed again left a sequence under way");
+                    step = decoder.feed(event);
+                    check(!step.again, "an event asked to be fed again twice");
+                }
                 break;
-            default:
-                step = decoder.feed(TerminalEvent{value, false});
-                break;
+            }
         }
         checkKey(step, kind >= 3 && wasGround && value >= 0x80);
         if (kind != 1) {

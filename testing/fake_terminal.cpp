@@ -1,8 +1,12 @@
 #include "testing/fake_terminal.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "console/terminal_signals.h"
 
 namespace quentaro {
 
@@ -22,6 +26,10 @@ void FakeTerminal::press(const std::string& key) {
 
 void FakeTerminal::idle(double seconds) {
     script_.push_back(Step{"", seconds});
+}
+
+void FakeTerminal::pressWhilePrinterWaits(const std::string& key) {
+    script_.push_back(Step{key, 0, true});
 }
 
 int FakeTerminal::keysLeft() const {
@@ -48,6 +56,13 @@ void FakeTerminal::show(const TextScreen& screen) {
 
 std::string FakeTerminal::readKey(const TextScreen& screen, int waitMs) {
     present(screen);
+    if (keyHeldForPrinter()) {
+        // Not pressed yet: the program has not waited for the printer.
+        if (waitMs < 0) {
+            throw KeysExhausted();
+        }
+        return "";
+    }
     // The wait: quiet stretches pass on the clock until a key comes or the wait is over.
     double wait = waitMs < 0 ? std::numeric_limits<double>::infinity() : waitMs / 1000.0;
     while (!script_.empty() && script_.front().gap > 0) {
@@ -77,6 +92,29 @@ std::string FakeTerminal::readKey(const TextScreen& screen, int waitMs) {
     std::string key = script_.front().key;
     script_.pop_front();
     return key;
+}
+
+std::string FakeTerminal::readKeyOrReady(const TextScreen& screen, int waitMs, pollfd* fds,
+                                         int count) {
+    ++printerWaits_;
+    row16AtPrinterWait = screen.rowUtf8(16);
+    for (int i = 0; i < count; ++i) {
+        fds[i].revents = 0;
+    }
+    const bool held = keyHeldForPrinter();
+    if (held) {
+        present(screen);
+    } else if (std::string key = readKey(screen, 0); !key.empty()) {
+        return key;  // a key already waiting comes first
+    }
+    // The printer is real: its descriptors are polled for as long as the program said. A key
+    // held for the printer comes when they are not ready at once.
+    if (pollWatchingSignals(fds, count, held ? 0 : waitMs) == 0 && held) {
+        std::string key = script_.front().key;
+        script_.pop_front();
+        return key;
+    }
+    return "";
 }
 
 void FakeTerminal::pause(const TextScreen& screen, double seconds) {

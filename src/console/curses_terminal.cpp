@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "console/cp437.h"
 
@@ -56,6 +57,11 @@ int elapsedMs(std::chrono::steady_clock::time_point from) {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now() - from)
                                 .count());
+}
+
+// What is left of a wait of waitMs begun at start (negative: no limit).
+int remainingMs(int waitMs, std::chrono::steady_clock::time_point start) {
+    return waitMs < 0 ? -1 : std::max(waitMs - elapsedMs(start), 0);
 }
 
 const char* capability(const char* name) {
@@ -310,11 +316,27 @@ void CursesTerminal::present(const TextScreen& screen) {
     }
 }
 
-CursesTerminal::Wake CursesTerminal::waitForEvent(int timeoutMs, bool watchInput) {
-    pollfd fds[2] = {{signalWakeFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    int result = poll(fds, watchInput ? 2 : 1, timeoutMs);
+CursesTerminal::Wake CursesTerminal::waitForEvent(int timeoutMs, bool watchInput, pollfd* others,
+                                                  int count) {
+    // The signal pipe, the terminal and the caller's descriptors (a printer), in one poll.
+    constexpr int kMostOthers = 6;
+    count = std::clamp(count, 0, kMostOthers);
+    pollfd fds[2 + kMostOthers] = {{signalWakeFd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    for (int i = 0; i < count; ++i) {
+        fds[2 + i] = others[i];
+        fds[2 + i].revents = 0;
+    }
+    if (!watchInput) {
+        fds[1].fd = -1;  // not watched
+    }
+    int result = poll(fds, static_cast<nfds_t>(2 + count), timeoutMs);
     if (watchInput) {
         lastLook_ = std::chrono::steady_clock::now();
+    }
+    bool othersReady = false;
+    for (int i = 0; i < count; ++i) {
+        others[i].revents = result > 0 ? fds[2 + i].revents : 0;
+        othersReady = othersReady || others[i].revents != 0;
     }
     if (result == 0) {
         return Wake::TimeUp;
@@ -330,7 +352,10 @@ CursesTerminal::Wake CursesTerminal::waitForEvent(int timeoutMs, bool watchInput
         // The terminal has gone: end as on SIGHUP rather than wake up forever.
         throw TerminalSignal{SIGHUP};
     }
-    return watchInput && (fds[1].revents & POLLIN) != 0 ? Wake::Input : Wake::Signal;
+    if (watchInput && (fds[1].revents & POLLIN) != 0) {
+        return Wake::Input;  // a key comes before the printer
+    }
+    return othersReady ? Wake::Ready : Wake::Signal;
 }
 
 bool CursesTerminal::nextEvent(int timeoutMs, TerminalEvent& event) {
@@ -350,7 +375,11 @@ std::optional<std::string> CursesTerminal::readQueuedKey() {
     using ReadOn = KeyDecoder::ReadOn;
     TerminalEvent event;
     KeyDecoder::Step step;
-    if (decoder_.readOn() == ReadOn::AsCallerWants) {
+    if (replay_) {
+        // The event that ended the last key begins this one.
+        event = *std::exchange(replay_, std::nullopt);
+        step = decoder_.feed(event);
+    } else if (decoder_.readOn() == ReadOn::AsCallerWants) {
         if (!nextEvent(0, event)) {
             return std::nullopt;
         }
@@ -361,6 +390,9 @@ std::optional<std::string> CursesTerminal::readQueuedKey() {
         int waitMs = decoder_.readOn() == ReadOn::AtOnce ? 0 : escapeDelayMs_;
         step = nextEvent(waitMs, event) ? decoder_.feed(event) : decoder_.nothingMore();
     }
+    if (step.again) {
+        replay_ = event;
+    }
     if (step.refused) {
         ::beep();
     }
@@ -368,19 +400,36 @@ std::optional<std::string> CursesTerminal::readQueuedKey() {
 }
 
 std::string CursesTerminal::readKey(const TextScreen& screen, int waitMs) {
+    return readKeyOrReady(screen, waitMs, nullptr, 0);
+}
+
+std::string CursesTerminal::readKeyOrReady(const TextScreen& screen, int waitMs, pollfd* fds,
+                                           int count) {
+    for (int i = 0; i < count; ++i) {
+        fds[i].revents = 0;
+    }
     auto start = std::chrono::steady_clock::now();
     int emptyWakeups = 0;
     for (;;) {
         present(screen);
         if (!largeEnough()) {
-            // Keys stay waiting until the screen can be shown again.
-            waitForEvent(-1, false);
+            // Keys stay waiting until the screen can be shown again; a printer is still waited
+            // for as long as the caller said.
+            if (count > 0) {
+                Wake wake = waitForEvent(remainingMs(waitMs, start), false, fds, count);
+                if (wake == Wake::Ready || wake == Wake::TimeUp) {
+                    return keys::kNone;
+                }
+            } else {
+                waitForEvent(-1, false);
+            }
             continue;
         }
-        bool underWay = decoder_.readOn() != KeyDecoder::ReadOn::AsCallerWants;
+        bool underWay =
+            decoder_.readOn() != KeyDecoder::ReadOn::AsCallerWants || replay_.has_value();
         // A zero wait asks the terminal, but at most once a millisecond: a print run polls
         // after every row, and a system call for each would cost more than the row itself.
-        if (waitMs == 0 && !inputQueued_ && !underWay &&
+        if (waitMs == 0 && count == 0 && !inputQueued_ && !underWay &&
             std::chrono::steady_clock::now() - lastLook_ < std::chrono::milliseconds(1)) {
             return keys::kNone;
         }
@@ -398,9 +447,8 @@ std::string CursesTerminal::readKey(const TextScreen& screen, int waitMs) {
         }
         // One poll until a key, a signal or the end of the wait. A zero wait asks the terminal
         // too: a key typed since the last look is waiting there, not in ncurses.
-        int remaining = waitMs < 0 ? -1 : std::max(waitMs - elapsedMs(start), 0);
-        Wake wake = waitForEvent(remaining, true);
-        if (wake == Wake::TimeUp) {
+        Wake wake = waitForEvent(remainingMs(waitMs, start), true, fds, count);
+        if (wake == Wake::TimeUp || wake == Wake::Ready) {
             return keys::kNone;
         }
         emptyWakeups = wake == Wake::Input ? emptyWakeups + 1 : 0;

@@ -40,6 +40,8 @@ class CursesTerminal : public Terminal {
     CursesTerminal& operator=(const CursesTerminal&) = delete;
 
     std::string readKey(const TextScreen& screen, int waitMs) override;
+    std::string readKeyOrReady(const TextScreen& screen, int waitMs, pollfd* fds,
+                               int count) override;
     void beep() override;
     void pause(const TextScreen& screen, double seconds) override;
     void show(const TextScreen& screen) override;
@@ -59,10 +61,10 @@ class CursesTerminal : public Terminal {
     // Acts on the signal flags: throws TerminalSignal, applies a resize.
     void checkSignals();
     void applyResize();
-    // Waits until standard input is readable (when watchInput), a signal arrives, or timeoutMs
-    // pass (negative: no limit).
-    enum class Wake { Input, Signal, TimeUp };
-    Wake waitForEvent(int timeoutMs, bool watchInput);
+    // Waits until standard input is readable (when watchInput), one of the other descriptors
+    // is ready, a signal arrives, or timeoutMs pass (negative: no limit).
+    enum class Wake { Input, Ready, Signal, TimeUp };
+    Wake waitForEvent(int timeoutMs, bool watchInput, pollfd* fds = nullptr, int count = 0);
     // Reads one ncurses event, waiting at most timeoutMs; false when none came.
     bool nextEvent(int timeoutMs, TerminalEvent& event);
     // Decodes what ncurses holds, reading on as long as a sequence is under way; nothing when
@@ -75,6 +77,8 @@ class CursesTerminal : public Terminal {
     ColorMode colorMode_ = ColorMode::None;
     int escapeDelayMs_ = 25;
     KeyDecoder decoder_;
+    // An event that ended the key before it and is still to be decoded.
+    std::optional<TerminalEvent> replay_;
     // False once ncurses has said it holds no key: then only the terminal can bring one.
     bool inputQueued_ = true;
     // When the terminal was last asked for input.

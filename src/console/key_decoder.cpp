@@ -407,7 +407,11 @@ KeyDecoder::Step KeyDecoder::feed(TerminalEvent event) {
             break;
         case State::AfterEscape:
             if (event.isKeyCode) {
-                return endSequence(keyForCode(event.value));
+                // Escape and then a cursor or function key, typed within the escape delay:
+                // ncurses has decoded the second key's sequence, and the 27 stands alone.
+                Step escape = endSequence(keys::kEscape);
+                escape.again = true;
+                return escape;
             }
             if (event.value == '[' || event.value == 'O') {
                 state_ = State::Sequence;
@@ -415,7 +419,8 @@ KeyDecoder::Step KeyDecoder::feed(TerminalEvent event) {
                 return Step{};
             }
             if (event.value == 27) {
-                return Step{keys::kEscape, false};  // two Escapes in a row: the second waits
+                // A second 27 ends the first as a lone Escape and starts a sequence of its own.
+                return Step{keys::kEscape, false};
             }
             // Alt with a key the PC has no Alt code for gives nothing.
             return endSequence(altKey(event.value));

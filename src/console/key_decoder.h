@@ -44,6 +44,9 @@ class KeyDecoder {
     struct Step {
         std::optional<std::string> key;  // the PC key that an event completed
         bool refused = false;            // a typed character the program cannot take: beep
+        // The event only ended what was under way (a key code right after a 27 makes the 27 an
+        // Escape): feed it again for the next key.
+        bool again = false;
     };
 
     // A key code of the terminal's terminfo entry for an extended key name ("kLFT5").

@@ -1,9 +1,24 @@
 #include "console/terminal.h"
 
+#include <poll.h>
+
 #include <cstdio>
 #include <ctime>
 
+#include "console/terminal_signals.h"
+
 namespace quentaro {
+
+std::string Terminal::readKeyOrReady(const TextScreen& screen, int waitMs, pollfd* fds, int count) {
+    for (int i = 0; i < count; ++i) {
+        fds[i].revents = 0;
+    }
+    std::string key = readKey(screen, 0);
+    if (key.empty()) {
+        pollWatchingSignals(fds, count, waitMs);
+    }
+    return key;
+}
 
 std::string formatDate(const Date& date) {
     const int month = date.month % 100;

@@ -8,6 +8,8 @@
 
 #include "console/text_screen.h"
 
+struct pollfd;
+
 namespace quentaro {
 
 // PC keys are texts of 0, 1 or 2 characters, as the old key poll gave them: "" no key, "a",
@@ -41,6 +43,12 @@ class Terminal {
     // Shows the screen (only what changed), then returns the next key, or "" when none
     // arrives within waitMs milliseconds. A negative waitMs waits as long as it takes.
     virtual std::string readKey(const TextScreen& screen, int waitMs) = 0;
+    // The same, and it also ends, with "", once one of the descriptors is ready (their revents
+    // say how): for a print run, which waits for its printer and a key at once. A key already
+    // waiting comes first; an end signal throws TerminalSignal. This base waits for the
+    // descriptors alone, after a look for a key.
+    virtual std::string readKeyOrReady(const TextScreen& screen, int waitMs, pollfd* fds,
+                                       int count);
     virtual void beep() = 0;
     // Shows the screen and waits; keys typed meanwhile stay waiting.
     virtual void pause(const TextScreen& screen, double seconds) = 0;

@@ -8,7 +8,23 @@
 
 #include "model/statement.h"
 
+struct pollfd;
+
 namespace quentaro {
+
+// Thrown by a port's write when a key came while it waited for the printer: the key is taken
+// and the run stops there. What the write had not sent is dropped.
+struct PrintStopped {};
+
+// The keyboard as the waits of a printer see it during a run that a key stops.
+class StopKeys {
+  public:
+    virtual ~StopKeys() = default;
+    // Waits until one of the descriptors is ready (their revents say how), a key comes or
+    // timeoutMs pass (negative: no limit). True when a key came; it is taken. An end signal
+    // throws TerminalSignal.
+    virtual bool waitForKey(pollfd* fds, int count, int timeoutMs) = 0;
+};
 
 class PrinterPort {
   public:
@@ -51,6 +67,18 @@ class PrinterPort {
     // A fault ended the job: what was sent stays sent and nothing more is waited for (a command
     // is ended at once). The caller drops a second fault that this may throw.
     virtual void abandonJob() { endJob(); }
+    // Whether the bytes that a run stopped with a key had made, and not yet handed over, still
+    // go out: yes where they are taken at once (a file); no for a printer command, which would
+    // have to be waited for after the key.
+    virtual bool takesRestOfStoppedRun() const { return true; }
+
+    // While set (during a run that a key stops), a port that waits for its printer watches the
+    // keyboard too, and a key there ends the write with PrintStopped. Unset, keys stay waiting.
+    void watchStopKeys(StopKeys* keys) { stopKeys_ = keys; }
+    StopKeys* stopKeys() const { return stopKeys_; }
+
+  private:
+    StopKeys* stopKeys_ = nullptr;
 };
 
 }  // namespace quentaro

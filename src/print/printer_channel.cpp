@@ -118,18 +118,20 @@ void PrinterChannel::writeRecorded(const LineRecording& lines, std::size_t first
     }
 }
 
+void PrinterChannel::clearCollected() {
+    line_.clear();
+    recorded_.clear();
+    ownMark_ = 0;
+    recordedBytes_ = 0;
+    recordedEnd_ = nullptr;
+}
+
 void PrinterChannel::handOver() {
     // The line is gone once handed over, also when the port fails on it: nothing of it is
     // sent a second time.
     struct Clear {
         PrinterChannel& channel;
-        ~Clear() {
-            channel.line_.clear();
-            channel.recorded_.clear();
-            channel.ownMark_ = 0;
-            channel.recordedBytes_ = 0;
-            channel.recordedEnd_ = nullptr;
-        }
+        ~Clear() { channel.clearCollected(); }
     } clear{*this};
     firstHandedOver_ = true;
     if (recorded_.empty()) {

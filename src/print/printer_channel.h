@@ -90,6 +90,9 @@ class PrinterChannel {
     // Copies into the channel what it collected from recordings, without handing anything
     // over: for leaving a run whose recordings go when no write may be made (a fault).
     void keepRecorded();
+    // Drops every byte not handed over yet: for a run stopped with a key where the port would
+    // have to be waited for. The counter stays as it is.
+    void discard() { clearCollected(); }
 
   private:
     // A piece of the collected bytes: in a recording, or in line_ from offset on.
@@ -99,6 +102,7 @@ class PrinterChannel {
         std::size_t size;
     };
     std::size_t collected() const { return line_.size() + recordedBytes_; }
+    void clearCollected();
     void addRecorded(std::string_view bytes);
     void writeRecorded(const LineRecording& lines, std::size_t first, std::size_t last);
     // A text that reaches column 80: the fit-or-new-line rule and the automatic line ends.

@@ -33,16 +33,22 @@ class SystemDeviceIo : public DeviceIo {
     int readStatus(int fd, int& status) override {
         return ::ioctl(fd, LPGETSTATUS, &status) == 0 ? 0 : -errno;
     }
-    void waitWritable(int fd, double seconds) override {
+    bool waitWritable(int fd, double seconds, StopKeys* keys) override {
         pollfd entry{fd, POLLOUT, 0};
         double start = monotonicSeconds();
-        // A signal that ends the program cuts the wait short.
-        int ready = pollWatchingSignals(&entry, fd >= 0 ? 1 : 0, milliseconds(seconds));
+        // A signal that ends the program cuts the wait short, and so does a key with keys.
+        const int count = fd >= 0 ? 1 : 0;
+        if (keys == nullptr) {
+            pollWatchingSignals(&entry, count, milliseconds(seconds));
+        } else if (keys->waitForKey(&entry, count, milliseconds(seconds))) {
+            return true;
+        }
         // A driver without poll support reports "writable" at once; wait a little before
         // the next try instead of spinning.
-        if (ready > 0 && monotonicSeconds() - start < 0.002) {
+        if (entry.revents != 0 && monotonicSeconds() - start < 0.002) {
             sleepSeconds(std::min(seconds, 0.02));
         }
+        return false;
     }
     double now() override { return monotonicSeconds(); }
     void close(int fd) override { ::close(fd); }
@@ -79,13 +85,20 @@ DevicePrinter::~DevicePrinter() {
     }
 }
 
+// A key during a run that it stops ends the wait and the write with PrintStopped.
+void DevicePrinter::waitWritable(int fd, double seconds) {
+    if (io_->waitWritable(fd, seconds, stopKeys())) {
+        throw PrintStopped{};
+    }
+    throwIfEndSignal();
+}
+
 void DevicePrinter::openDevice() {
     // A device another program holds open is waited for like a busy printer.
     double deadline = io_->now() + kDeviceTimeoutSeconds;
     int fd = io_->open(path_);
     while ((fd == -EBUSY || fd == -EAGAIN) && io_->now() < deadline) {
-        io_->waitWritable(-1, std::min(deadline - io_->now(), 0.1));
-        throwIfEndSignal();
+        waitWritable(-1, std::min(deadline - io_->now(), 0.1));
         fd = io_->open(path_);
     }
     if (fd < 0) {
@@ -139,8 +152,7 @@ void DevicePrinter::write(std::string_view bytes) {
             if (left <= 0) {
                 throw RunError(kErrorDeviceTimeout);
             }
-            io_->waitWritable(fd_, std::min(left, 0.1));
-            throwIfEndSignal();
+            waitWritable(fd_, std::min(left, 0.1));
             continue;
         }
         checkStatus();

@@ -1,5 +1,6 @@
 // A printer reached as a character device (/dev/usb/lp0, /dev/lp0) or a named pipe. While it
-// waits for the device, a signal that ends the program cuts the wait short (TerminalSignal).
+// waits for the device, a signal that ends the program cuts the wait short (TerminalSignal), and
+// during a run that a key stops a key ends it (PrintStopped).
 #pragma once
 
 #include <memory>
@@ -26,8 +27,8 @@ class DeviceIo {
     // LPGETSTATUS: the status byte (LP_POUTPA, LP_PSELECD, LP_PERRORP of linux/lp.h).
     virtual int readStatus(int fd, int& status) = 0;
     // Returns when the device may take more bytes, or after at most the given time (with fd
-    // -1: after that time).
-    virtual void waitWritable(int fd, double seconds) = 0;
+    // -1: after that time). With keys, a key ends the wait too: true then (the key is taken).
+    virtual bool waitWritable(int fd, double seconds, StopKeys* keys) = 0;
     // Seconds on a clock that never goes back.
     virtual double now() = 0;
     virtual void close(int fd) = 0;
@@ -47,6 +48,7 @@ class DevicePrinter : public PrinterPort {
     void endJob() override;
 
   private:
+    void waitWritable(int fd, double seconds);
     void openDevice();
     void checkStatus();
 

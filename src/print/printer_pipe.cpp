@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "console/run_error.h"
@@ -129,11 +130,13 @@ void PipePrinter::write(std::string_view bytes) {
         start();
     }
     double deadline = monotonicSeconds() + timeoutSeconds_;
+    int level = -1;  // the pipe's fill level when it was last found full
     while (!bytes.empty()) {
         ssize_t n = ::write(writeFd_, bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
             deadline = monotonicSeconds() + timeoutSeconds_;  // it takes bytes
+            level = -1;
             continue;
         }
         if (n < 0 && errno == EINTR) {
@@ -142,14 +145,23 @@ void PipePrinter::write(std::string_view bytes) {
         if ((n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) || waitForEnd(job_, 0, false)) {
             fail(kErrorDeviceIo);  // it has gone before it took every byte
         }
-        // The pipe is full: the command reads slowly, or has stopped reading.
+        // The pipe is full: the command reads slowly, or has stopped reading. A pipe is
+        // writable again only once a whole page of it has been read, so what the command reads
+        // shows first as the fill level going down.
+        int now = unread();
+        if (level >= 0 && now < level) {
+            deadline = monotonicSeconds() + timeoutSeconds_;
+        }
+        level = now;
         double left = deadline - monotonicSeconds();
         if (left <= 0) {
             fail(kErrorDeviceTimeout);
         }
+        // Without a pidfd the command's end is looked for in steps.
         pollfd entries[2] = {{writeFd_, POLLOUT, 0}, {job_.pidFd, POLLIN, 0}};
         int count = job_.pidFd >= 0 ? 2 : 1;
-        pollWatchingSignals(entries, count, milliseconds(std::min(left, 0.1)));
+        double wait = job_.pidFd >= 0 ? left : std::min(left, 0.1);
+        waitForPrinter(stopKeys(), entries, count, milliseconds(wait));
     }
 }
 
@@ -161,17 +173,20 @@ void PipePrinter::endJob() {
         return;
     }
     closePipe();
-    if (!waitForEnd(job_, timeoutSeconds_, true)) {
-        abandonJob();
-        throw RunError(kErrorDeviceTimeout);
+    // The command takes the rest and ends; it has hung once it takes nothing for the time-out.
+    int level = unread();
+    while (!waitForEnd(job_, timeoutSeconds_, true)) {
+        int now = unread();
+        if (now >= level) {
+            abandonJob();
+            throw RunError(kErrorDeviceTimeout);
+        }
+        level = now;
     }
-    int unread = 0;
-    if (::ioctl(readFd_, FIONREAD, &unread) != 0) {
-        unread = 0;
-    }
+    int left = unread();
     ::close(std::exchange(readFd_, -1));
     int status = reap(job_);
-    if (unread > 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (left > 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw RunError(kErrorDeviceIo);
     }
 }
@@ -181,6 +196,7 @@ void PipePrinter::stopJob() {
     if (!running()) {
         return;
     }
+    cutUnread(kStoppedJobBytes);
     closePipe();
     ::close(std::exchange(readFd_, -1));
     if (waitForEnd(job_, 0, false)) {
@@ -210,6 +226,11 @@ void PipePrinter::fail(int number) {
 
 void PipePrinter::start() {
     reapFinished();
+    if (!finishing_.empty() && stopKeys() != nullptr) {
+        finishStopped();  // a key may stop this job while it waits
+    } else if (!finishing_.empty()) {
+        endCommands(finishing_);  // nothing could cut the wait short (a form feed)
+    }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         throw RunError(errorNumberForErrno(errno));
@@ -254,6 +275,85 @@ void PipePrinter::start() {
     readFd_ = fds[0];
     writeFd_ = fds[1];
     ::fcntl(writeFd_, F_SETFL, ::fcntl(writeFd_, F_GETFL) | O_NONBLOCK);
+}
+
+void PipePrinter::finishStopped() {
+    double deadline = monotonicSeconds() + timeoutSeconds_;
+    for (reapFinished(); !finishing_.empty(); reapFinished()) {
+        double left = deadline - monotonicSeconds();
+        if (left <= 0) {
+            endCommands(finishing_);
+            return;
+        }
+        constexpr std::size_t kMost = 6;
+        pollfd entries[kMost];
+        int count = 0;
+        for (const Command& command : finishing_) {
+            if (command.pidFd >= 0 && count < int(kMost)) {
+                entries[count++] = {command.pidFd, POLLIN, 0};
+            }
+        }
+        // Without pidfds the ends are looked for in steps.
+        double wait = std::size_t(count) == finishing_.size() ? left : std::min(left, 0.05);
+        waitForPrinter(stopKeys(), entries, count, milliseconds(wait));
+    }
+}
+
+void PipePrinter::cutUnread(std::size_t keep) {
+    if (writeFd_ < 0 || readFd_ < 0 || std::size_t(unread()) <= keep) {
+        return;
+    }
+    // The command shares the pipe's reading end, which must block for it: the bytes are moved
+    // without waiting into a pipe of our own (SPLICE_F_NONBLOCK) and read from there. Whatever
+    // the command reads meanwhile comes before them, so it reads on in order.
+    int spare[2];
+    if (::pipe2(spare, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;  // no descriptor to spare: it gets what the pipe holds
+    }
+    std::string head;
+    char drop[16 * 1024];
+    for (;;) {
+        ssize_t moved =
+            ::splice(readFd_, nullptr, spare[1], nullptr, std::size_t{1} << 20, SPLICE_F_NONBLOCK);
+        if (moved < 0 && errno == EINTR) {
+            continue;
+        }
+        if (moved <= 0) {
+            break;  // the pipe is empty
+        }
+        for (;;) {
+            ssize_t n = ::read(spare[0], drop, sizeof drop);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            head.append(drop, std::min(keep - std::min(keep, head.size()), std::size_t(n)));
+        }
+    }
+    ::close(spare[0]);
+    ::close(spare[1]);
+    // The pipe is empty now: the first bytes go back whole.
+    std::string_view back = head;
+    while (!back.empty()) {
+        ssize_t n = ::write(writeFd_, back.data(), back.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        back.remove_prefix(std::size_t(n));
+    }
+}
+
+int PipePrinter::unread() const {
+    int bytes = 0;
+    if (readFd_ < 0 || ::ioctl(readFd_, FIONREAD, &bytes) != 0) {
+        return 0;
+    }
+    return bytes;
 }
 
 void PipePrinter::closePipe() {

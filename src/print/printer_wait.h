@@ -1,10 +1,14 @@
 // The clock and the waits of the printer destinations that wait for a device or a command.
 #pragma once
 
+#include <poll.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "console/terminal_signals.h"
+#include "model/printer_port.h"
 
 namespace quentaro {
 
@@ -25,6 +29,17 @@ inline void sleepSeconds(double seconds) {
     pause.tv_sec = static_cast<time_t>(seconds);
     pause.tv_nsec = static_cast<long>((seconds - double(pause.tv_sec)) * 1e9);
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+// Waits until one of the printer's descriptors is ready or timeoutMs pass, in one poll() that
+// also watches the signal pipe and, with keys, the keyboard: a key throws PrintStopped, an end
+// signal TerminalSignal.
+inline void waitForPrinter(StopKeys* keys, pollfd* fds, int count, int timeoutMs) {
+    if (keys == nullptr) {
+        pollWatchingSignals(fds, count, timeoutMs);
+    } else if (keys->waitForKey(fds, count, timeoutMs)) {
+        throw PrintStopped{};
     }
 }
 

@@ -329,6 +329,22 @@ RunEnd printCopies(App& app, PrinterChannel& channel, CopyRun& copies,
     return RunEnd::Finished;
 }
 
+// While the run lasts, a printer that makes it wait watches the keyboard too: the wait ends at
+// a key (PrintStopped), which is taken as the poll after a row takes it.
+class RunStopKeys : public StopKeys {
+  public:
+    explicit RunStopKeys(App& app) : app_(app) { app_.printer.watchStopKeys(this); }
+    ~RunStopKeys() override { app_.printer.watchStopKeys(nullptr); }
+    RunStopKeys(const RunStopKeys&) = delete;
+    RunStopKeys& operator=(const RunStopKeys&) = delete;
+    bool waitForKey(pollfd* fds, int count, int timeoutMs) override {
+        return !app_.terminal.readKeyOrReady(app_.screen, timeoutMs, fds, count).empty();
+    }
+
+  private:
+    App& app_;
+};
+
 }  // namespace
 
 RunEnd printStatement(App& app, PrinterChannel& channel) {
@@ -343,17 +359,28 @@ RunEnd printStatement(App& app, PrinterChannel& channel) {
     std::function<bool()> keyPressed = [&app] {
         return !app.terminal.readKey(app.screen, 0).empty();
     };
+    RunStopKeys stopKeys(app);
     CopyRun copies(app.statement, app.setup);
     RunEnd end = RunEnd::Finished;
     try {
         end = printCopies(app, channel, copies, keyPressed);
+        if (end == RunEnd::Stopped && !app.printer.takesRestOfStoppedRun()) {
+            // What the rows before the key made and the printer has not had goes no further.
+            channel.discard();
+        } else {
+            // The last pieces go out while a key can still stop the run.
+            channel.flush();
+        }
+    } catch (const PrintStopped&) {
+        // The key came while the printer held the bytes back: nothing more is sent.
+        channel.discard();
+        end = RunEnd::Stopped;
     } catch (...) {
         // The bytes collected before a fault are handed over by the caller, after the run's
         // lines are gone.
         channel.keepRecorded();
         throw;
     }
-    channel.handOverRecorded();
     return end;
 }
 

@@ -56,8 +56,16 @@ Decoded decode(const std::vector<Input>& script, KeyDecoder decoder = {}) {
     for (const Input& input : script) {
         if (input.kind == Input::Nothing) {
             take(decoder.nothingMore());
-        } else {
-            take(decoder.feed(TerminalEvent{input.value, input.kind == Input::KeyCode}));
+            continue;
+        }
+        const TerminalEvent event{input.value, input.kind == Input::KeyCode};
+        KeyDecoder::Step step = decoder.feed(event);
+        take(step);
+        if (step.again) {
+            // As the back-end does: the event is decoded once more, and then it is used.
+            step = decoder.feed(event);
+            EXPECT_FALSE(step.again);
+            take(step);
         }
     }
     while (decoder.readOn() != KeyDecoder::ReadOn::AsCallerWants) {
@@ -157,7 +165,18 @@ TEST(KeyDecoder, WhatFollowsA27DecidesTheKey) {
         {"an unfinished CSI", {ch(27), ch('['), kNothing}, {}},
         {"Ctrl+Left that terminfo did not know", escape("[1;5D"), {scan(115)}},
         {"Home as tmux sends it", escape("[1~"), {scan(71)}},
-        {"a key code after the 27", {ch(27), code(KEY_UP)}, {keys::kUp}},
+        {"Escape, then a key code", {ch(27), code(KEY_UP)}, {keys::kEscape, keys::kUp}},
+        {"Escape, then F1 as a key code", {ch(27), code(KEY_F(1))}, {keys::kEscape, scan(59)}},
+        {"Escape, then a key code it has no use for", {ch(27), code(KEY_F(40))}, {keys::kEscape}},
+        {"Escape, then cursor down as a sequence", escape("\x1b[B"), {keys::kEscape, keys::kDown}},
+        {"Escape, then keypad Enter", escape("\x1bOM"), {keys::kEscape, keys::kEnter}},
+        {"Escape, then Alt+a",
+         escape("\x1b"
+                "a"),
+         {keys::kEscape, scan(30)}},
+        {"three Escapes",
+         {ch(27), ch(27), ch(27), kNothing},
+         {keys::kEscape, keys::kEscape, keys::kEscape}},
         {"a sequence broken by a character", {ch(27), ch('['), ch(0xE9), ch('x')}, {"x"}},
         {"keypad Enter", escape("OM"), {keys::kEnter}},
         {"keypad 0", escape("Op"), {"0"}},

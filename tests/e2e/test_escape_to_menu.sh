@@ -2,7 +2,7 @@
 # Escape at a line-editor field on the real binary returns to the main menu at once, with the
 # highlight on New Statement: half a name typed leaves the statement empty (the banner comes
 # back), a name entered before the Escape at the address stays; Escape at the file-name prompt
-# too. At the quit question Escape only erases what was typed. The prompts of "N" after a
+# too, also with a cursor key in the same instant. At the quit question Escape only erases what was typed. The prompts of "N" after a
 # highlight move stand in the select pair (14 on 1), after none in the normal pair (15 on 0).
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
@@ -70,6 +70,17 @@ e2e_type "AB"
 e2e_wait_for "Enter Filename (8 Char. Max + 3 Char. Ext.): AB"
 e2e_keys Escape
 back_at_menu "Enter Filename" "JOHN Q. PUBLIC"
+
+# Escape and a cursor key at once (within the escape delay, as a fast typist or a key repeat
+# sends them): the Escape leaves the field, and the cursor key then moves the menu's highlight.
+e2e_type L
+e2e_wait_settled "Enter Filename (8 Char. Max + 3 Char. Ext.):"
+e2e_type "AB"
+e2e_wait_for "Enter Filename (8 Char. Max + 3 Char. Ext.): AB"
+e2e_keys Escape Down
+e2e_wait_settled "Customer  :"
+e2e_poll "the prompt \"Enter Filename\" gone" no_prompt "Enter Filename"
+e2e_poll "the highlight on Print Statement after Escape Down" e2e_highlight_on 4 4
 
 # At the quit question Escape erases the answer and asks on: "S" typed afterwards ends the
 # program, which "SYSS" or the menu's "S" would not.

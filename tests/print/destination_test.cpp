@@ -217,7 +217,10 @@ class FakeDeviceIo : public DeviceIo {
         status = d_.status;
         return d_.statusAnswer;
     }
-    void waitWritable(int, double seconds) override { d_.clock += seconds; }
+    bool waitWritable(int, double seconds, StopKeys* keys) override {
+        d_.clock += seconds;
+        return keys != nullptr && keys->waitForKey(nullptr, 0, 0);
+    }
     double now() override { return d_.clock; }
     void close(int) override { ++d_.closes; }
 
@@ -273,6 +276,39 @@ TEST(DeviceDestination, StatusAndWritesMapToTheErrorNumbers) {
         if (c.number == 24) {
             EXPECT_GE(d.clock, kDeviceTimeoutSeconds);
         }
+    }
+}
+
+// A key at the first wait for the printer.
+class KeyAtFirstWait : public StopKeys {
+  public:
+    bool waitForKey(pollfd*, int, int) override {
+        ++waits;
+        return true;
+    }
+    int waits = 0;
+};
+
+TEST(DeviceDestination, AKeyWhileTheDeviceIsBusyStopsTheRunInsteadOfTheTimeOut) {
+    struct Case {
+        const char* name;
+        FakeDevice device;
+    };
+    FakeDevice busy;
+    busy.busyUntil = 1e9;
+    FakeDevice held;
+    held.openAnswer = -EBUSY;
+    const Case cases[] = {{"busy for good", busy}, {"held open by another program", held}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDevice d = c.device;
+        DevicePrinter printer("/dev/usb/lp0", std::make_unique<FakeDeviceIo>(d));
+        KeyAtFirstWait keys;
+        printer.watchStopKeys(&keys);
+        EXPECT_THROW(printer.write("LINE\r\n"), PrintStopped);
+        EXPECT_EQ(keys.waits, 1);
+        EXPECT_LT(d.clock, 1);
+        EXPECT_EQ(d.bytes, "");
     }
 }
 

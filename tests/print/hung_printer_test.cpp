@@ -14,47 +14,13 @@
 #include "print/printer_device.h"
 #include "print/printer_pipe.h"
 #include "print_fixture.h"
+#include "process_fixture.h"
 #include "testing/error_of.h"
 
 namespace quentaro::test {
 namespace {
 
-using Seconds = std::chrono::duration<double>;
-
 constexpr double kTimeout = 0.3;  // the commands' time-out in these tests
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return Seconds(std::chrono::steady_clock::now() - start).count();
-}
-
-// Whether the process runs (a zombie does not).
-bool processRuns(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-}
-
-// The process ids a command wrote into the file PIDS, one a line.
-std::vector<pid_t> pidsIn(const std::filesystem::path& file) {
-    std::vector<pid_t> pids;
-    std::ifstream in(file);
-    for (pid_t pid = 0; in >> pid;) {
-        pids.push_back(pid);
-    }
-    return pids;
-}
-
-// Waits (up to 10 s) until the file holds the given number of lines.
-std::vector<pid_t> waitForPids(const std::filesystem::path& file, std::size_t count) {
-    auto start = std::chrono::steady_clock::now();
-    std::vector<pid_t> pids = pidsIn(file);
-    while (pids.size() < count && secondsSince(start) < 10) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        pids = pidsIn(file);
-    }
-    return pids;
-}
 
 // A command that starts a child in its own process group, notes both ids and takes nothing.
 constexpr const char* kHungCommand = "sleep 1000 & echo $$ >> PIDS; echo $! >> PIDS; wait";
@@ -74,13 +40,19 @@ void expectAllEnded(const std::vector<pid_t>& pids) {
 TEST(PipePrinter, AHungCommandIsTwentyFourAndItsWholeGroupIsEnded) {
     struct Case {
         const char* name;
+        std::string command;
         std::size_t lines;  // what is written: a line, or more than a pipe holds
     };
-    const Case cases[] = {{"reads nothing and never ends", 1}, {"fills the pipe", 2000}};
+    const Case cases[] = {
+        {"reads nothing and never ends", kHungCommand, 1},
+        {"fills the pipe", kHungCommand, 2000},
+        {"closes its input and keeps running", std::string("exec 0<&-; ") + kHungCommand, 2000},
+        {"ignores SIGTERM", std::string("trap '' TERM; ") + kHungCommand, 2000},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        PipePrinter printer(kHungCommand, dir.path(), kTimeout);
+        PipePrinter printer(c.command, dir.path(), kTimeout);
         auto start = std::chrono::steady_clock::now();
         int number = errorOf([&] {
             for (std::size_t i = 0; i < c.lines; ++i) {
@@ -205,12 +177,13 @@ class BusyDeviceIo : public DeviceIo {
     long write(int, std::string_view) override { return -EAGAIN; }
     int setAbortOnError(int) override { return 0; }
     int readStatus(int, int&) override { return -ENOTTY; }
-    void waitWritable(int, double seconds) override {
+    bool waitWritable(int, double seconds, StopKeys*) override {
         clock += seconds;
         if (clock > 0.25 && !signalled) {
             signalled = true;
             ::raise(SIGINT);
         }
+        return false;
     }
     double now() override { return clock; }
     void close(int) override {}

@@ -49,7 +49,7 @@ class FaultyDeviceIo : public DeviceIo {
         status = LP_PERRORP | LP_PSELECD;
         return 0;
     }
-    void waitWritable(int, double) override {}
+    bool waitWritable(int, double, StopKeys*) override { return false; }
     double now() override { return 0; }
     void close(int) override { ++d_.closes; }
 
