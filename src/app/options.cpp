@@ -30,6 +30,11 @@ enum Code : int {
     kCsvCode,
     kSortCode,
     kAsOfCode,
+    kOnePdfCode,
+    kCloseMonthCode,
+    kArchiveCode,
+    kImportCode,
+    kDryRunCode,
 };
 
 // Each option, and for one that takes a value what the message for a missing value asks for.
@@ -39,7 +44,7 @@ struct OptionInfo {
     const char* wanted;  // null: the option takes no value
 };
 
-constexpr std::array<OptionInfo, 14> kOptionInfo{{
+constexpr std::array<OptionInfo, 19> kOptionInfo{{
     {"help", kHelpCode, nullptr},
     {"version", kVersionCode, nullptr},
     {"init", kInitCode, nullptr},
@@ -54,6 +59,11 @@ constexpr std::array<OptionInfo, 14> kOptionInfo{{
     {"csv", kCsvCode, nullptr},
     {"sort", kSortCode, "name or balance"},
     {"as-of", kAsOfCode, "a date MM/DD/YY"},
+    {"one-pdf", kOnePdfCode, nullptr},
+    {"close-month", kCloseMonthCode, nullptr},
+    {"archive", kArchiveCode, "a folder"},
+    {"import", kImportCode, nullptr},
+    {"dry-run", kDryRunCode, nullptr},
 }};
 
 const OptionInfo* findOption(int code) {
@@ -133,6 +143,10 @@ Command commandOf(int code) {
             return Command::Print;
         case kSummaryCode:
             return Command::Summary;
+        case kCloseMonthCode:
+            return Command::CloseMonth;
+        case kImportCode:
+            return Command::Import;
         default:
             return Command::Export;
     }
@@ -256,10 +270,18 @@ class Parser {
             case kPrintCode:
             case kSummaryCode:
             case kExportCode:
+            case kCloseMonthCode:
+            case kImportCode:
                 takeCommand(code);
                 return;
             case kFitCode:
                 options_.fit = true;
+                return;
+            case kOnePdfCode:
+                options_.onePdf = true;
+                return;
+            case kDryRunCode:
+                options_.dryRun = true;
                 return;
             case kCsvCode:
                 options_.summary.csv = true;
@@ -300,7 +322,10 @@ class Parser {
                 if (!options_.summary.asOf) {
                     setFault("--as-of needs a real date MM/DD/YY, not '" + value + "'");
                 }
-                summaryOption_ = code;
+                asOfGiven_ = true;
+                return;
+            case kArchiveCode:
+                options_.archive = value;
                 return;
             default:
                 return;
@@ -347,6 +372,30 @@ class Parser {
         if (summaryOption_ != 0 && command != Command::Summary) {
             return optionName(summaryOption_) + " applies to --summary";
         }
+        if (asOfGiven_ && command != Command::Summary && command != Command::CloseMonth) {
+            return "--as-of applies to --summary and --close-month";
+        }
+        if (!options_.archive.empty() && command != Command::CloseMonth) {
+            return "--archive applies to --close-month";
+        }
+        if (options_.dryRun && command != Command::Import) {
+            return "--dry-run applies to --import";
+        }
+        if (command == Command::Import && options_.files.size() != 1) {
+            return options_.files.empty() ? "--import needs a CSV file"
+                                          : "--import takes one CSV file, not " +
+                                                std::to_string(options_.files.size());
+        }
+        if (options_.onePdf && command != Command::Print) {
+            return "--one-pdf applies to --print";
+        }
+        if (options_.onePdf && !isPdfDestination(options_.printer)) {
+            return "--one-pdf needs a .pdf printer destination";
+        }
+        if (options_.onePdf && options_.printer.find("{customer}") != std::string::npos) {
+            return "--one-pdf makes one document of many customers; its name cannot hold "
+                   "{customer}";
+        }
         if ((command == Command::Print || command == Command::Export) && options_.files.empty()) {
             return optionName(firstCommand_) + " needs at least one statement file";
         }
@@ -376,7 +425,8 @@ class Parser {
     bool help_ = false;
     bool version_ = false;
     bool copiesGiven_ = false;
-    int summaryOption_ = 0;  // the last of --csv, --sort, --as-of given
+    int summaryOption_ = 0;  // the last of --csv, --sort given
+    bool asOfGiven_ = false;
     int firstCommand_ = 0;
     std::string conflict_;
     // The first fault: its reason, or the unknown option (its message names the command).
@@ -395,6 +445,8 @@ const char* usageText() {
            "       quentaro --print FILE... [--copies N] [--printer DEST ...]\n"
            "       quentaro --summary [FILE...] [--csv] [--sort name|balance] [--as-of DATE]\n"
            "       quentaro --export FILE...\n"
+           "       quentaro --close-month [FILE...] [--archive FOLDER] [--as-of DATE]\n"
+           "       quentaro --import FILE.CSV [--dry-run]\n"
            "       quentaro --init [--dir FOLDER] | --help | --version\n"
            "\n"
            "Prepares customer billing statements on an 80x25 terminal. It works in one\n"
@@ -415,24 +467,35 @@ const char* usageText() {
            "  --paper SIZE    the page size of PDF documents: letter (default) or a4\n"
            "  --print FILE... print saved statements one after another, as the print\n"
            "                  command does but without labels, and end; no screen is drawn.\n"
-           "                  Exit status 0 when all were printed; else \"FILE: Error N\"\n"
-           "                  on stderr and status 2, the files before it printed; the\n"
-           "                  PDF documents made are listed on stdout\n"
+           "                  A file that cannot be printed is named on stderr and skipped\n"
+           "                  (status 2); a printer fault ends the run. The PDF documents\n"
+           "                  made are listed on stdout\n"
            "  --copies N      the copies of each file for --print, 1 to 16777216 (default 1)\n"
+           "  --one-pdf       --print to a .pdf destination makes one document of the run\n"
            "  --summary [FILE...]\n"
            "                  a table of the statements (without FILE: every statement file\n"
            "                  of the working folder): customer, lines, last date, closing\n"
            "                  balance and its age in days; nothing is written\n"
            "  --csv           the summary as CSV\n"
            "  --sort KEY      sort the summary by name, or by balance (the default)\n"
-           "  --as-of DATE    age the balances to the date MM/DD/YY (default: today)\n"
+           "  --as-of DATE    age the balances to the date MM/DD/YY (default: today); for\n"
+           "                  --close-month the month of the archive folder\n"
            "  --export FILE... every statement line of the files as CSV\n"
+           "  --close-month [FILE...]\n"
+           "                  start every statement with lines afresh for next month: the\n"
+           "                  file copied into the archive folder, then the balance carried\n"
+           "                  forward and the lines cleared (without FILE: the whole folder)\n"
+           "  --archive FOLDER where --close-month keeps the files (default archive/YYYY-MM)\n"
+           "  --import FILE.CSV\n"
+           "                  add the rows of a CSV (File, Date, Invoice, Description,\n"
+           "                  Charge, Credit) as lines of the statements they name\n"
+           "  --dry-run       --import only shows what it would add\n"
            "  --help, -h      show this help\n"
            "  --version       show the version\n"
            "\n"
            "Exit status: 0 done; 1 the program could not start or ended with its fatal\n"
-           "message; 2 a usage error, a batch print that stopped, or a summary or export\n"
-           "that skipped a file. See man quentaro.\n";
+           "message; 2 a usage error, or a batch command that skipped a file, refused a\n"
+           "row or was stopped. See man quentaro.\n";
 }
 
 }  // namespace quentaro

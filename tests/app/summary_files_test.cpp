@@ -114,9 +114,10 @@ void makeOld(const fs::path& path) {
 }
 
 TEST_F(SummaryFolder, ReadsEachStatementOnceAndNeverTheHiddenProtectedOrTemporaryFiles) {
-    const std::vector<std::string> statements{"ACME.STA",  "BAD.STA",  "BAKER.STA",
-                                              "COLE.STA",  "CUT.STA",  "DELTA.STA",
-                                              "EMPTY.STA", "FULL.STA", "HUGE.STA"};
+    // Every plain file is read once to see whether it is a statement file.
+    const std::vector<std::string> statements{
+        "ACME.STA",  "BAD.STA",  "BAKER.STA", "BIG.STA",  "COLE.STA",  "CUT.STA", "DELTA.STA",
+        "EMPTY.STA", "FULL.STA", "HUGE.STA",  "LOGO.PNG", "MARCH.CSV", "OUT.PRN", "notes.txt"};
     SummaryOptions csv;
     csv.csv = true;
     const std::vector<std::function<int()>> runs{
@@ -222,11 +223,11 @@ TEST_F(SummaryFolder, FileThatKeepsChangingIsNamedAndSkipped) {
     options.csv = true;
     options.files = {"ACME.STA", "DELTA.STA"};
     EXPECT_EQ(summary(options), 2);
-    EXPECT_EQ(errors.str(), "ACME.STA: changed while it was read\n");
+    EXPECT_EQ(errors.str(), "quentaro: ACME.STA: changed while it was read\n");
     EXPECT_EQ(out.str().find("ACME"), std::string::npos);
     EXPECT_NE(out.str().find("\"DELTA.STA\""), std::string::npos);
     EXPECT_EQ(exportLines({"ACME.STA"}), 2);
-    EXPECT_EQ(errors.str(), "ACME.STA: changed while it was read\n");
+    EXPECT_EQ(errors.str(), "quentaro: ACME.STA: changed while it was read\n");
 }
 
 TEST_F(SummaryFolder, ReadFailureGivesItsNumber) {
@@ -234,7 +235,9 @@ TEST_F(SummaryFolder, ReadFailureGivesItsNumber) {
         int error;
         const char* message;
     };
-    const Case cases[] = {{EIO, "ACME.STA: Error 57\n"}, {EACCES, "ACME.STA: Error 75\n"}};
+    const Case cases[] = {
+        {EIO, "quentaro: ACME.STA: input/output error (error 57)\n"},
+        {EACCES, "quentaro: ACME.STA: not a plain file or not allowed (error 75)\n"}};
     for (const Case& c : cases) {
         RecordedCalls calls;
         calls.failRead(1, c.error);
@@ -257,7 +260,9 @@ TEST_F(SummaryFolder, NamesThatAreNotPlainFilesAreRefusedWithoutWaiting) {
     SummaryOptions options;
     options.files = {"PIPE.STA", "/dev/null"};
     EXPECT_EQ(summary(options), 2);
-    EXPECT_EQ(errors.str(), "PIPE.STA: Error 75\n/dev/null: Error 75\n");
+    EXPECT_EQ(errors.str(),
+              "quentaro: PIPE.STA: not a plain file or not allowed (error 75)\n"
+              "quentaro: /dev/null: not a plain file or not allowed (error 75)\n");
     ::close(writer);
 }
 

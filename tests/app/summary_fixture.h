@@ -96,9 +96,20 @@ class SummaryFolder : public ::testing::Test {
         save("HUGE.STA",
              statementOf("HUGE HOLDINGS", 0, {{"03/30/89", 12345678.9, 0, "X1", "TURBINE"}}));
 
+        // Not statement files: a statement cut short after its first record or half-way,
+        // notes, a picture, printed bytes, a spreadsheet.
         writeBytes(dir / "BAD.STA", "\"X\",\"\",\"\",0,\"L\",40\r\n");
         const std::string acme = statementFileBytes(statementOf("ACME", 1, {{"03/01/89", 5}}));
         writeBytes(dir / "CUT.STA", acme.substr(0, acme.size() / 2));
+        writeBytes(dir / "notes.txt", "Call ACME, 5 pm\nBuy paper\n" + std::string(40, '\n'));
+        writeBytes(dir / "LOGO.PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+        writeBytes(dir / "OUT.PRN", "\r\n\r\nTO:    ACME SUPPLY CO.\r\n   99999 WIDGETS\r\n");
+        writeBytes(dir / "MARCH.CSV", "\"File\",\"Customer\",\"Lines\"\r\n\"A.STA\",\"A\",1\r\n");
+        // A statement file whole, whose line count is beyond its capacity: it does not load.
+        Statement big = statementOf("BIG", 0, {});
+        writeBytes(
+            dir / "BIG.STA",
+            statementFileBytes(big).substr(0, statementFileBytes(big).size() - 3) + "40\r\n");
         fs::create_directory(dir / "OLD");
         const std::string valid = statementFileBytes(statementOf("NEVER READ", 99, {}));
         for (const char* name : {"STATESET", "TOOLS.BAT", "prog.exe", "Setup.Com", "MENU.bas",
