@@ -133,8 +133,7 @@ int runCloseMonth(const CloseMonthOptions& options, Clock& clock, const fs::path
         workDir);
 
     const std::string rule(kRuleWidth, '-');
-    out << "Statements closed for the next month; their files as they were are kept in "
-        << archive.shown() << "\n\n";
+    out << "Closed for the next month; the files as they were are in " << archive.shown() << "\n\n";
     TableLine heading;
     heading.at(kFileColumn, "FILE")
         .at(kCustomerColumn, "CUSTOMER")

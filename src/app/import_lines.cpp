@@ -87,6 +87,15 @@ std::string codePoint(char32_t ch) {
 // The PC bytes of a text as the line editor would have taken it typed, or why not.
 std::string checkText(std::string_view field, const char* what, std::size_t longest,
                       std::string& pc) {
+    const auto tooLong = [&](std::size_t characters) {
+        return std::string("the ") + what + " is " + std::to_string(characters) +
+               " characters long; the entry takes " + std::to_string(longest);
+    };
+    // Far too long whatever it holds (a character takes at most four bytes): not decoded.
+    if (longest != std::string::npos && field.size() > 4 * longest) {
+        return tooLong(static_cast<std::size_t>(
+            std::count_if(field.begin(), field.end(), [](char c) { return (c & 0xC0) != 0x80; })));
+    }
     const std::optional<std::u32string> characters = utf8Decode(field);
     if (!characters) {
         return std::string("the ") + what + " is not UTF-8 text";
@@ -110,8 +119,7 @@ std::string checkText(std::string_view field, const char* what, std::size_t long
         pc += static_cast<char>(*code);
     }
     if (pc.size() > longest) {
-        return std::string("the ") + what + " is " + std::to_string(pc.size()) +
-               " characters long; the entry takes " + std::to_string(longest);
+        return tooLong(pc.size());
     }
     return "";
 }
@@ -368,9 +376,9 @@ class Import {
             const StatementRows& rows = groups_[byPath_.at(file.path)];
             Statement& statement = file.statement;
             if (rows.refused > 0) {
-                throw BatchRefusal{"left as it is: " + std::to_string(rows.refused) +
-                                   (rows.refused == 1 ? " row" : " rows") + " of " +
-                                   options_.csvFile + " for it were refused"};
+                throw BatchRefusal{
+                    "left as it is: " + options_.csvFile + " has " + std::to_string(rows.refused) +
+                    (rows.refused == 1 ? " refused row" : " refused rows") + " for it"};
             }
             const int before = linesInUse(statement);
             const int capacity = std::min(statement.maxLines, static_cast<std::int16_t>(kMaxLines));

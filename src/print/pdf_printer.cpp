@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <optional>
 #include <system_error>
-#include <utility>
 
 #include "console/run_error.h"
 #include "console/text.h"
@@ -290,6 +289,10 @@ void PdfPrinter::writeFile() {
     if (!date_.empty()) {
         info.title += (info.title.empty() ? "" : ", ") + date_;
     }
+    if (oneDocument_) {
+        // The statements of many customers.
+        info.title = std::string(kRunTitle) + (date_.empty() ? "" : ", " + date_);
+    }
     info.author = author_;
     std::optional<SafeFileWrite> file;
     try {
@@ -299,10 +302,6 @@ void PdfPrinter::writeFile() {
         file->finish();
     } catch (const RunError& error) {
         throw RunError(pdfErrorNumber(error.number));
-    }
-    if (oneDocument_) {
-        // The statements of many customers.
-        info.title = std::string(kRunTitle) + (date_.empty() ? "" : ", " + date_);
     }
     std::string stem = stem_;
     if (perStatement_) {
@@ -318,7 +317,7 @@ void PdfPrinter::writeFile() {
 }
 
 void PdfPrinter::endDocument() {
-    if (!renderer_ || (oneDocument_ && !withoutCommand_)) {
+    if (!renderer_ || (oneDocument_ && !endingRun_ && !withoutCommand_)) {
         return;
     }
     // However this ends, the next print command starts afresh.
@@ -352,12 +351,15 @@ void PdfPrinter::endRun() {
         PdfPrinter& printer;
         ~Ended() {
             printer.inRun_ = false;
+            printer.oneDocument_ = false;
+            printer.endingRun_ = false;
             printer.made_ = nullptr;
             printer.syncFolder();
         }
     } ended{*this};
     // The run's one document is written now, its name still heard of.
-    if (std::exchange(oneDocument_, false)) {
+    if (oneDocument_) {
+        endingRun_ = true;
         endDocument();
     }
 }

@@ -115,6 +115,7 @@ class PdfPrinter : public PrinterPort {
     bool sheetSeen_ = false;
     bool inRun_ = false;
     bool oneDocument_ = false;
+    bool endingRun_ = false;  // endRun writes the run's one document
     bool folderSyncDue_ = false;
     std::function<void(const std::filesystem::path&)> made_;
     std::vector<std::filesystem::path> written_;

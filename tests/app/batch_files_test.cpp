@@ -11,6 +11,7 @@
 #include "files/setup_file.h"
 #include "files/statement_file.h"
 #include "print/pdf_printer.h"
+#include "print/pdf_reading.h"
 #include "print/print_fixture.h"
 #include "testing/fake_terminal.h"
 #include "testing/memory_printer.h"
@@ -227,6 +228,46 @@ TEST_F(BatchFiles, PdfDocumentsAreListedOnePerLine) {
     EXPECT_EQ(errors.str(), "quentaro: MISSING.STA: file not found (error 53)\n");
     EXPECT_EQ(documents.str(), (outside / "X-0001.pdf").string() + "\n");
     fs::remove_all(outside);
+}
+
+// --one-pdf: the whole run one document, each statement from a new page, the statements that
+// cannot be printed left out; past the page limit it goes on in the next numbered document.
+TEST_F(BatchFiles, OnePdfHoldsTheWholeRun) {
+    fs::create_directories(dir.path() / "out");
+    Statement empty = oneLineStatement();
+    empty.lineCount = 0;
+    writeStatementFile(dir.path(), "EMPTY.STA", empty);
+    PdfPrinter printer(dir.path() / "out" / "MARCH.pdf");
+    std::ostringstream documents;
+    EXPECT_EQ(runBatchPrint({"A.STA", "EMPTY.STA", "B.STA", "C.STA"}, 2, printer, batchClock,
+                            dir.path(), errors, programBatchOperations(), documents, true),
+              kBatchFailed);
+    EXPECT_EQ(errors.str(), "quentaro: EMPTY.STA: no lines to print\n");
+    EXPECT_EQ(documents.str(), "out/MARCH-0001.pdf\n");
+    const fs::path made = dir.path() / "out" / "MARCH-0001.pdf";
+    const testing::PdfInfo info = testing::pdfInfo(made);
+    EXPECT_EQ(info.pages, 6);
+    EXPECT_EQ(info.title, "Statements, 03-15-1989");
+    const char* customers[] = {"JOHN Q. PUBLIC", "JOHN Q. PUBLIC",       "MARY SMITH",
+                               "MARY SMITH",     "CONSOLIDATED FREIGHT", "CONSOLIDATED FREIGHT"};
+    for (int page = 1; page <= 6; ++page) {
+        const std::string text =
+            testing::run("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                         " " + testing::quoted(made) + " -");
+        EXPECT_NE(text.find(customers[page - 1]), std::string::npos) << page;
+        EXPECT_NE(text.find("COPY " + std::to_string(2 - page % 2) + " of 2"), std::string::npos)
+            << page;
+    }
+
+    // 3 statements of 400 copies: 1,000 pages, then the other 200 in the next document.
+    std::ostringstream more;
+    PdfPrinter big(dir.path() / "out" / "YEAR.pdf");
+    EXPECT_EQ(runBatchPrint({"A.STA", "B.STA", "C.STA"}, 400, big, batchClock, dir.path(), errors,
+                            programBatchOperations(), more, true),
+              0);
+    EXPECT_EQ(more.str(), "out/YEAR-0001.pdf\nout/YEAR-0002.pdf\n");
+    EXPECT_EQ(testing::pdfInfo(dir.path() / "out" / "YEAR-0001.pdf").pages, 1000);
+    EXPECT_EQ(testing::pdfInfo(dir.path() / "out" / "YEAR-0002.pdf").pages, 200);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 
@@ -89,23 +90,6 @@ class RecordedCalls {
         return systemFileCalls().rename(from, to);
     }
 };
-
-// Every entry of the folder with its bytes and times.
-std::map<std::string, std::string> folderState(const fs::path& folder) {
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        struct stat st {};
-        ::lstat(entry.path().c_str(), &st);
-        std::string state = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
-                            std::to_string(st.st_mtim.tv_sec) + "." +
-                            std::to_string(st.st_mtim.tv_nsec);
-        if (S_ISREG(st.st_mode)) {
-            state += " " + readBytes(entry.path());
-        }
-        entries[entry.path().filename()] = state;
-    }
-    return entries;
-}
 
 // Sets a file's modification time to a day long past, as for a statement saved last month.
 void makeOld(const fs::path& path) {
@@ -264,6 +248,37 @@ TEST_F(SummaryFolder, NamesThatAreNotPlainFilesAreRefusedWithoutWaiting) {
               "quentaro: PIPE.STA: not a plain file or not allowed (error 75)\n"
               "quentaro: /dev/null: not a plain file or not allowed (error 75)\n");
     ::close(writer);
+}
+
+// `quentaro --summary --csv > MARCH.CSV` in the working folder: the shell makes the file
+// before the program lists the folder; the program never reads its own output.
+TEST_F(SummaryFolder, TheFileOfStandardOutputIsNeverRead) {
+    std::cout.flush();
+    const int saved = ::dup(STDOUT_FILENO);
+    const int output = ::open((dir / "APRIL.CSV").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(output, 0);
+    ::dup2(output, STDOUT_FILENO);
+    ::close(output);
+    std::vector<std::string> opened;
+    std::string table;
+    std::string typedErrors;
+    {
+        RecordedCalls calls;
+        summary({});
+        table = out.str();
+        SummaryOptions typed;
+        typed.files = {"april.csv", "DELTA.STA"};
+        summary(typed);
+        typedErrors = errors.str();
+        opened = calls.opened();
+    }
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), "APRIL.CSV"), 0);
+    EXPECT_NE(table.find("\n6 files of the folder are not statements and were passed over.\n"),
+              std::string::npos)
+        << table;
+    EXPECT_EQ(typedErrors, "quentaro: april.csv: this run's own output; not read\n");
 }
 
 TEST(SummaryFiles, FolderFilesByNameWithoutHiddenProtectedOrPrinterFiles) {
