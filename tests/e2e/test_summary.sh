@@ -45,12 +45,18 @@ grep -qF '"ACME.STA","ACME SUPPLY",2,"03/01/89","","Payment",0.00,30.00,70.00' "
     e2e_fail "no payment line in: $(cat "$E2E_DIR/out")"
 count=$((count + 1))
 
-# A file that does not load is named with its number and skipped; the others are summed.
+# A named file that does not load is named with what happened and skipped; the others are
+# summed. Of the folder, it is a file that is not a statement file and is passed over.
 printf '"CUT' >CUT.STA
-run --summary --as-of 03/31/89
+run --summary --as-of 03/31/89 ACME.STA CUT.STA JANE.STA
 e2e_expect_eq "status with a file that does not load" 2 "$status"
-e2e_expect_eq "message for it" "CUT.STA: Error 62" "$(cat "$E2E_DIR/err")"
+e2e_expect_eq "message for it" "quentaro: CUT.STA: not a complete statement file (error 62)" \
+    "$(cat "$E2E_DIR/err")"
 grep -qE '^TOTAL +2 statements' "$E2E_DIR/out" || e2e_fail "the others were not summed"
+run --summary --as-of 03/31/89
+e2e_expect_eq "status with a file that is not a statement" 0 "$status"
+e2e_expect_eq "the table's last line" \
+    "1 file of the folder is not a statement and was passed over." "$(tail -n 1 "$E2E_DIR/out")"
 rm CUT.STA
 count=$((count + 1))
 
