@@ -55,8 +55,7 @@ class Archive {
         makeFolder();
         const fs::path target = folder_ / file.path.filename();
         const std::string shownTarget = shown_ + "/" + file.path.filename().string();
-        std::error_code error;
-        if (fs::equivalent(folderOf(file.path), folder_, error)) {
+        if (isArchiveFolder(folderOf(file.path))) {
             throw BatchRefusal{"not closed: it lies in the archive folder " + shown_};
         }
         try {
@@ -87,6 +86,17 @@ class Archive {
     }
 
   private:
+    // Whether a statement's folder is the archive folder; asked of the file system once for
+    // each folder (all the statements of the working folder share it).
+    bool isArchiveFolder(const fs::path& folder) {
+        if (folder != lastFolder_) {
+            std::error_code error;
+            lastFolder_ = folder;
+            lastIsArchive_ = fs::equivalent(folder, folder_, error);
+        }
+        return lastIsArchive_;
+    }
+
     // Made once, when the first statement is to be kept; what a killed run left there goes.
     void makeFolder() {
         if (made_) {
@@ -106,6 +116,8 @@ class Archive {
     fs::path folder_;
     std::string shown_;
     bool made_ = false;
+    fs::path lastFolder_;
+    bool lastIsArchive_ = false;
 };
 
 std::string statementCount(int count, const char* what) {

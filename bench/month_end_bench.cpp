@@ -1,0 +1,257 @@
+// The month-end commands on a folder of statements of 20 lines each and as many other files
+// (notes, printed bytes, spreadsheets): the summary of the folder, the close of the month and
+// the import of one row for every statement, against loading every statement file once with
+// the program's own load. Each size in a folder of its own; the peak resident memory of each
+// command in a process of its own.
+//
+//   month_end_bench [--base FOLDER] [--rounds N] [SIZE...]   (default: 250 1000 statements)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/close_month.h"
+#include "app/import_lines.h"
+#include "app/summary.h"
+#include "files/statement_file.h"
+#include "model/balance.h"
+#include "testing/fake_terminal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using quentaro::Statement;
+
+constexpr int kLines = 20;
+const quentaro::Date kAsOf{1989, 3, 31};
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::string fileName(int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "S%05d.STA", n);
+    return name;
+}
+
+Statement statementNumber(int n) {
+    Statement s;
+    s.customerName = "CUSTOMER NUMBER " + std::to_string(n);
+    s.customerStreet = std::to_string(n) + " ELM ROAD";
+    s.customerCity = "DECATUR, IL 62521";
+    s.balanceForward = s.savedBalanceForward = (n % 7) * 12.5;
+    s.listMode = "L";
+    s.maxLines = quentaro::kMaxLines;
+    s.lineCount = kLines;
+    for (int i = 1; i <= kLines; ++i) {
+        quentaro::TransactionLine& line = s.lines[i];
+        char date[16];
+        std::snprintf(date, sizeof date, "%02d/%02d/89", 1 + (i + n) % 3, 1 + (i * 7) % 28);
+        line.lineDate = date;
+        line.lineInvoice = "A" + std::to_string(1000 + i);
+        line.lineDescription = "WIDGETS, BOX OF " + std::to_string(i);
+        line.lineCharge = i % 4 == 0 ? 0 : 19.99 * i;
+        line.lineCredit = i % 4 == 0 ? 25.0 * i : 0;
+    }
+    return s;
+}
+
+void write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A folder of `count` statements and `count` other files; the statements as `bytesOf` gives them.
+struct Folder {
+    fs::path dir;
+    int count = 0;
+
+    void writeStatements(const std::function<std::string(int)>& bytesOf) const {
+        for (int n = 0; n < count; ++n) {
+            write(dir / fileName(n), bytesOf(n));
+        }
+    }
+};
+
+Folder makeFolder(const fs::path& base, int count) {
+    Folder folder{base / ("quentaro-month-end-bench-" + std::to_string(::getpid()) + "-" +
+                          std::to_string(count)),
+                  count};
+    fs::create_directories(folder.dir);
+    folder.writeStatements([](int n) { return quentaro::statementFileBytes(statementNumber(n)); });
+    const std::string printed =
+        "\r\n\r\nTO:    CUSTOMER NUMBER 1\r\n" + std::string(1500, ' ') + "\r\n";
+    std::string sheet = "\"File\",\"Customer\",\"Lines\"\r\n";
+    for (int i = 0; i < 40; ++i) {
+        sheet += "\"S00001.STA\",\"CUSTOMER NUMBER 1\",20\r\n";
+    }
+    for (int n = 0; n < count; ++n) {
+        const std::string stem = std::to_string(n);
+        switch (n % 3) {
+            case 0:
+                write(folder.dir / ("NOTES" + stem + ".TXT"), "Call customer " + stem + "\n");
+                break;
+            case 1:
+                write(folder.dir / ("OUT" + stem + ".PRN"), printed);
+                break;
+            default:
+                write(folder.dir / ("SHEET" + stem + ".CSV"), sheet);
+        }
+    }
+    return folder;
+}
+
+// Every statement file loaded once, by its name, with the load of the program's load command.
+double loadAll(const Folder& folder) {
+    const auto start = Clock::now();
+    double sum = 0;
+    for (int n = 0; n < folder.count; ++n) {
+        Statement s;
+        quentaro::readStatementFile(folder.dir, fileName(n), s);
+        sum += s.balanceForward;
+    }
+    const double time = seconds(Clock::now() - start);
+    if (sum < 0) {
+        std::puts("");
+    }
+    return time;
+}
+
+int summary(const Folder& folder) {
+    quentaro::FakeClock clock;
+    quentaro::SummaryOptions options;
+    options.asOf = kAsOf;
+    std::ostringstream out, errors;
+    return quentaro::runSummary(options, clock, folder.dir, out, errors);
+}
+
+int closeMonth(const Folder& folder) {
+    quentaro::FakeClock clock;
+    quentaro::CloseMonthOptions options;
+    options.asOf = kAsOf;
+    std::ostringstream out, errors;
+    return quentaro::runCloseMonth(options, clock, folder.dir, out, errors);
+}
+
+int import(const Folder& folder) {
+    std::ostringstream out, errors;
+    return quentaro::runImport(quentaro::ImportOptions{"ROWS.CSV", false}, folder.dir, out, errors);
+}
+
+void check(int status, const char* what) {
+    if (status != 0) {
+        std::fprintf(stderr, "%s failed with status %d\n", what, status);
+        std::exit(1);
+    }
+}
+
+double timed(const std::function<int()>& run, const char* what) {
+    const auto start = Clock::now();
+    check(run(), what);
+    return seconds(Clock::now() - start);
+}
+
+// The command once in a process of its own: its peak resident memory in MB.
+double peakMemory(const std::function<int()>& run, const char* what) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int status = run();
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    check(WIFEXITED(status) ? WEXITSTATUS(status) : 1, what);
+    return double(usage.ru_maxrss) / 1024;
+}
+
+void measure(const fs::path& base, int count, int rounds) {
+    Folder folder = makeFolder(base, count);
+    const auto original = [](int n) { return quentaro::statementFileBytes(statementNumber(n)); };
+    const auto closed = [](int n) {
+        Statement s = statementNumber(n);
+        quentaro::clearLinesKeepingCustomer(s, quentaro::closingBalance(s));
+        return quentaro::statementFileBytes(s);
+    };
+    std::string rows = "File,Date,Invoice,Description,Charge,Credit\r\n";
+    for (int n = 0; n < count; ++n) {
+        rows += fileName(n) + ",04/01/89,B" + std::to_string(n % 1000) + ",APRIL WIDGETS,12.5,\r\n";
+    }
+    write(folder.dir / "ROWS.CSV", rows);
+
+    loadAll(folder);  // the files into the page cache
+    std::vector<double> loads, summaries, closes, imports;
+    for (int round = 0; round < rounds; ++round) {
+        loads.push_back(loadAll(folder));
+        summaries.push_back(timed([&] { return summary(folder); }, "the summary"));
+        closes.push_back(timed([&] { return closeMonth(folder); }, "the close"));
+        fs::remove_all(folder.dir / "archive");
+        folder.writeStatements(closed);
+        imports.push_back(timed([&] { return import(folder); }, "the import"));
+        folder.writeStatements(original);
+    }
+    const double summaryMemory = peakMemory([&] { return summary(folder); }, "the summary");
+    const double closeMemory = peakMemory([&] { return closeMonth(folder); }, "the close");
+    fs::remove_all(folder.dir / "archive");
+    folder.writeStatements(closed);
+    const double importMemory = peakMemory([&] { return import(folder); }, "the import");
+
+    const double load = median(loads);
+    std::printf("%d statements of %d lines and %d other files, median of %d rounds:\n", count,
+                kLines, count, rounds);
+    std::printf("  load every statement once %8.1f ms  %6.1f us a statement\n", load * 1e3,
+                load * 1e6 / count);
+    const auto row = [&](const char* what, const std::vector<double>& times, double memory) {
+        const double t = median(times);
+        std::printf("  %-25s %8.1f ms  %6.1f us a statement  %5.2fx  peak memory %5.1f MB\n", what,
+                    t * 1e3, t * 1e6 / count, t / load, memory);
+    };
+    row("--summary", summaries, summaryMemory);
+    row("--close-month", closes, closeMemory);
+    row("--import (a row each)", imports, importMemory);
+    fs::remove_all(folder.dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path base = fs::temp_directory_path();
+    int rounds = 5;
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--base" && i + 1 < argc) {
+            base = argv[++i];
+        } else if (word == "--rounds" && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
+        } else {
+            sizes.push_back(std::atoi(word.c_str()));
+        }
+    }
+    if (sizes.empty()) {
+        sizes = {250, 1000};
+    }
+    std::printf("in %s\n", base.c_str());
+    for (int count : sizes) {
+        measure(base, count, std::max(rounds, 1));
+    }
+    return 0;
+}
