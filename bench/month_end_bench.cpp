@@ -23,6 +23,7 @@
 #include "app/close_month.h"
 #include "app/import_lines.h"
 #include "app/summary.h"
+#include "bench_data.h"
 #include "files/statement_file.h"
 #include "model/balance.h"
 #include "testing/fake_terminal.h"
@@ -32,46 +33,12 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using quentaro::Statement;
+using quentaro::bench::median;
+using quentaro::bench::seconds;
+using quentaro::bench::statementFileName;
 
 constexpr int kLines = 20;
 const quentaro::Date kAsOf{1989, 3, 31};
-
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-std::string fileName(int n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "S%05d.STA", n);
-    return name;
-}
-
-Statement statementNumber(int n) {
-    Statement s;
-    s.customerName = "CUSTOMER NUMBER " + std::to_string(n);
-    s.customerStreet = std::to_string(n) + " ELM ROAD";
-    s.customerCity = "DECATUR, IL 62521";
-    s.balanceForward = s.savedBalanceForward = (n % 7) * 12.5;
-    s.listMode = "L";
-    s.maxLines = quentaro::kMaxLines;
-    s.lineCount = kLines;
-    for (int i = 1; i <= kLines; ++i) {
-        quentaro::TransactionLine& line = s.lines[i];
-        char date[16];
-        std::snprintf(date, sizeof date, "%02d/%02d/89", 1 + (i + n) % 3, 1 + (i * 7) % 28);
-        line.lineDate = date;
-        line.lineInvoice = "A" + std::to_string(1000 + i);
-        line.lineDescription = "WIDGETS, BOX OF " + std::to_string(i);
-        line.lineCharge = i % 4 == 0 ? 0 : 19.99 * i;
-        line.lineCredit = i % 4 == 0 ? 25.0 * i : 0;
-    }
-    return s;
-}
 
 void write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -84,7 +51,7 @@ struct Folder {
 
     void writeStatements(const std::function<std::string(int)>& bytesOf) const {
         for (int n = 0; n < count; ++n) {
-            write(dir / fileName(n), bytesOf(n));
+            write(dir / statementFileName(n), bytesOf(n));
         }
     }
 };
@@ -94,7 +61,9 @@ Folder makeFolder(const fs::path& base, int count) {
                           std::to_string(count)),
                   count};
     fs::create_directories(folder.dir);
-    folder.writeStatements([](int n) { return quentaro::statementFileBytes(statementNumber(n)); });
+    folder.writeStatements([](int n) {
+        return quentaro::statementFileBytes(quentaro::bench::statementNumber(n, kLines));
+    });
     const std::string printed =
         "\r\n\r\nTO:    CUSTOMER NUMBER 1\r\n" + std::string(1500, ' ') + "\r\n";
     std::string sheet = "\"File\",\"Customer\",\"Lines\"\r\n";
@@ -115,22 +84,6 @@ Folder makeFolder(const fs::path& base, int count) {
         }
     }
     return folder;
-}
-
-// Every statement file loaded once, by its name, with the load of the program's load command.
-double loadAll(const Folder& folder) {
-    const auto start = Clock::now();
-    double sum = 0;
-    for (int n = 0; n < folder.count; ++n) {
-        Statement s;
-        quentaro::readStatementFile(folder.dir, fileName(n), s);
-        sum += s.balanceForward;
-    }
-    const double time = seconds(Clock::now() - start);
-    if (sum < 0) {
-        std::puts("");
-    }
-    return time;
 }
 
 int summary(const Folder& folder) {
@@ -185,22 +138,25 @@ double peakMemory(const std::function<int()>& run, const char* what) {
 
 void measure(const fs::path& base, int count, int rounds) {
     Folder folder = makeFolder(base, count);
-    const auto original = [](int n) { return quentaro::statementFileBytes(statementNumber(n)); };
+    const auto original = [](int n) {
+        return quentaro::statementFileBytes(quentaro::bench::statementNumber(n, kLines));
+    };
     const auto closed = [](int n) {
-        Statement s = statementNumber(n);
+        Statement s = quentaro::bench::statementNumber(n, kLines);
         quentaro::clearLinesKeepingCustomer(s, quentaro::closingBalance(s));
         return quentaro::statementFileBytes(s);
     };
     std::string rows = "File,Date,Invoice,Description,Charge,Credit\r\n";
     for (int n = 0; n < count; ++n) {
-        rows += fileName(n) + ",04/01/89,B" + std::to_string(n % 1000) + ",APRIL WIDGETS,12.5,\r\n";
+        rows += statementFileName(n) + ",04/01/89,B" + std::to_string(n % 1000) +
+                ",APRIL WIDGETS,12.5,\r\n";
     }
     write(folder.dir / "ROWS.CSV", rows);
 
-    loadAll(folder);  // the files into the page cache
+    quentaro::bench::loadAll(folder.dir, folder.count);  // the files into the page cache
     std::vector<double> loads, summaries, closes, imports;
     for (int round = 0; round < rounds; ++round) {
-        loads.push_back(loadAll(folder));
+        loads.push_back(quentaro::bench::loadAll(folder.dir, folder.count));
         summaries.push_back(timed([&] { return summary(folder); }, "the summary"));
         closes.push_back(timed([&] { return closeMonth(folder); }, "the close"));
         fs::remove_all(folder.dir / "archive");

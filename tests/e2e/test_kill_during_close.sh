@@ -11,35 +11,7 @@ statements=30
 
 # Every other round the program runs with its writes to files and its syncs held up for 10 ms
 # each (an LD_PRELOAD shim), so that the kill falls inside the run and inside a save.
-cat >"$E2E_DIR/slow_sync.cpp" <<'EOF'
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-namespace {
-void hold() {
-    timespec pause{0, 10 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
-}
-}  // namespace
-extern "C" int fsync(int fd) {
-    static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
-    hold();
-    return real(fd);
-}
-extern "C" ssize_t write(int fd, const void* data, size_t size) {
-    static auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        hold();
-    }
-    return real(fd, data, size);
-}
-EOF
-slow_sync=""
-if g++ -shared -fPIC -o "$E2E_DIR/slow_sync.so" "$E2E_DIR/slow_sync.cpp" -ldl 2>/dev/null; then
-    slow_sync="$E2E_DIR/slow_sync.so"
-fi
+slow_sync="$(e2e_slow_sync_shim 10)"
 
 # A statement of 12 lines, in the program's own layout.
 statement_file() {
@@ -99,6 +71,15 @@ start() {
     pid=$!
 }
 
+# start_round ROUND ARGS...: every other round with the slow shim.
+start_round() {
+    if (($1 % 2)) || [ -z "$slow_sync" ]; then
+        start "" "${@:2}"
+    else
+        start "$slow_sync" "${@:2}"
+    fi
+}
+
 archive_made() {
     [ -d "$E2E_WORK/archive/1989-03" ] || ! kill -0 "$pid" 2>/dev/null
 }
@@ -130,11 +111,7 @@ check_leftovers() {
 closed_count=0
 for ((round = 1; round <= rounds; round++)); do
     reset "$E2E_DIR/old"
-    if ((round % 2)) || [ -z "$slow_sync" ]; then
-        start "" --close-month --as-of 03/31/89
-    else
-        start "$slow_sync" --close-month --as-of 03/31/89
-    fi
+    start_round "$round" --close-month --as-of 03/31/89
     e2e_poll "the archive folder of round $round" archive_made
     kill_soon
     for file in "$E2E_DIR"/old/S*.STA; do
@@ -168,11 +145,7 @@ done
 imported_count=0
 for ((round = 1; round <= rounds; round++)); do
     reset "$E2E_DIR/closed"
-    if ((round % 2)) || [ -z "$slow_sync" ]; then
-        start "" --import LINES.CSV
-    else
-        start "$slow_sync" --import LINES.CSV
-    fi
+    start_round "$round" --import LINES.CSV
     e2e_poll "the import of round $round to begin" output_begun
     kill_soon
     for file in "$E2E_DIR"/closed/S*.STA; do
