@@ -2,9 +2,11 @@
 // (notes, printed bytes, spreadsheets): the summary of the folder, the close of the month and
 // the import of one row for every statement, against loading every statement file once with
 // the program's own load. Each size in a folder of its own; the peak resident memory of each
-// command in a process of its own.
+// command as a whole process of the program.
 //
 //   month_end_bench [--base FOLDER] [--rounds N] [SIZE...]   (default: 250 1000 statements)
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,20 +88,33 @@ Folder makeFolder(const fs::path& base, int count) {
     return folder;
 }
 
+// Standard output as the program writes it to a terminal or a pipe: nothing kept.
+class Discard : public std::streambuf {
+  protected:
+    int overflow(int c) override { return c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+struct Output {
+    Discard discard;
+    std::ostream out{&discard};
+    std::ostringstream errors;
+};
+
 int summary(const Folder& folder) {
     quentaro::FakeClock clock;
     quentaro::SummaryOptions options;
     options.asOf = kAsOf;
-    std::ostringstream out, errors;
-    return quentaro::runSummary(options, clock, folder.dir, out, errors);
+    Output output;
+    return quentaro::runSummary(options, clock, folder.dir, output.out, output.errors);
 }
 
 int closeMonth(const Folder& folder) {
     quentaro::FakeClock clock;
     quentaro::CloseMonthOptions options;
     options.asOf = kAsOf;
-    std::ostringstream out, errors;
-    return quentaro::runCloseMonth(options, clock, folder.dir, out, errors);
+    Output output;
+    return quentaro::runCloseMonth(options, clock, folder.dir, output.out, output.errors);
 }
 
 int import(const Folder& folder) {
@@ -120,20 +135,38 @@ double timed(const std::function<int()>& run, const char* what) {
     return seconds(Clock::now() - start);
 }
 
-// The command once in a process of its own: its peak resident memory in MB.
-double peakMemory(const std::function<int()>& run, const char* what) {
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int status = run();
-        std::fflush(nullptr);
-        ::_exit(status);
+// The program itself run once in the folder with the words, its standard output to /dev/null:
+// its peak resident memory in MB, as /usr/bin/time reports it (a process started from this
+// one would count this one's memory too), or 0 without it.
+double peakMemory(const Folder& folder, std::vector<std::string> words, const char* what) {
+    const fs::path report = folder.dir.parent_path() / (folder.dir.filename().string() + ".rss");
+    words.insert(words.begin(),
+                 {"/usr/bin/time", "-f", "%M", "-o", report.string(), QUENTARO_BINARY});
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
     }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
     int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
+    if (::access(argv[0], X_OK) != 0 ||
+        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
+        ::waitpid(pid, &status, 0) != pid) {
+        status = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (status == -1) {
+        return 0;
+    }
     check(WIFEXITED(status) ? WEXITSTATUS(status) : 1, what);
-    return double(usage.ru_maxrss) / 1024;
+    double kilobytes = 0;
+    std::ifstream(report) >> kilobytes;
+    fs::remove(report);
+    return kilobytes / 1024;
 }
 
 void measure(const fs::path& base, int count, int rounds) {
@@ -164,11 +197,13 @@ void measure(const fs::path& base, int count, int rounds) {
         imports.push_back(timed([&] { return import(folder); }, "the import"));
         folder.writeStatements(original);
     }
-    const double summaryMemory = peakMemory([&] { return summary(folder); }, "the summary");
-    const double closeMemory = peakMemory([&] { return closeMonth(folder); }, "the close");
+    const double summaryMemory =
+        peakMemory(folder, {"--summary", "--as-of", "03/31/89"}, "the summary");
+    const double closeMemory =
+        peakMemory(folder, {"--close-month", "--as-of", "03/31/89"}, "the close");
     fs::remove_all(folder.dir / "archive");
     folder.writeStatements(closed);
-    const double importMemory = peakMemory([&] { return import(folder); }, "the import");
+    const double importMemory = peakMemory(folder, {"--import", "ROWS.CSV"}, "the import");
 
     const double load = median(loads);
     std::printf("%d statements of %d lines and %d other files, median of %d rounds:\n", count,
