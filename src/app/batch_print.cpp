@@ -44,9 +44,7 @@ class DocumentList {
         if (pdf_ != nullptr) {
             pdf_->beginRun(
                 [&workDir, &output](const std::filesystem::path& made) {
-                    const std::filesystem::path inside = made.lexically_relative(workDir);
-                    const bool below = !inside.empty() && *inside.begin() != "..";
-                    output << (below ? inside : made).string() << std::endl;
+                    output << shownPath(made, workDir) << std::endl;
                 },
                 oneDocument);
         }

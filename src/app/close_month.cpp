@@ -10,6 +10,7 @@
 #include "app/batch_run.h"
 #include "app/summary_files.h"
 #include "app/text_table.h"
+#include "app/working_folder.h"
 #include "console/cp437.h"
 #include "console/run_error.h"
 #include "files/file_names.h"
@@ -32,13 +33,6 @@ constexpr int kFileWidth = 12;
 constexpr int kCustomerColumn = 15;
 constexpr int kCustomerWidth = 48;
 constexpr int kBalanceEnd = 79;
-
-// A path as the user gave it: inside the working folder, relative to it.
-std::string shownPath(const fs::path& path, const fs::path& workDir) {
-    const fs::path inside = path.lexically_relative(workDir);
-    const bool below = !inside.empty() && *inside.begin() != "..";
-    return (below ? inside : path).string();
-}
 
 // The archive folder and the copies kept there.
 class Archive {
