@@ -331,6 +331,15 @@ e2e_quit() {
     e2e_expect_eq "exit status after S at the quit question" 0 "$(e2e_wait_exit)"
 }
 
+# e2e_run ARGS...: quentaro in the current folder without a terminal; its standard output in
+# $E2E_DIR/out, its standard error in $E2E_DIR/err, its exit status in $status.
+e2e_run() {
+    set +e
+    "$QUENTARO" "$@" >"$E2E_DIR/out" 2>"$E2E_DIR/err" </dev/null
+    status=$?
+    set -e
+}
+
 # e2e_slow_sync_shim MS: builds an LD_PRELOAD shim that holds up every write to a plain file
 # and every fsync for MS milliseconds, so that a kill falls inside a save more often; prints
 # its path, or nothing when it cannot be built.

@@ -7,12 +7,6 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1" --no-tmux
 cd "$E2E_WORK"
 count=0
-run() {
-    set +e
-    "$QUENTARO" "$@" >"$E2E_DIR/out" 2>"$E2E_DIR/err" </dev/null
-    status=$?
-    set -e
-}
 
 "$QUENTARO" --init >/dev/null
 # ABLE has no lines and comes first in name order.
@@ -26,20 +20,20 @@ cp ACME.STA "$E2E_DIR/ACME.before"
 cp BAKER.STA "$E2E_DIR/BAKER.before"
 
 # 1. Print: the statement without lines is named and skipped, the others printed.
-run --print ABLE.STA ACME.STA BAKER.STA --printer 'out/{customer}-{date}.pdf'
+e2e_run --print ABLE.STA ACME.STA BAKER.STA --printer 'out/{customer}-{date}.pdf'
 e2e_expect_eq "status of the print with a statement without lines" 2 "$status"
 e2e_expect_eq "its message" "quentaro: ABLE.STA: no lines to print" "$(cat "$E2E_DIR/err")"
 e2e_expect_eq "documents made" 2 "$(wc -l <"$E2E_DIR/out")"
 grep -q '^out/ACME-SUPPLY-' "$E2E_DIR/out" || e2e_fail "no ACME document: $(cat "$E2E_DIR/out")"
 grep -q '^out/BAKER-SONS-' "$E2E_DIR/out" || e2e_fail "no BAKER document: $(cat "$E2E_DIR/out")"
-run --print ./*.STA --printer out/MARCH.pdf --one-pdf --copies 2
+e2e_run --print ./*.STA --printer out/MARCH.pdf --one-pdf --copies 2
 e2e_expect_eq "status of --one-pdf" 2 "$status"
 e2e_expect_eq "the one document" "out/MARCH-0001.pdf" "$(cat "$E2E_DIR/out")"
 if command -v pdfinfo >/dev/null 2>&1; then
     e2e_expect_eq "its pages" 4 "$(pdfinfo out/MARCH-0001.pdf | awk '/^Pages:/ { print $2 }')"
 fi
 # A printer file in the folder, as the screen's print leaves it.
-run --print ACME.STA --printer OUT.PRN
+e2e_run --print ACME.STA --printer OUT.PRN
 e2e_expect_eq "print to a file" 0 "$status"
 count=$((count + 1))
 
@@ -53,7 +47,7 @@ e2e_expect_eq "summary into the folder" 0 "$status"
 e2e_expect_eq "its errors" "" "$(cat "$E2E_DIR/err")"
 e2e_expect_eq "its records" 4 "$(wc -l <MARCH.CSV)"
 grep -qF '"ACME.STA","ACME SUPPLY",2,"03/05/89",85.50' MARCH.CSV || e2e_fail "$(cat MARCH.CSV)"
-run --summary --as-of 03/31/89
+e2e_run --summary --as-of 03/31/89
 e2e_expect_eq "summary status" 0 "$status"
 e2e_expect_eq "summary errors" "" "$(cat "$E2E_DIR/err")"
 grep -qE '^TOTAL +3 statements +4 +\$86\.00$' "$E2E_DIR/out" ||
@@ -61,17 +55,17 @@ grep -qE '^TOTAL +3 statements +4 +\$86\.00$' "$E2E_DIR/out" ||
 e2e_expect_eq "the table's last line" \
     "4 files of the folder are not statements and were passed over." \
     "$(tail -n 1 "$E2E_DIR/out")"
-run --summary ACME.STA notes.txt MISSING.STA
+e2e_run --summary ACME.STA notes.txt MISSING.STA
 e2e_expect_eq "summary of named files" 2 "$status"
 e2e_expect_eq "their messages" "quentaro: notes.txt: not a complete statement file (error 62)
 quentaro: MISSING.STA: file not found (error 53)" "$(cat "$E2E_DIR/err")"
-run --export ABLE.STA ACME.STA BAKER.STA
+e2e_run --export ABLE.STA ACME.STA BAKER.STA
 e2e_expect_eq "export of the folder" 0 "$status"
 cp "$E2E_DIR/out" LINES.CSV
 count=$((count + 1))
 
 # 3. The close: the files kept in the archive, then started afresh; a second run changes nothing.
-run --close-month --as-of 03/31/89
+e2e_run --close-month --as-of 03/31/89
 e2e_expect_eq "close status" 0 "$status"
 e2e_expect_eq "close errors" "" "$(cat "$E2E_DIR/err")"
 grep -qE '^ACME\.STA +ACME SUPPLY +\$85\.50$' "$E2E_DIR/out" || e2e_fail "$(cat "$E2E_DIR/out")"
@@ -84,18 +78,18 @@ head -n 1 ACME.STA | grep -qF '"ACME SUPPLY","44 ELM ROAD","DECATUR, IL 62521",8
     e2e_fail "ACME does not carry its balance: $(head -n 1 ACME.STA)"
 tail -n 1 ACME.STA | grep -qF '0,"",0' || e2e_fail "ACME still has lines"
 before="$(ls -lR --time-style=full-iso)"
-run --close-month --as-of 03/31/89
+e2e_run --close-month --as-of 03/31/89
 e2e_expect_eq "second close" 0 "$status"
 e2e_expect_eq "the folder after the second close" "$before" "$(ls -lR --time-style=full-iso)"
 count=$((count + 1))
 
 # 4. The import of the export: a dry run writes nothing, then the lines come back.
-run --import LINES.CSV --dry-run
+e2e_run --import LINES.CSV --dry-run
 e2e_expect_eq "dry run" 0 "$status"
 e2e_expect_eq "the folder after the dry run" "$before" "$(ls -lR --time-style=full-iso)"
 grep -qE '^ACME\.STA +ACME SUPPLY +2 lines to add, 2 in all$' "$E2E_DIR/out" ||
     e2e_fail "$(cat "$E2E_DIR/out")"
-run --import LINES.CSV
+e2e_run --import LINES.CSV
 e2e_expect_eq "import" 0 "$status"
 e2e_expect_eq "import errors" "" "$(cat "$E2E_DIR/err")"
 sed -n '2,3p' "$E2E_DIR/ACME.before" >"$E2E_DIR/lines.before"
@@ -104,7 +98,7 @@ cmp -s "$E2E_DIR/lines.before" "$E2E_DIR/lines.after" ||
     e2e_fail "ACME's lines did not come back: $(cat ACME.STA)"
 printf 'File,Date,Invoice,Description,Charge,Credit\r\nACME.STA,04/01/89,,PAINT,$5.00,\r\n' >BAD.CSV
 cp ACME.STA "$E2E_DIR/ACME.imported"
-run --import BAD.CSV
+e2e_run --import BAD.CSV
 e2e_expect_eq "import of a refused row" 2 "$status"
 e2e_expect_eq "its messages" \
     'quentaro: BAD.CSV:2: the charge "$5.00" is not a plain amount of 0 or more (such as 1250.00)

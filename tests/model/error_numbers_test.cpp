@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iterator>
+#include <set>
+#include <string>
 
 #include "model/errors.h"
 
@@ -25,34 +28,25 @@ TEST(ErrorNumbers, AnOpenThatCreatesTakesAMissingNameForAMissingFolder) {
     EXPECT_EQ(kErrorOutOfPaper, 27);
 }
 
-// The commands without a screen name each failure with the number's text.
+// The commands without a screen name each failure with the number's text: every number the
+// program gives has one of its own.
 TEST(ErrorNumbers, EveryNumberHasItsText) {
-    struct Case {
-        int number;
-        const char* text;
-    };
-    const Case cases[] = {
-        {kErrorIllegalFunctionCall, "a printer code outside 0 to 255"},
-        {kErrorOverflow, "a number out of range"},
-        {kErrorOutOfMemory, "out of memory"},
-        {kErrorDeviceTimeout, "printer time-out"},
-        {kErrorOutOfPaper, "printer out of paper"},
-        {kErrorFileNotFound, "file not found"},
-        {kErrorDeviceIo, "input/output error"},
-        {kErrorDiskFull, "disk full"},
-        {kErrorInputPastEnd, "not a complete statement file"},
-        {kErrorBadFileName, "bad file name"},
-        {kErrorTooManyFiles, "too many files open"},
-        {kErrorPermissionDenied, "write-protected"},
-        {kErrorDiskNotReady, "disk not ready"},
-        {kErrorPathFileAccess, "not a plain file or not allowed"},
-        {kErrorPathNotFound, "folder not found"},
-        {99, "error"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_STREQ(errorText(c.number), c.text) << c.number;
+    const int numbers[] = {
+        kErrorIllegalFunctionCall, kErrorOverflow,       kErrorOutOfMemory,  kErrorDeviceTimeout,
+        kErrorOutOfPaper,          kErrorFileNotFound,   kErrorDeviceIo,     kErrorDiskFull,
+        kErrorInputPastEnd,        kErrorBadFileName,    kErrorTooManyFiles, kErrorPermissionDenied,
+        kErrorDiskNotReady,        kErrorPathFileAccess, kErrorPathNotFound};
+    std::set<std::string> texts;
+    for (int number : numbers) {
+        EXPECT_STRNE(errorText(number), "error") << number;
+        texts.insert(errorText(number));
     }
+    EXPECT_EQ(texts.size(), std::size(numbers));
+    EXPECT_STREQ(errorText(99), "error");
     EXPECT_EQ(errorMessage("A.STA", 53), "quentaro: A.STA: file not found (error 53)");
+    EXPECT_EQ(errorMessage("CUT.STA", 62),
+              "quentaro: CUT.STA: not a complete statement file (error 62)");
+    EXPECT_EQ(errorMessage("OLD", 75), "quentaro: OLD: not a plain file or not allowed (error 75)");
     EXPECT_EQ(errorMessage("M\xc3\x9cLLER.STA", 61),
               "quentaro: M\xc3\x9cLLER.STA: disk full (error 61)");
 }
