@@ -1,9 +1,16 @@
 // The statement and setup the printing benchmarks print: a full 36-line statement under the
-// coded letterhead with a four-line disclaimer.
+// coded letterhead with a four-line disclaimer; the folders of statements of the month-end
+// benchmarks, and the helpers the benchmarks share.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "files/statement_file.h"
 #include "model/statement.h"
 
 namespace quentaro::bench {
@@ -48,6 +55,63 @@ inline quentaro::SetupRecord letterheadSetup() {
     setup.disclaimer3 = "Questions? Call us at the number above.";
     setup.disclaimer4 = "Thank you.";
     return setup;
+}
+
+inline double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The name of statement file n: S00001.STA.
+inline std::string statementFileName(int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "S%05d.STA", n);
+    return name;
+}
+
+// Statement n of a folder: `lines` lines (up to 36), charges and payments over the first
+// months of 1989.
+inline quentaro::Statement statementNumber(int n, int lines) {
+    quentaro::Statement s;
+    s.customerName = "CUSTOMER NUMBER " + std::to_string(n);
+    s.customerStreet = std::to_string(n) + " ELM ROAD";
+    s.customerCity = "DECATUR, IL 62521";
+    s.balanceForward = s.savedBalanceForward = (n % 7) * 12.5;
+    s.listMode = "L";
+    s.maxLines = quentaro::kMaxLines;
+    s.lineCount = lines;
+    for (int i = 1; i <= s.lineCount; ++i) {
+        quentaro::TransactionLine& line = s.lines[i];
+        char date[16];
+        std::snprintf(date, sizeof date, "%02d/%02d/89", 1 + (i * 3 + n) % 4, 1 + (i * 7) % 28);
+        line.lineDate = date;
+        line.lineInvoice = "A" + std::to_string(1000 + i);
+        line.lineDescription = "WIDGETS, BOX OF " + std::to_string(i);
+        line.lineCharge = i % 4 == 0 ? 0 : 19.99 * i;
+        line.lineCredit = i % 4 == 0 ? 25.0 * i : 0;
+    }
+    return s;
+}
+
+// Statement files 0 to count - 1 of a folder loaded once each, by name, with the load of the
+// program's load command: the time it took.
+inline double loadAll(const std::filesystem::path& dir, int count) {
+    const auto start = std::chrono::steady_clock::now();
+    double sum = 0;
+    for (int n = 0; n < count; ++n) {
+        quentaro::Statement s;
+        quentaro::readStatementFile(dir, statementFileName(n), s);
+        sum += s.balanceForward;
+    }
+    const double time = seconds(std::chrono::steady_clock::now() - start);
+    if (sum < 0) {
+        std::puts("");
+    }
+    return time;
 }
 
 }  // namespace quentaro::bench

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/summary.h"
+#include "bench_data.h"
 #include "files/statement_file.h"
 #include "testing/fake_terminal.h"
 
@@ -19,63 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using quentaro::Statement;
+using quentaro::bench::loadAll;
+using quentaro::bench::median;
+using quentaro::bench::seconds;
+using quentaro::bench::statementFileName;
 
 constexpr int kFiles = 10000;
 constexpr int kRounds = 7;
-
-// Statements of 0 to 36 lines, charges and payments over the last four months.
-Statement statementNumber(int n) {
-    Statement s;
-    s.customerName = "CUSTOMER NUMBER " + std::to_string(n);
-    s.customerStreet = std::to_string(n) + " ELM ROAD";
-    s.customerCity = "DECATUR, IL 62521";
-    s.balanceForward = s.savedBalanceForward = (n % 7) * 12.5;
-    s.listMode = "L";
-    s.maxLines = quentaro::kMaxLines;
-    s.lineCount = n % (quentaro::kMaxLines + 1);
-    for (int i = 1; i <= s.lineCount; ++i) {
-        quentaro::TransactionLine& line = s.lines[i];
-        char date[16];
-        std::snprintf(date, sizeof date, "%02d/%02d/89", 1 + (i * 3 + n) % 4, 1 + (i * 7) % 28);
-        line.lineDate = date;
-        line.lineInvoice = "A" + std::to_string(1000 + i);
-        line.lineDescription = "WIDGETS, BOX OF " + std::to_string(i);
-        line.lineCharge = i % 4 == 0 ? 0 : 19.99 * i;
-        line.lineCredit = i % 4 == 0 ? 25.0 * i : 0;
-    }
-    return s;
-}
-
-double seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-std::string fileName(int n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "S%05d.STA", n);
-    return name;
-}
-
-// Every file loaded once, by its name, with the load of the program's load command.
-double loadAll(const fs::path& dir) {
-    const auto start = std::chrono::steady_clock::now();
-    double sum = 0;
-    for (int n = 0; n < kFiles; ++n) {
-        Statement s;
-        quentaro::readStatementFile(dir, fileName(n), s);
-        sum += s.balanceForward;
-    }
-    const double time = seconds(std::chrono::steady_clock::now() - start);
-    if (sum < 0) {
-        std::puts("");
-    }
-    return time;
-}
 
 template <class Run>
 double timed(Run run, std::size_t& bytes) {
@@ -100,8 +51,9 @@ int main() {
     fs::create_directories(dir);
     for (int n = 0; n < kFiles; ++n) {
         // The bytes of a save, written straight (a save matches the name against the folder).
-        std::ofstream(dir / fileName(n), std::ios::binary)
-            << quentaro::statementFileBytes(statementNumber(n));
+        // Statements of 0 to 36 lines.
+        std::ofstream(dir / statementFileName(n), std::ios::binary) << quentaro::statementFileBytes(
+            quentaro::bench::statementNumber(n, n % (quentaro::kMaxLines + 1)));
     }
     quentaro::FakeClock clock;
     clock.date = quentaro::Date{1989, 4, 30};
@@ -109,11 +61,11 @@ int main() {
     quentaro::SummaryOptions csv;
     csv.csv = true;
 
-    loadAll(dir);  // the files into the page cache
+    loadAll(dir, kFiles);  // the files into the page cache
     std::vector<double> loads, tables, csvs, exports;
     std::size_t tableBytes = 0, csvBytes = 0, exportBytes = 0;
     for (int round = 0; round < kRounds; ++round) {
-        loads.push_back(loadAll(dir));
+        loads.push_back(loadAll(dir, kFiles));
         tables.push_back(timed(
             [&](std::ostream& out, std::ostream& errors) {
                 return quentaro::runSummary(table, clock, dir, out, errors);

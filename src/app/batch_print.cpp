@@ -1,6 +1,6 @@
 #include "app/batch_print.h"
 
-#include <new>
+#include <utility>
 
 #include "app/working_folder.h"
 #include "console/run_error.h"
@@ -34,22 +34,37 @@ class BatchTerminal : public Terminal {
 };
 
 // A PDF destination lists each document it makes, as the path it was given by (relative to the
-// working folder where it lies inside it), and syncs its folder once, at the end of the run.
+// working folder where it lies inside it), and syncs its folder once, at the end of the run;
+// with oneDocument the run is one document, written by finish().
 class DocumentList {
   public:
-    DocumentList(PrinterPort& printer, const std::filesystem::path& workDir, std::ostream& output)
+    DocumentList(PrinterPort& printer, const std::filesystem::path& workDir, std::ostream& output,
+                 bool oneDocument)
         : pdf_(dynamic_cast<PdfPrinter*>(&printer)) {
         if (pdf_ != nullptr) {
-            pdf_->beginRun([&workDir, &output](const std::filesystem::path& made) {
-                const std::filesystem::path inside = made.lexically_relative(workDir);
-                const bool below = !inside.empty() && *inside.begin() != "..";
-                output << (below ? inside : made).string() << std::endl;
-            });
+            pdf_->beginRun(
+                [&workDir, &output](const std::filesystem::path& made) {
+                    output << shownPath(made, workDir) << std::endl;
+                },
+                oneDocument);
+        }
+    }
+    // The destination as given, for a message.
+    std::string destination() const {
+        return pdf_ != nullptr ? pdf_->destination().string() : std::string();
+    }
+    // Writes what is still open; a fault is a RunError.
+    void finish() {
+        if (pdf_ != nullptr) {
+            PdfPrinter* pdf = std::exchange(pdf_, nullptr);
+            pdf->endRun();
         }
     }
     ~DocumentList() {
-        if (pdf_ != nullptr) {
-            pdf_->endRun();
+        try {
+            finish();
+        } catch (const RunError&) {
+            // Only after another fault, which has been reported.
         }
     }
     DocumentList(const DocumentList&) = delete;
@@ -64,18 +79,18 @@ class DocumentList {
 BatchOperations programBatchOperations() {
     BatchOperations operations;
     operations.loadSetup = loadSetupFile;
-    operations.loadStatement = [](App& app) { loadStatement(app); };
     operations.printCopies = [](App& app) {
         app.print.copiesRequested = app.print.copies;
         switch (printCopiesCommand(app)) {
             case RunEnd::Finished:
                 return;
             case RunEnd::Refused:
-                throw BatchRefusal{
-                    "not printed: the printer code flags of the letterhead setup "
-                    "are incomplete"};
+                // The setup is the same for every file: none of them would print.
+                throw BatchStop{0,
+                                "not printed: the printer code flags of the letterhead setup "
+                                "are incomplete"};
             case RunEnd::Stopped:
-                throw Abort();
+                throw BatchStop{0, "stopped"};
         }
     };
     return operations;
@@ -83,14 +98,19 @@ BatchOperations programBatchOperations() {
 
 int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPort& printer,
                   Clock& clock, const std::filesystem::path& workDir, std::ostream& errors,
-                  const BatchOperations& operations, std::ostream& documents) {
-    const DocumentList list(printer, workDir, documents);
+                  const BatchOperations& operations, std::ostream& documents, bool oneDocument) {
+    DocumentList list(printer, workDir, documents, oneDocument);
     BatchTerminal terminal;
     App app(terminal, clock, printer, workDir);
+    BatchRun run(workDir, errors);
     try {
         operations.loadSetup(app);
     } catch (const RunError& e) {
-        errors << kSetupFileName << ": Error " << e.number << "\n";
+        if (e.number == kErrorInputPastEnd) {
+            run.report(kSetupFileName, "not a complete setup file (error 62)");
+        } else {
+            run.report(kSetupFileName, e.number);
+        }
         std::error_code error;
         if (e.number == kErrorFileNotFound && std::filesystem::is_directory(workDir, error) &&
             !setupFileExists(workDir)) {
@@ -98,35 +118,34 @@ int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPo
         }
         return kBatchFailed;
     }
-    for (const std::string& file : files) {
+    run.choose(files);
+    run.forEach([&](BatchStatement& file) {
+        if (file.statement.lineCount < 1) {
+            // The print command refuses such a statement with the beep alone.
+            throw BatchRefusal{"no lines to print"};
+        }
+        app.statement = std::move(file.statement);
+        app.files.statementFileName = file.name;
+        // What the review screen does after a load: balances, then the closing comment.
+        computeRunningBalances(app.statement);
+        chooseComment(app.statement, finalBalance(app.statement));
+        app.print.copies = copies;
         try {
-            app.files.statementFileName = file;
-            operations.loadStatement(app);
-            Statement& statement = app.statement;
-            if (statement.lineCount < 1) {
-                // The print command refuses such a statement with the beep alone.
-                throw BatchRefusal{"no lines to print"};
-            }
-            // What the review screen does after a load: balances, then the closing comment.
-            computeRunningBalances(statement);
-            chooseComment(statement, finalBalance(statement));
-            app.print.copies = copies;
             operations.printCopies(app);
         } catch (const RunError& e) {
-            errors << file << ": Error " << e.number << "\n";
-            return kBatchFailed;
-        } catch (const BatchRefusal& refusal) {
-            errors << file << ": " << refusal.reason << "\n";
-            return kBatchFailed;
+            // The printer failed: so would it for every file after this one.
+            throw BatchStop{e.number, ""};
         } catch (const Abort&) {
-            errors << file << ": stopped\n";
-            return kBatchFailed;
-        } catch (const std::bad_alloc&) {
-            errors << file << ": Error " << kErrorOutOfMemory << "\n";
-            return kBatchFailed;
+            throw BatchStop{0, "stopped"};
         }
+    });
+    const std::string destination = list.destination();
+    try {
+        list.finish();
+    } catch (const RunError& e) {
+        run.report(destination, e.number);
     }
-    return 0;
+    return run.status();
 }
 
 }  // namespace quentaro

@@ -5,6 +5,41 @@
 
 namespace quentaro {
 
+namespace {
+
+constexpr char kGuard = '\'';
+
+bool beginsLikeAFormula(std::string_view text) {
+    if (text.empty()) {
+        return false;
+    }
+    switch (text.front()) {
+        case '=':
+        case '+':
+        case '-':
+        case '@':
+        case '\t':
+        case '\r':
+        case kGuard:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::string guardedCsvText(std::string_view text) {
+    return beginsLikeAFormula(text) ? kGuard + std::string(text) : std::string(text);
+}
+
+std::string unguardedCsvText(std::string_view field) {
+    if (field.size() > 1 && field.front() == kGuard && beginsLikeAFormula(field.substr(1))) {
+        field.remove_prefix(1);
+    }
+    return std::string(field);
+}
+
 void CsvWriter::separate() {
     if (fieldInRecord_) {
         out_ << ',';
@@ -19,7 +54,7 @@ void CsvWriter::pcText(std::string_view cp437) {
 void CsvWriter::text(std::string_view utf8) {
     separate();
     std::string field = "\"";
-    for (char c : utf8) {
+    for (char c : guardedCsvText(utf8)) {
         field += c;
         if (c == '"') {
             field += '"';
@@ -46,6 +81,53 @@ void CsvWriter::empty() {
 void CsvWriter::endRecord() {
     out_ << "\r\n";
     fieldInRecord_ = false;
+}
+
+CsvReader::CsvReader(std::string_view bytes) : bytes_(bytes) {
+    if (bytes_.starts_with("\xEF\xBB\xBF")) {
+        position_ = 3;
+    }
+}
+
+std::optional<CsvRecord> CsvReader::next() {
+    if (position_ >= bytes_.size()) {
+        return std::nullopt;
+    }
+    CsvRecord record;
+    record.line = line_;
+    record.fields.emplace_back();
+    bool quoted = false;
+    while (position_ < bytes_.size()) {
+        const char c = bytes_[position_++];
+        std::string& field = record.fields.back();
+        if (quoted) {
+            if (c != '"') {
+                line_ += c == '\n' ? 1 : 0;
+                field += c;
+            } else if (position_ < bytes_.size() && bytes_[position_] == '"') {
+                field += '"';
+                ++position_;
+            } else {
+                quoted = false;
+            }
+        } else if (c == '"' && field.empty()) {
+            // A quote opens a field only at its start; elsewhere it is a character.
+            quoted = true;
+        } else if (c == ',') {
+            record.fields.emplace_back();
+        } else if (c == '\n') {
+            ++line_;
+            return record;
+        } else if (c == '\r' && position_ < bytes_.size() && bytes_[position_] == '\n') {
+            ++position_;
+            ++line_;
+            return record;
+        } else {
+            field += c;
+        }
+    }
+    unclosedQuote_ = unclosedQuote_ || quoted;
+    return record;
 }
 
 }  // namespace quentaro

@@ -3,11 +3,21 @@
 // doubled, numbers bare.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quentaro {
+
+// A text that a spreadsheet would take for a formula or a command (it begins with "=", "+",
+// "-", "@", a tab or a carriage return) is written with an apostrophe before it, which makes
+// it text there; so is a text that begins with an apostrophe, which the spreadsheet would
+// otherwise take away. Amounts are numbers and never get one.
+std::string guardedCsvText(std::string_view text);
+// The text of a field read back: the apostrophe that guardedCsvText put before it taken off.
+std::string unguardedCsvText(std::string_view field);
 
 class CsvWriter {
   public:
@@ -29,6 +39,30 @@ class CsvWriter {
 
     std::ostream& out_;
     bool fieldInRecord_ = false;
+};
+
+// One record of a CSV file and the line of the file it begins on (from 1).
+struct CsvRecord {
+    int line = 0;
+    std::vector<std::string> fields;
+};
+
+// Reads the records of CSV bytes one after the other: records end with CR LF or LF (or the end
+// of the data), a field in double quotes may hold commas, line breaks and doubled quotes, and a
+// UTF-8 byte order mark before the first record is left out.
+class CsvReader {
+  public:
+    explicit CsvReader(std::string_view bytes);
+    // The next record; nothing at the end. A quoted field that is never closed gives the
+    // record as far as it goes and sets unclosedQuote().
+    std::optional<CsvRecord> next();
+    bool unclosedQuote() const { return unclosedQuote_; }
+
+  private:
+    std::string_view bytes_;
+    std::size_t position_ = 0;
+    int line_ = 1;
+    bool unclosedQuote_ = false;
 };
 
 }  // namespace quentaro

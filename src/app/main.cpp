@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/batch_print.h"
+#include "app/close_month.h"
+#include "app/import_lines.h"
 #include "app/options.h"
 #include "app/program.h"
 #include "app/summary.h"
@@ -141,7 +143,8 @@ int runBatch(const Options& options, const fs::path& workDir) {
     SystemClock clock;
     try {
         SignalHandlers signals;
-        return runBatchPrint(options.files, options.copies, *printer, clock, workDir, std::cerr);
+        return runBatchPrint(options.files, options.copies, *printer, clock, workDir, std::cerr,
+                             programBatchOperations(), std::cout, options.onePdf);
     } catch (const TerminalSignal& signal) {
         return 128 + signal.signal;
     } catch (const std::exception& error) {
@@ -232,6 +235,17 @@ int main(int argc, char** argv) {
         }
         case Command::Export:
             return runExport(options.files, *workDir, std::cout, std::cerr);
+        case Command::CloseMonth: {
+            SystemClock clock;
+            CloseMonthOptions close;
+            close.files = options.files;
+            close.asOf = options.summary.asOf;
+            close.archive = options.archive;
+            return runCloseMonth(close, clock, *workDir, std::cout, std::cerr);
+        }
+        case Command::Import:
+            return runImport(ImportOptions{options.files.front(), options.dryRun}, *workDir,
+                             std::cout, std::cerr);
         default:
             return runOnTerminal(options, *workDir);
     }

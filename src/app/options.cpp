@@ -32,6 +32,11 @@ enum Code : int {
     kCsvCode,
     kSortCode,
     kAsOfCode,
+    kOnePdfCode,
+    kCloseMonthCode,
+    kArchiveCode,
+    kImportCode,
+    kDryRunCode,
 };
 
 // The commands, as bits of a set: which command an option goes with.
@@ -57,12 +62,15 @@ struct CommandInfo {
     Files files;
 };
 
-constexpr std::array<CommandInfo, 5> kCommandInfo{{
+constexpr std::array<CommandInfo, 7> kCommandInfo{{
     {Command::Screen, 0, "the screen", Files::None},
     {Command::Init, kInitCode, "--init", Files::None},
     {Command::Print, kPrintCode, "--print", Files::Required},
     {Command::Summary, kSummaryCode, "--summary", Files::Optional},
     {Command::Export, kExportCode, "--export", Files::Required},
+    {Command::CloseMonth, kCloseMonthCode, "--close-month", Files::Optional},
+    // One CSV file, checked on its own.
+    {Command::Import, kImportCode, "--import", Files::Optional},
 }};
 
 // Each option; for one that takes a value, what the message for a missing value asks for;
@@ -74,7 +82,7 @@ struct OptionInfo {
     Commands appliesTo;
 };
 
-constexpr std::array<OptionInfo, 14> kOptionInfo{{
+constexpr std::array<OptionInfo, 19> kOptionInfo{{
     {"help", kHelpCode, nullptr, kEveryCommand},
     {"version", kVersionCode, nullptr, kEveryCommand},
     {"init", kInitCode, nullptr, only(Command::Init)},
@@ -88,7 +96,12 @@ constexpr std::array<OptionInfo, 14> kOptionInfo{{
     {"export", kExportCode, nullptr, only(Command::Export)},
     {"csv", kCsvCode, nullptr, only(Command::Summary)},
     {"sort", kSortCode, "name or balance", only(Command::Summary)},
-    {"as-of", kAsOfCode, "a date MM/DD/YY", only(Command::Summary)},
+    {"as-of", kAsOfCode, "a date MM/DD/YY", only(Command::Summary) | only(Command::CloseMonth)},
+    {"one-pdf", kOnePdfCode, nullptr, only(Command::Print)},
+    {"close-month", kCloseMonthCode, nullptr, only(Command::CloseMonth)},
+    {"archive", kArchiveCode, "a folder", only(Command::CloseMonth)},
+    {"import", kImportCode, nullptr, only(Command::Import)},
+    {"dry-run", kDryRunCode, nullptr, only(Command::Import)},
 }};
 
 const CommandInfo& commandInfo(Command command) {
@@ -300,10 +313,18 @@ class Parser {
             case kPrintCode:
             case kSummaryCode:
             case kExportCode:
+            case kCloseMonthCode:
+            case kImportCode:
                 takeCommand(code);
                 return;
             case kFitCode:
                 options_.fit = true;
+                return;
+            case kOnePdfCode:
+                options_.onePdf = true;
+                return;
+            case kDryRunCode:
+                options_.dryRun = true;
                 return;
             case kCsvCode:
                 options_.summary.csv = true;
@@ -343,6 +364,9 @@ class Parser {
                 if (!options_.summary.asOf) {
                     setFault("--as-of needs a real date MM/DD/YY, not '" + value + "'");
                 }
+                return;
+            case kArchiveCode:
+                options_.archive = value;
                 return;
             default:
                 return;
@@ -387,6 +411,18 @@ class Parser {
             if ((option.appliesTo & only(command.command)) == 0) {
                 return optionName(code) + " applies to " + commandNames(option.appliesTo);
             }
+        }
+        if (command.command == Command::Import && options_.files.size() != 1) {
+            return options_.files.empty() ? "--import needs a CSV file"
+                                          : "--import takes one CSV file, not " +
+                                                std::to_string(options_.files.size());
+        }
+        if (options_.onePdf && !isPdfDestination(options_.printer)) {
+            return "--one-pdf needs a .pdf printer destination";
+        }
+        if (options_.onePdf && options_.printer.find("{customer}") != std::string::npos) {
+            return "--one-pdf makes one document of many customers; its name cannot hold "
+                   "{customer}";
         }
         if (command.files == Files::Required && options_.files.empty()) {
             return std::string(command.shown) + " needs at least one statement file";
@@ -436,6 +472,8 @@ const char* usageText() {
            "       quentaro --print FILE... [--copies N] [--printer DEST ...]\n"
            "       quentaro --summary [FILE...] [--csv] [--sort name|balance] [--as-of DATE]\n"
            "       quentaro --export FILE...\n"
+           "       quentaro --close-month [FILE...] [--archive FOLDER] [--as-of DATE]\n"
+           "       quentaro --import FILE.CSV [--dry-run]\n"
            "       quentaro --init [--dir FOLDER] | --help | --version\n"
            "\n"
            "Prepares customer billing statements on an 80x25 terminal. It works in one\n"
@@ -457,24 +495,35 @@ const char* usageText() {
            "  --paper SIZE    the page size of PDF documents: letter (default) or a4\n"
            "  --print FILE... print saved statements one after another, as the print\n"
            "                  command does but without labels, and end; no screen is drawn.\n"
-           "                  Exit status 0 when all were printed; else \"FILE: Error N\"\n"
-           "                  on stderr and status 2, the files before it printed; the\n"
-           "                  PDF documents made are listed on stdout\n"
+           "                  A file that cannot be printed is named on stderr and skipped\n"
+           "                  (status 2); a printer fault ends the run. The PDF documents\n"
+           "                  made are listed on stdout\n"
            "  --copies N      the copies of each file for --print, 1 to 16777216 (default 1)\n"
+           "  --one-pdf       --print to a .pdf destination makes one document of the run\n"
            "  --summary [FILE...]\n"
            "                  a table of the statements (without FILE: every statement file\n"
            "                  of the working folder): customer, lines, last date, closing\n"
            "                  balance and its age in days; nothing is written\n"
            "  --csv           the summary as CSV\n"
            "  --sort KEY      sort the summary by name, or by balance (the default)\n"
-           "  --as-of DATE    age the balances to the date MM/DD/YY (default: today)\n"
+           "  --as-of DATE    age the balances to the date MM/DD/YY (default: today); for\n"
+           "                  --close-month the month of the archive folder\n"
            "  --export FILE... every statement line of the files as CSV\n"
+           "  --close-month [FILE...]\n"
+           "                  start every statement with lines afresh for next month: the\n"
+           "                  file copied into the archive folder, then the balance carried\n"
+           "                  forward and the lines cleared (without FILE: the whole folder)\n"
+           "  --archive FOLDER where --close-month keeps the files (default archive/YYYY-MM)\n"
+           "  --import FILE.CSV\n"
+           "                  add the rows of a CSV (File, Date, Invoice, Description,\n"
+           "                  Charge, Credit) as lines of the statements they name\n"
+           "  --dry-run       --import only shows what it would add\n"
            "  --help, -h      show this help\n"
            "  --version       show the version\n"
            "\n"
            "Exit status: 0 done; 1 the program could not start or ended with its fatal\n"
-           "message; 2 a usage error, a batch print that stopped, or a summary or export\n"
-           "that skipped a file. See man quentaro.\n";
+           "message; 2 a usage error, or a batch command that skipped a file, refused a\n"
+           "row or was stopped. See man quentaro.\n";
 }
 
 }  // namespace quentaro

@@ -17,13 +17,15 @@ namespace quentaro {
 inline constexpr int kUsageError = 2;
 
 enum class Command {
-    Screen,   // no command: the program on the terminal
-    Init,     // --init
-    Help,     // --help, -h
-    Version,  // --version
-    Print,    // --print FILE...
-    Summary,  // --summary [FILE...]
-    Export,   // --export FILE...
+    Screen,      // no command: the program on the terminal
+    Init,        // --init
+    Help,        // --help, -h
+    Version,     // --version
+    Print,       // --print FILE...
+    Summary,     // --summary [FILE...]
+    Export,      // --export FILE...
+    CloseMonth,  // --close-month [FILE...]
+    Import,      // --import FILE.CSV
 };
 
 struct Options {
@@ -42,8 +44,15 @@ struct Options {
     // --copies N for --print: the whole text a plain decimal number from 1 to kMaxCopies; a
     // fraction counts as at the copies prompt (2.5 prints two copies "of 2.5").
     float copies = 1;
-    // --csv, --sort, --as-of, and the files again, for --summary.
+    // --csv, --sort, --as-of, and the files again, for --summary (--as-of also for
+    // --close-month).
     SummaryOptions summary;
+    // --one-pdf for --print: the whole run one PDF document.
+    bool onePdf = false;
+    // --archive FOLDER for --close-month; empty: archive/YYYY-MM in the working folder.
+    std::string archive;
+    // --dry-run for --import.
+    bool dryRun = false;
 };
 
 // `args` are the words after the program's name. Returns the options, or nothing after one

@@ -1,7 +1,7 @@
 #include "app/summary.h"
 
+#include "app/batch_run.h"
 #include "app/csv.h"
-#include "app/summary_files.h"
 #include "app/summary_table.h"
 #include "model/balance.h"
 
@@ -11,21 +11,6 @@ namespace {
 
 constexpr const char* kExportHeadings[] = {"File",        "Customer", "Item",   "Date",   "Invoice",
                                            "Description", "Charge",   "Credit", "Balance"};
-// The description of the balance forward's own record, as the review screen names it.
-constexpr const char* kBalanceForward = "Balance Forward";
-
-// The exit statuses: a file was skipped; the output could not be written.
-constexpr int kSkipped = 2;
-constexpr int kOutputFailed = 1;
-
-int finish(std::ostream& out, std::ostream& errors, bool allRead) {
-    out.flush();
-    if (!out) {
-        errors << "quentaro: the output could not be written\n";
-        return kOutputFailed;
-    }
-    return allRead ? 0 : kSkipped;
-}
 
 void exportStatement(CsvWriter& csv, const std::string& file, Statement& statement) {
     computeRunningBalances(statement);
@@ -34,7 +19,7 @@ void exportStatement(CsvWriter& csv, const std::string& file, Statement& stateme
     csv.empty();
     csv.empty();
     csv.empty();
-    csv.text(kBalanceForward);
+    csv.text(kExportBalanceForward);
     csv.empty();
     csv.empty();
     csv.amount(statement.balanceForward);
@@ -58,41 +43,39 @@ void exportStatement(CsvWriter& csv, const std::string& file, Statement& stateme
 
 int runSummary(const SummaryOptions& options, Clock& clock, const std::filesystem::path& workDir,
                std::ostream& out, std::ostream& errors) {
-    const std::optional<StatementFiles> files = statementFiles(options.files, workDir, errors);
-    if (!files) {
-        return kSkipped;
+    BatchRun run(workDir, errors);
+    if (!run.choose(options.files)) {
+        return kBatchFailed;
     }
     const Date asOf = options.asOf ? *options.asOf : clock.today();
     std::vector<SummaryRow> rows;
-    const bool allRead = forEachStatement(*files, workDir, errors,
-                                          [&](const std::string& file, Statement& statement) {
-                                              rows.push_back(summaryRow(file, statement, asOf));
-                                          });
+    run.forEach(
+        [&](BatchStatement& file) { rows.push_back(summaryRow(file.name, file.statement, asOf)); });
     sortSummaryRows(rows, options.sortByName);
     if (options.csv) {
         writeSummaryCsv(rows, out);
     } else {
         writeSummaryTable(rows, asOf, out);
+        if (run.passedOver() > 0) {
+            out << '\n' << passedOverLine(run.passedOver()) << '\n';
+        }
     }
-    return finish(out, errors, allRead);
+    return outputStatus(out, errors, run.status());
 }
 
 int runExport(const std::vector<std::string>& files, const std::filesystem::path& workDir,
               std::ostream& out, std::ostream& errors) {
-    const std::optional<StatementFiles> names = statementFiles(files, workDir, errors);
-    if (!names) {
-        return kSkipped;
+    BatchRun run(workDir, errors);
+    if (!run.choose(files)) {
+        return kBatchFailed;
     }
     CsvWriter csv(out);
     for (const char* heading : kExportHeadings) {
         csv.text(heading);
     }
     csv.endRecord();
-    const bool allRead = forEachStatement(*names, workDir, errors,
-                                          [&](const std::string& file, Statement& statement) {
-                                              exportStatement(csv, file, statement);
-                                          });
-    return finish(out, errors, allRead);
+    run.forEach([&](BatchStatement& file) { exportStatement(csv, file.name, file.statement); });
+    return outputStatus(out, errors, run.status());
 }
 
 }  // namespace quentaro

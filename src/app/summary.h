@@ -28,6 +28,10 @@ struct SummaryOptions {
 int runSummary(const SummaryOptions& options, Clock& clock, const std::filesystem::path& workDir,
                std::ostream& out, std::ostream& errors);
 
+// The description of the export's record of the balance forward, as the review screen names
+// it; --import leaves such records out.
+inline constexpr const char* kExportBalanceForward = "Balance Forward";
+
 // quentaro --export FILE...: every statement line as CSV on `out`; without files, those of the
 // working folder that --summary reads. Returns 0, or 2 when any file was skipped (1 when `out`
 // could not be written).

@@ -7,13 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "console/cp437.h"
 #include "console/run_error.h"
 #include "console/text.h"
 #include "files/directory.h"
 #include "files/file_calls.h"
-#include "files/file_names.h"
-#include "files/statement_file.h"
 #include "model/errors.h"
 #include "print/printer_destination.h"
 
@@ -76,7 +73,7 @@ bool sameVersion(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-std::string readFileWhole(const fs::path& path) {
+std::string readFileWhole(const fs::path& path, struct stat* status) {
     // O_NONBLOCK: opening a pipe without a writer must not hang; reads block again below.
     const int fd = fileCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
     if (fd < 0) {
@@ -107,6 +104,9 @@ std::string readFileWhole(const fs::path& path) {
         readToEnd(fd, bytes);
         const struct stat after = statOf(fd);
         if (sameVersion(before, after) && bytes.size() == static_cast<std::size_t>(after.st_size)) {
+            if (status != nullptr) {
+                *status = after;
+            }
             return bytes;
         }
         before = after;
@@ -125,44 +125,6 @@ std::vector<std::string> folderStatementFiles(const fs::path& workDir) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::optional<StatementFiles> statementFiles(const std::vector<std::string>& typed,
-                                             const fs::path& workDir, std::ostream& errors) {
-    if (!typed.empty()) {
-        return StatementFiles{typed, true};
-    }
-    try {
-        return StatementFiles{folderStatementFiles(workDir), false};
-    } catch (const RunError& e) {
-        errors << cp437ToUtf8(displayName(workDir.string())) << ": Error " << e.number << "\n";
-        return std::nullopt;
-    }
-}
-
-bool forEachStatement(const StatementFiles& files, const fs::path& workDir, std::ostream& errors,
-                      const std::function<void(const std::string&, Statement&)>& use) {
-    bool allRead = true;
-    for (const std::string& name : files.names) {
-        // A typed name is the screen's: its UTF-8 characters as their PC bytes, the folder
-        // parts and the letter case matched to what exists. A listed name is exact.
-        const std::string pcName = displayName(name);
-        Statement statement;
-        try {
-            const fs::path path = files.typed ? resolveFileName(workDir, pcName) : workDir / name;
-            readStatementBytes(readFileWhole(path), statement);
-        } catch (const RunError& e) {
-            errors << cp437ToUtf8(pcName) << ": Error " << e.number << "\n";
-            allRead = false;
-            continue;
-        } catch (const FileChanged&) {
-            errors << cp437ToUtf8(pcName) << ": changed while it was read\n";
-            allRead = false;
-            continue;
-        }
-        use(pcName, statement);
-    }
-    return allRead;
 }
 
 }  // namespace quentaro

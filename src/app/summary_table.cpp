@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string_view>
 
 #include "app/csv.h"
+#include "app/text_table.h"
 #include "console/cp437.h"
 #include "console/text.h"
 #include "files/file_names.h"
@@ -43,65 +43,8 @@ constexpr const char* kCsvHeadings[] = {"File",    "Customer", "Lines",      "La
                                         "Balance", "Prior",    "0-30",       "31-60",
                                         "61-90",   "Over 90",  "Unread date"};
 
-// One line of the table in PC bytes, written from left to right.
-class TableLine {
-  public:
-    // The text from the column on, with at least one blank after what stands before it.
-    TableLine& at(int column, std::string_view text) {
-        const std::size_t start = static_cast<std::size_t>(std::max(column, 1) - 1);
-        if (text_.size() < start) {
-            text_.resize(start, ' ');
-        } else if (!text_.empty()) {
-            text_ += ' ';
-        }
-        text_ += text;
-        return *this;
-    }
-    // The text so that it ends at the column, when there is room.
-    TableLine& endingAt(int column, std::string_view text) {
-        return at(column + 1 - static_cast<int>(text.size()), text);
-    }
-    // The text right after what stands before it.
-    TableLine& append(std::string_view text) {
-        text_ += text;
-        return *this;
-    }
-    void writeTo(std::ostream& out) const { out << cp437ToUtf8(text_) << '\n'; }
-
-  private:
-    std::string text_;
-};
-
-// The text cut to the width; a cut name or date ends in "~" so that it is not taken for another.
-std::string fitted(std::string_view text, int width, bool markCut) {
-    const std::size_t size = static_cast<std::size_t>(width);
-    if (text.size() <= size) {
-        return std::string(text);
-    }
-    return markCut ? std::string(text.substr(0, size - 1)) + "~"
-                   : std::string(text.substr(0, size));
-}
-
-// The amount in the wider money picture without its padding; beyond the picture, the overflow
-// form ("%" and the whole number) without its trailing blank.
-std::string moneyText(double value) {
-    std::string text = MoneyFormat(value, kMoney9);
-    text.erase(0, text.find_first_not_of(' '));
-    if (!text.empty() && text.back() == ' ') {
-        text.pop_back();
-    }
-    return text;
-}
-
 std::string statementsText(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " statement" : " statements");
-}
-
-std::string asOfText(const Date& date) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d", date.month % 100, date.day % 100,
-                  date.year % 10000);
-    return text;
 }
 
 void writeAgingLine(const std::array<double, kAgingColumns>& columns, bool marked,
@@ -153,7 +96,7 @@ void sortSummaryRows(std::vector<SummaryRow>& rows, bool byCustomer) {
 
 void writeSummaryTable(const std::vector<SummaryRow>& rows, const Date& asOf, std::ostream& out) {
     const std::string rule(kRuleWidth, '-');
-    out << kTitle << asOfText(asOf) << "\n\n";
+    out << kTitle << dateText(asOf) << "\n\n";
     TableLine heading;
     heading.at(kFileColumn, "FILE")
         .at(kCustomerColumn, "CUSTOMER")

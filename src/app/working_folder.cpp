@@ -123,4 +123,10 @@ std::string missingSetupHint(const fs::path& folder) {
            "; create the default one with: " + command;
 }
 
+std::string shownPath(const std::filesystem::path& path, const std::filesystem::path& workDir) {
+    const std::filesystem::path inside = path.lexically_relative(workDir);
+    const bool below = !inside.empty() && *inside.begin() != "..";
+    return (below ? inside : path).string();
+}
+
 }  // namespace quentaro

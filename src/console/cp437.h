@@ -19,5 +19,8 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t ch);
 std::string cp437ToUtf8(std::string_view bytes);
 // One Unicode character as UTF-8.
 std::string utf8Encode(char32_t ch);
+// The characters of UTF-8 text; nothing when it is not well-formed UTF-8 (a stray or missing
+// continuation byte, an overlong form, a surrogate, a value beyond U+10FFFF).
+std::optional<std::u32string> utf8Decode(std::string_view text);
 
 }  // namespace quentaro

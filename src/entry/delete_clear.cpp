@@ -47,15 +47,9 @@ void drawClearDataScreen(App& app) {
 
 // Options 2 and 3: the customer block, the own comment, listMode and maxLines stay.
 void clearLines(App& app, double balanceForward, int mode) {
-    Statement& statement = app.statement;
-    statement.balanceForward = balanceForward;
-    statement.savedBalanceForward = balanceForward;
+    clearLinesKeepingCustomer(app.statement, balanceForward);
     app.entry.listIndex = 0;
-    statement.lineCount = 0;
-    for (int i = 1; i <= kMaxLines; ++i) {
-        statement.lines[i] = TransactionLine{};
-    }
-    statement.newStatementMode = mode;
+    app.statement.newStatementMode = mode;
 }
 
 // Option 1: every variable back to the value it has when the program starts.
@@ -115,14 +109,8 @@ Screen clearDataScreen(App& app) {
             return Screen::Initialise;
         }
         if (key == "2") {
-            Statement& statement = app.statement;
             // A statement without lines closes at its balance forward.
-            double carried = statement.balanceForward;
-            if (linesInUse(statement) > 0) {
-                computeRunningBalances(statement);
-                carried = finalBalance(statement);
-            }
-            clearLines(app, carried, 1);
+            clearLines(app, closingBalance(app.statement), 1);
             return Screen::MainMenu;
         }
         if (key == "3") {

@@ -33,9 +33,30 @@ bool isFolder(const fs::path& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Calls take(name) for each entry of the folder, in its order, until take returns true.
+// False when the folder is missing or no folder.
+template <class Take>
+bool readFolder(const fs::path& folder, Take take) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return false;
+        }
+        raiseSystemError(errno);
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (take(std::string(entry->d_name))) {
+            break;
+        }
+    }
+    ::closedir(dir);
+    return true;
+}
+
 // The entry of folder whose name equals part: the exact spelling, then the upper-case one,
 // then the first entry in directory order that differs only in letter case.
-std::optional<std::string> matchEntry(const fs::path& folder, const std::string& part) {
+std::optional<std::string> matchEntry(const fs::path& folder, const std::string& part,
+                                      FolderNames* names) {
     if (part == "." || part == ".." || entryExists(folder / part)) {
         return part;
     }
@@ -43,25 +64,37 @@ std::optional<std::string> matchEntry(const fs::path& folder, const std::string&
     if (entryExists(folder / upper)) {
         return upper;
     }
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            return std::nullopt;
-        }
-        raiseSystemError(errno);
+    if (names != nullptr) {
+        return names->find(folder, part);
     }
     std::optional<std::string> found;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (equalIgnoringCase(entry->d_name, part)) {
-            found = entry->d_name;
-            break;
+    readFolder(folder, [&](const std::string& name) {
+        if (equalIgnoringCase(name, part)) {
+            found = name;
         }
-    }
-    ::closedir(dir);
+        return found.has_value();
+    });
     return found;
 }
 
 }  // namespace
+
+std::optional<std::string> FolderNames::find(const fs::path& folder, std::string_view name) {
+    auto it = folders_.find(folder);
+    if (it == folders_.end()) {
+        std::unordered_map<std::string, std::string> byUpperCase;
+        readFolder(folder, [&](const std::string& entry) {
+            byUpperCase.emplace(upperCase(entry), entry);
+            return false;
+        });
+        it = folders_.emplace(folder, std::move(byUpperCase)).first;
+    }
+    const auto entry = it->second.find(upperCase(name));
+    if (entry == it->second.end()) {
+        return std::nullopt;
+    }
+    return entry->second;
+}
 
 std::string fileSystemName(std::string_view cp437) {
     std::string out;
@@ -105,7 +138,9 @@ std::string displayName(std::string_view text) {
     return out;
 }
 
-FolderAndName resolveFolderOf(const fs::path& workDir, std::string_view typed) {
+namespace {
+
+FolderAndName resolveFolder(const fs::path& workDir, std::string_view typed, FolderNames* names) {
     if (typed.empty() || typed.find('\0') != std::string_view::npos) {
         throw RunError(kErrorBadFileName);
     }
@@ -131,7 +166,7 @@ FolderAndName resolveFolderOf(const fs::path& workDir, std::string_view typed) {
         if (parts[i].empty()) {
             continue;
         }
-        const auto match = matchEntry(folder, parts[i]);
+        const auto match = matchEntry(folder, parts[i], names);
         if (!match || !isFolder(folder / *match)) {
             throw RunError(kErrorPathNotFound);
         }
@@ -140,12 +175,18 @@ FolderAndName resolveFolderOf(const fs::path& workDir, std::string_view typed) {
     return {folder, parts.back()};
 }
 
-fs::path resolveFileName(const fs::path& workDir, std::string_view typed) {
-    FolderAndName resolved = resolveFolderOf(workDir, typed);
+}  // namespace
+
+FolderAndName resolveFolderOf(const fs::path& workDir, std::string_view typed) {
+    return resolveFolder(workDir, typed, nullptr);
+}
+
+fs::path resolveFileName(const fs::path& workDir, std::string_view typed, FolderNames* names) {
+    FolderAndName resolved = resolveFolder(workDir, typed, names);
     if (resolved.name.empty()) {
         return resolved.folder;
     }
-    if (const auto match = matchEntry(resolved.folder, resolved.name)) {
+    if (const auto match = matchEntry(resolved.folder, resolved.name, names)) {
         return resolved.folder / *match;
     }
     return resolved.folder / upperCase(resolved.name);

@@ -217,7 +217,7 @@ bool mayRenameOver(const struct stat& old, const fs::path& folder) {
 
 }  // namespace
 
-struct stat replaceFile(const fs::path& target, std::string_view bytes) {
+struct stat replaceFile(const fs::path& target, std::string_view bytes, bool syncFolderToo) {
     const fs::path folder = folderOf(target);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
@@ -231,7 +231,7 @@ struct stat replaceFile(const fs::path& target, std::string_view bytes) {
         file.keepStandingOf(old);
     }
     file.write(bytes);
-    file.commit(target);
+    file.commit(target, SafeFileWrite::Placing::Replace, syncFolderToo);
     return file.status();
 }
 

@@ -63,8 +63,10 @@ void syncFolder(const std::filesystem::path& folder);
 
 // Puts the bytes in place of the target (an existing plain file or none): by temporary file
 // and rename, or in place for a file with more than one link, in a folder the user may not
-// write, or of another user in a sticky folder. Returns the file written.
-struct stat replaceFile(const std::filesystem::path& target, std::string_view bytes);
+// write, or of another user in a sticky folder. Returns the file written. Without syncFolder
+// the folder's new entry is left for the caller to sync.
+struct stat replaceFile(const std::filesystem::path& target, std::string_view bytes,
+                        bool syncFolder = true);
 
 // Truncates, writes and syncs an existing file. A failure leaves the bytes written before it.
 struct stat rewriteInPlace(const std::filesystem::path& target, std::string_view bytes);

@@ -149,6 +149,68 @@ void readStatementBytes(std::string bytes, Statement& statement) {
     readStatement(file, statement, nullptr);
 }
 
+namespace {
+
+// A number field as the program or a person writes one: a sign, then a digit or a point and a
+// digit ("36", "-12.5", ".5", "5E-002"). Text that reads as 0 by the reading rules is not one.
+bool isNumberText(std::string_view text) {
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        text.remove_prefix(1);
+    }
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return !text.empty() &&
+           (digit(text[0]) || (text[0] == '.' && text.size() > 1 && digit(text[1])));
+}
+
+}  // namespace
+
+bool isStatementFileText(std::string bytes) {
+    TextRecordReader file;
+    file.openBytes(std::move(bytes));
+    try {
+        // T = a text, N = a number: the first record, the slots, the closing record.
+        const auto fields = [&file](std::string_view kinds) {
+            for (char kind : kinds) {
+                if (kind == 'T') {
+                    file.readText();
+                } else if (!isNumberText(file.readNumberText())) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (!fields("TTTNT")) {
+            return false;
+        }
+        const std::string capacity = file.readNumberText();
+        if (!isNumberText(capacity)) {
+            return false;
+        }
+        const int maxLines = toInteger16(parseNumber(capacity));
+        for (int i = 1; i <= maxLines; ++i) {
+            if (!fields("TTTNN")) {
+                return false;
+            }
+        }
+        return fields("NTN");
+    } catch (const RunError&) {
+        return false;  // the data ends, or maxLines does not fit 16 bits
+    }
+}
+
+bool saveStatementOver(const fs::path& path, const Statement& statement, const FileIdentity& read,
+                       bool syncFolder) {
+    const std::optional<FileIdentity> present = presentIdentity(path);
+    if (!present || *present != read) {
+        return false;
+    }
+    TextRecordWriter file;
+    file.createAt(path);
+    writeStatement(file, statement);
+    file.close(syncFolder);
+    return true;
+}
+
 void askStatementFileName(App& app) {
     app.clearScreen();
     app.setColor(app.colors.frame);

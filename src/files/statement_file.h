@@ -28,6 +28,21 @@ void readStatementFile(const std::filesystem::path& workDir, std::string_view ty
 // The same load from the bytes of a file already read into memory.
 void readStatementBytes(std::string bytes, Statement& statement);
 
+// Whether the bytes are a complete statement file, whatever its values may be: the first
+// record's six fields with numbers where the balance forward and maxLines stand (maxLines
+// within 16 bits), a record of five fields for each of the maxLines slots with numbers in the
+// last two, and the closing record of a number, a text and a number. Notes, pictures, printed
+// bytes and spreadsheets are not; a statement file cut short is not either.
+bool isStatementFileText(std::string bytes);
+
+// Saves the statement over the file at `path` (a link: the file it leads to) through the safe
+// write, when the file is still what `read` says it was: another program has changed it
+// meanwhile when not, and then nothing is written and false returned. The caller holds the
+// folder's lock (FolderLock), under which the program's saves check and write. Without
+// syncFolder the folder's new entry is left for the caller to sync. RunError as for a save.
+bool saveStatementOver(const std::filesystem::path& path, const Statement& statement,
+                       const FileIdentity& read, bool syncFolder = true);
+
 // A typed file name without its leading and trailing blanks.
 std::string trimmedFileName(std::string_view typed);
 

@@ -32,7 +32,10 @@ bool isFolder(const fs::path& path) {
 }  // namespace
 
 void TextRecordWriter::create(const fs::path& workDir, std::string_view typedName) {
-    fs::path target = resolveFileName(workDir, typedName);
+    createAt(resolveFileName(workDir, typedName));
+}
+
+void TextRecordWriter::createAt(fs::path target) {
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         // Replace the file a link points to, not the link.
@@ -104,12 +107,12 @@ void TextRecordWriter::endRecord() {
     fieldOnLine_ = false;
 }
 
-void TextRecordWriter::close() {
+void TextRecordWriter::close(bool syncFolder) {
     if (!created_) {
         return;
     }
     created_ = false;
-    written_ = identityOf(replaceFile(target_, bytes_));
+    written_ = identityOf(replaceFile(target_, bytes_, syncFolder));
 }
 
 TextRecordReader::~TextRecordReader() {
@@ -256,6 +259,10 @@ std::string TextRecordReader::readText() {
 }
 
 double TextRecordReader::readNumber() {
+    return parseNumber(readNumberText());
+}
+
+std::string TextRecordReader::readNumberText() {
     while (peek() == ' ') {
         take();
     }
@@ -275,7 +282,7 @@ double TextRecordReader::readNumber() {
             break;
         }
     }
-    return parseNumber(field);
+    return field;
 }
 
 }  // namespace quentaro

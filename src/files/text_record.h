@@ -25,14 +25,17 @@ class TextRecordWriter {
 
     // Resolves the typed name in workDir and checks that the file may be replaced.
     void create(const std::filesystem::path& workDir, std::string_view typedName);
+    // The same for a file already found (a link: the file it leads to).
+    void createAt(std::filesystem::path target);
     void writeText(std::string_view text);
     void writeNumber(double value);
     void writeNumber(float value);
     void writeNumber(std::int16_t value);
     void writeNumber(int value);
     void endRecord();
-    // Puts the file in place (after create()).
-    void close();
+    // Puts the file in place (after create()); without syncFolder the folder's new entry is
+    // left for the caller to sync.
+    void close(bool syncFolder = true);
 
     const std::string& bytes() const { return bytes_; }
     // The file that close() replaces.
@@ -65,6 +68,8 @@ class TextRecordReader {
     void openBytes(std::string bytes);
     std::string readText();
     double readNumber();
+    // The text of the next number field, as readNumber reads it, before it is converted.
+    std::string readNumberText();
     // The open file's status (all zero from bytes in memory or once closed).
     struct stat status() const;
     void close();

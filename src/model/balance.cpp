@@ -40,4 +40,21 @@ void chooseComment(Statement& statement, double b) {
     }
 }
 
+double closingBalance(Statement& statement) {
+    if (linesInUse(statement) == 0) {
+        return statement.balanceForward;
+    }
+    computeRunningBalances(statement);
+    return finalBalance(statement);
+}
+
+void clearLinesKeepingCustomer(Statement& statement, double balanceForward) {
+    statement.balanceForward = balanceForward;
+    statement.savedBalanceForward = balanceForward;
+    statement.lineCount = 0;
+    for (int i = 1; i <= kMaxLines; ++i) {
+        statement.lines[i] = TransactionLine{};
+    }
+}
+
 }  // namespace quentaro

@@ -25,4 +25,13 @@ double finalBalance(const Statement& statement);
 // Sets commentLine from the own comment, the line count, line 1 and the balance b.
 void chooseComment(Statement& statement, double b);
 
+// The balance a statement closes at: the running balance of its last line (the balances are
+// computed first), or its balance forward when it has no lines.
+double closingBalance(Statement& statement);
+
+// What the clear-data options that keep the customer leave: the balance forward (and its
+// saved copy) set, no lines, slots 1 to 36 empty. The customer block, the own comment,
+// commentLine, listMode and maxLines stay.
+void clearLinesKeepingCustomer(Statement& statement, double balanceForward);
+
 }  // namespace quentaro

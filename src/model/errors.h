@@ -1,6 +1,9 @@
 // The program's error numbers, and how the system's failures become them.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace quentaro {
 
 inline constexpr int kErrorIllegalFunctionCall = 5;
@@ -29,5 +32,13 @@ int errorNumberForCreate(int errnoValue);
 
 // Throws the RunError for an errno value.
 [[noreturn]] void raiseSystemError(int errnoValue);
+
+// What an error number means, in a few words for a message on standard error ("file not
+// found"); "error" for a number the program does not give. The screens show the number alone.
+const char* errorText(int number);
+
+// The message of the commands without a screen about one file or folder:
+// "quentaro: A.STA: file not found (error 53)". `name` is UTF-8.
+std::string errorMessage(std::string_view name, int number);
 
 }  // namespace quentaro

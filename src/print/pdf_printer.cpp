@@ -26,6 +26,8 @@ constexpr std::size_t kMostCustomerLetters = 60;
 constexpr int kMostNameAttempts = 1000;
 constexpr const char* kCustomerField = "{customer}";
 constexpr const char* kDateField = "{date}";
+// The title of a document that holds a whole batch run.
+constexpr const char* kRunTitle = "Statements";
 
 // A document's write fails as the printer does: a full disk is 61, every other failure 57.
 int pdfErrorNumber(int fileErrorNumber) {
@@ -178,12 +180,14 @@ PdfPrinter::PdfPrinter(fs::path destination, Paper paper)
       names_(destination_.parent_path(), splitPdfName(destination_).second) {}
 
 PdfPrinter::~PdfPrinter() {
+    oneDocument_ = false;
     try {
         endDocument();
     } catch (...) {
         // Nothing can be reported any more; the bytes went nowhere.
     }
-    endRun();
+    inRun_ = false;
+    syncFolder();
 }
 
 void PdfPrinter::startCommand(const SetupRecord& setup, bool withoutCommand) {
@@ -206,6 +210,9 @@ void PdfPrinter::write(std::string_view bytes) {
 }
 
 void PdfPrinter::beginDocument(const SetupRecord& setup) {
+    if (oneDocument_ && renderer_ && !withoutCommand_) {
+        return;  // the run's document goes on
+    }
     endDocument();
     startCommand(setup, false);
 }
@@ -258,6 +265,10 @@ void PdfPrinter::writeFile() {
     if (!date_.empty()) {
         info.title += (info.title.empty() ? "" : ", ") + date_;
     }
+    if (oneDocument_) {
+        // The statements of many customers.
+        info.title = std::string(kRunTitle) + (date_.empty() ? "" : ", " + date_);
+    }
     info.author = author_;
     std::optional<SafeFileWrite> file;
     try {
@@ -282,7 +293,7 @@ void PdfPrinter::writeFile() {
 }
 
 void PdfPrinter::endDocument() {
-    if (!renderer_) {
+    if (!renderer_ || (oneDocument_ && !endingRun_ && !withoutCommand_)) {
         return;
     }
     // However this ends, the next print command starts afresh.
@@ -305,15 +316,28 @@ void PdfPrinter::endDocument() {
     }
 }
 
-void PdfPrinter::beginRun(std::function<void(const fs::path&)> made) {
+void PdfPrinter::beginRun(std::function<void(const fs::path&)> made, bool oneDocument) {
     inRun_ = true;
+    oneDocument_ = oneDocument;
     made_ = std::move(made);
 }
 
 void PdfPrinter::endRun() {
-    inRun_ = false;
-    made_ = nullptr;
-    syncFolder();
+    struct Ended {
+        PdfPrinter& printer;
+        ~Ended() {
+            printer.inRun_ = false;
+            printer.oneDocument_ = false;
+            printer.endingRun_ = false;
+            printer.made_ = nullptr;
+            printer.syncFolder();
+        }
+    } ended{*this};
+    // The run's one document is written now, its name still heard of.
+    if (oneDocument_) {
+        endingRun_ = true;
+        endDocument();
+    }
 }
 
 void PdfPrinter::syncFolder() {

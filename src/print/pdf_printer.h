@@ -79,8 +79,12 @@ class PdfPrinter : public PrinterPort {
 
     // A run of print commands (batch printing): `made` hears of each document as soon as it
     // has its name, and the folder is synced once, by endRun, instead of after every command.
-    void beginRun(std::function<void(const std::filesystem::path&)> made);
+    // With oneDocument every print command of the run goes on in the same document (each
+    // statement from a new page), which endRun writes; a fault there is a RunError.
+    void beginRun(std::function<void(const std::filesystem::path&)> made, bool oneDocument = false);
     void endRun();
+
+    const std::filesystem::path& destination() const { return destination_; }
 
     // The files written so far, in order.
     const std::vector<std::filesystem::path>& writtenFiles() const { return written_; }
@@ -105,6 +109,8 @@ class PdfPrinter : public PrinterPort {
     std::string date_;
     bool sheetSeen_ = false;
     bool inRun_ = false;
+    bool oneDocument_ = false;
+    bool endingRun_ = false;  // endRun writes the run's one document
     bool folderSyncDue_ = false;
     std::function<void(const std::filesystem::path&)> made_;
     std::vector<std::filesystem::path> written_;

@@ -11,6 +11,7 @@
 #include "files/setup_file.h"
 #include "files/statement_file.h"
 #include "print/pdf_printer.h"
+#include "print/pdf_reading.h"
 #include "print/print_fixture.h"
 #include "testing/fake_terminal.h"
 #include "testing/memory_printer.h"
@@ -119,25 +120,27 @@ TEST_F(BatchFiles, GivesTheBytesOfPrintingEachFileFromTheScreen) {
     EXPECT_EQ(batchPrinter.jobsEnded, 3);
 }
 
-TEST_F(BatchFiles, FirstFailureNamesTheFileAfterPrintingTheOnesBefore) {
+// A file that does not load is named with the reason and skipped; the files around it print
+// as the screen prints them.
+TEST_F(BatchFiles, FileThatDoesNotLoadIsNamedAndSkipped) {
     std::ofstream(dir.path() / "BAD.STA", std::ios::binary) << "\"X\",\"\",\"\",0,\"L\",40\r\n";
     fs::create_directory(dir.path() / "OLD");
-    const std::string first = printFromScreen({{"A.STA", 1}}, "1");
+    const std::string printed = printFromScreen({{"A.STA", 1}, {"C.STA", 2}}, "1");
     struct Case {
         std::string file;
         std::string error;
     };
     const Case cases[] = {
-        {"MISSING.STA", "MISSING.STA: Error 53\n"},
-        {"NOPE/A.STA", "NOPE/A.STA: Error 76\n"},
-        {"BAD.STA", "BAD.STA: Error 6\n"},
-        {"OLD", "OLD: Error 75\n"},
+        {"MISSING.STA", "quentaro: MISSING.STA: file not found (error 53)\n"},
+        {"NOPE/A.STA", "quentaro: NOPE/A.STA: folder not found (error 76)\n"},
+        {"BAD.STA", "quentaro: BAD.STA: a number out of range (error 6)\n"},
+        {"OLD", "quentaro: OLD: not a plain file or not allowed (error 75)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(printBatch({"A.STA", c.file, "C.STA"}), kBatchFailed);
         EXPECT_EQ(errors.str(), c.error);
-        EXPECT_EQ(batchPrinter.bytes, first);
+        EXPECT_EQ(batchPrinter.bytes, printed);
     }
 }
 
@@ -146,9 +149,9 @@ TEST_F(BatchFiles, MissingSetupFilePrintsNothing) {
     EXPECT_EQ(printBatch({"A.STA"}), kBatchFailed);
     // The number, then how to create the file in that folder (not the current one).
     const std::string folder = dir.path().string();
-    EXPECT_EQ(errors.str(), "STATESET: Error 53\nquentaro: there is no STATESET in " + folder +
-                                "; create the default one with: quentaro --init --dir " + folder +
-                                "\n");
+    EXPECT_EQ(errors.str(),
+              "quentaro: STATESET: file not found (error 53)\nquentaro: there is no STATESET in " +
+                  folder + "; create the default one with: quentaro --init --dir " + folder + "\n");
     EXPECT_EQ(batchPrinter.bytes, "");
 }
 
@@ -159,8 +162,9 @@ TEST_F(BatchFiles, MixedEscapeFlagsAreRefusedWithAReason) {
     std::ofstream(dir.path() / kSetupFileName, std::ios::binary) << setupFileBytes(setup, "");
     EXPECT_EQ(printBatch({"A.STA", "B.STA"}), kBatchFailed);
     EXPECT_EQ(errors.str(),
-              "A.STA: not printed: the printer code flags of the letterhead setup are "
-              "incomplete\n");
+              "quentaro: A.STA: not printed: the printer code flags of the letterhead setup are "
+              "incomplete\n"
+              "quentaro: the run stopped at A.STA; the files after it were not read\n");
     EXPECT_EQ(batchPrinter.bytes, "");
     EXPECT_EQ(batchPrinter.documentsBegun, 0);
 }
@@ -173,7 +177,9 @@ TEST_F(BatchFiles, PrinterFaultNamesTheFileAndKeepsWhatWentOut) {
     failing.failNumber = 27;
     EXPECT_EQ(runBatchPrint({"A.STA", "B.STA"}, 1, failing, batchClock, dir.path(), errors),
               kBatchFailed);
-    EXPECT_EQ(errors.str(), "B.STA: Error 27\n");
+    EXPECT_EQ(errors.str(),
+              "quentaro: B.STA: printer out of paper (error 27)\n"
+              "quentaro: the run stopped at B.STA; the files after it were not read\n");
     EXPECT_EQ(failing.bytes.size(), first.size() + 100);
     EXPECT_EQ(failing.documentsEnded, 2);
 }
@@ -219,9 +225,49 @@ TEST_F(BatchFiles, PdfDocumentsAreListedOnePerLine) {
     EXPECT_EQ(runBatchPrint({"A.STA", "MISSING.STA"}, 1, printer, batchClock, dir.path(), errors,
                             programBatchOperations(), documents),
               kBatchFailed);
-    EXPECT_EQ(errors.str(), "MISSING.STA: Error 53\n");
+    EXPECT_EQ(errors.str(), "quentaro: MISSING.STA: file not found (error 53)\n");
     EXPECT_EQ(documents.str(), (outside / "X-0001.pdf").string() + "\n");
     fs::remove_all(outside);
+}
+
+// --one-pdf: the whole run one document, each statement from a new page, the statements that
+// cannot be printed left out; past the page limit it goes on in the next numbered document.
+TEST_F(BatchFiles, OnePdfHoldsTheWholeRun) {
+    fs::create_directories(dir.path() / "out");
+    Statement empty = oneLineStatement();
+    empty.lineCount = 0;
+    writeStatementFile(dir.path(), "EMPTY.STA", empty);
+    PdfPrinter printer(dir.path() / "out" / "MARCH.pdf");
+    std::ostringstream documents;
+    EXPECT_EQ(runBatchPrint({"A.STA", "EMPTY.STA", "B.STA", "C.STA"}, 2, printer, batchClock,
+                            dir.path(), errors, programBatchOperations(), documents, true),
+              kBatchFailed);
+    EXPECT_EQ(errors.str(), "quentaro: EMPTY.STA: no lines to print\n");
+    EXPECT_EQ(documents.str(), "out/MARCH-0001.pdf\n");
+    const fs::path made = dir.path() / "out" / "MARCH-0001.pdf";
+    const testing::PdfInfo info = testing::pdfInfo(made);
+    EXPECT_EQ(info.pages, 6);
+    EXPECT_EQ(info.title, "Statements, 03-15-1989");
+    const char* customers[] = {"JOHN Q. PUBLIC", "JOHN Q. PUBLIC",       "MARY SMITH",
+                               "MARY SMITH",     "CONSOLIDATED FREIGHT", "CONSOLIDATED FREIGHT"};
+    for (int page = 1; page <= 6; ++page) {
+        const std::string text =
+            testing::run("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                         " " + testing::quoted(made) + " -");
+        EXPECT_NE(text.find(customers[page - 1]), std::string::npos) << page;
+        EXPECT_NE(text.find("COPY " + std::to_string(2 - page % 2) + " of 2"), std::string::npos)
+            << page;
+    }
+
+    // 3 statements of 400 copies: 1,000 pages, then the other 200 in the next document.
+    std::ostringstream more;
+    PdfPrinter big(dir.path() / "out" / "YEAR.pdf");
+    EXPECT_EQ(runBatchPrint({"A.STA", "B.STA", "C.STA"}, 400, big, batchClock, dir.path(), errors,
+                            programBatchOperations(), more, true),
+              0);
+    EXPECT_EQ(more.str(), "out/YEAR-0001.pdf\nout/YEAR-0002.pdf\n");
+    EXPECT_EQ(testing::pdfInfo(dir.path() / "out" / "YEAR-0001.pdf").pages, 1000);
+    EXPECT_EQ(testing::pdfInfo(dir.path() / "out" / "YEAR-0002.pdf").pages, 200);
 }
 
 }  // namespace

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <optional>
 #include <sstream>
 
 #include "app/options.h"
 #include "console/run_error.h"
+#include "files/files_fixture.h"
+#include "files/statement_file.h"
 #include "model/balance.h"
 #include "model/numbers.h"
 #include "testing/fake_terminal.h"
@@ -15,6 +16,8 @@
 
 namespace quentaro {
 namespace {
+
+using testing::writeBytes;
 
 Statement statementOf(const std::string& name, double charge) {
     Statement s;
@@ -28,26 +31,19 @@ Statement statementOf(const std::string& name, double charge) {
     return s;
 }
 
-// Operations that load statements from a table and print one line per copy run, so that the
+// Statement files in a folder, and a print that writes one line per copy run, so that the
 // order, the copies and what the run saw can be read from the printer bytes.
 class BatchPrintTest : public ::testing::Test {
   protected:
     BatchPrintTest() {
-        files["A.STA"] = statementOf("ALPHA", 5);
-        files["B.STA"] = statementOf("BRAVO", -20);
-        files["C.STA"] = statementOf("CHARLIE", 0);
+        writeStatementFile(dir.path(), "A.STA", statementOf("ALPHA", 5));
+        writeStatementFile(dir.path(), "B.STA", statementOf("BRAVO", -20));
+        writeStatementFile(dir.path(), "C.STA", statementOf("CHARLIE", 0));
         operations.loadSetup = [this](App& app) {
             if (setupError != 0) {
                 throw RunError(setupError);
             }
             app.setup.companyName = "ACME";
-        };
-        operations.loadStatement = [this](App& app) {
-            const auto it = files.find(app.files.statementFileName);
-            if (it == files.end()) {
-                throw RunError(53);
-            }
-            app.statement = it->second;
         };
         operations.printCopies = [this](App& app) {
             app.printer.beginDocument(app.setup);
@@ -73,11 +69,15 @@ class BatchPrintTest : public ::testing::Test {
         if (!options) {
             return kUsageError;
         }
-        return runBatchPrint(options->files, options->copies, printer, clock, "/nonexistent",
-                             errors, operations);
+        return runBatchPrint(options->files, options->copies, printer, clock, dir.path(), errors,
+                             operations);
     }
 
-    std::map<std::string, Statement> files;
+    void save(const std::string& name, const Statement& statement) {
+        writeStatementFile(dir.path(), name, statement);
+    }
+
+    TempDir dir;
     BatchOperations operations;
     int setupError = 0;
     bool waitForKey = false;
@@ -96,40 +96,57 @@ TEST_F(BatchPrintTest, PrintsEveryFileInOrder) {
                                  "\r\n");
 }
 
-TEST_F(BatchPrintTest, FirstFailureStopsWithItsNumber) {
-    EXPECT_EQ(run({"A.STA", "MISSING.STA", "C.STA"}), 2);
-    EXPECT_EQ(errors.str(), "MISSING.STA: Error 53\n");
-    EXPECT_EQ(printer.bytes.rfind("ALPHA", 0), 0u);
+// A file that cannot be printed is named with its reason and skipped; the rest print.
+TEST_F(BatchPrintTest, FileThatCannotBePrintedIsSkipped) {
+    Statement empty = statementOf("EMPTY", 0);
+    empty.lineCount = 0;
+    save("EMPTY.STA", empty);
+    writeBytes(dir / "NOTES.TXT", "Buy milk\nCall Bob\n");
+    struct Case {
+        std::string file;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"MISSING.STA", "quentaro: MISSING.STA: file not found (error 53)\n"},
+        {"EMPTY.STA", "quentaro: EMPTY.STA: no lines to print\n"},
+        {"NOTES.TXT", "quentaro: NOTES.TXT: not a complete statement file (error 62)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        printer.bytes.clear();
+        errors.str("");
+        EXPECT_EQ(run({c.file, "A.STA", c.file, "C.STA"}), kBatchFailed);
+        EXPECT_EQ(errors.str(), c.error + c.error);
+        EXPECT_EQ(printer.bytes.find("EMPTY"), std::string::npos);
+        EXPECT_EQ(printer.bytes.rfind("ALPHA", 0), 0u);
+        EXPECT_NE(printer.bytes.find("CHARLIE"), std::string::npos);
+    }
+}
+
+// A printer fault would meet every later file too: the run ends with the file being printed.
+TEST_F(BatchPrintTest, PrinterFaultEndsTheRun) {
+    printer.failAfterBytes = 100;  // within the second line
+    printer.failNumber = 27;
+    EXPECT_EQ(run({"A.STA", "B.STA", "C.STA"}), kBatchFailed);
+    EXPECT_EQ(errors.str(),
+              "quentaro: B.STA: printer out of paper (error 27)\n"
+              "quentaro: the run stopped at B.STA; the files after it were not read\n");
     EXPECT_EQ(printer.bytes.find("CHARLIE"), std::string::npos);
 }
 
-TEST_F(BatchPrintTest, PrinterFaultNamesTheFileBeingPrinted) {
-    printer.failAfterBytes = 100;  // within the second line
-    printer.failNumber = 27;
-    EXPECT_EQ(run({"A.STA", "B.STA"}), 2);
-    EXPECT_EQ(errors.str(), "B.STA: Error 27\n");
-}
-
 TEST_F(BatchPrintTest, SetupFileFailurePrintsNothing) {
-    setupError = 53;
-    EXPECT_EQ(run({"A.STA"}), 2);
-    EXPECT_EQ(errors.str(), "STATESET: Error 53\n");
+    setupError = 62;
+    EXPECT_EQ(run({"A.STA"}), kBatchFailed);
+    EXPECT_EQ(errors.str(), "quentaro: STATESET: not a complete setup file (error 62)\n");
     EXPECT_EQ(printer.bytes, "");
-}
-
-TEST_F(BatchPrintTest, StatementWithoutLinesIsNotPrinted) {
-    files["EMPTY.STA"] = statementOf("EMPTY", 0);
-    files["EMPTY.STA"].lineCount = 0;
-    EXPECT_EQ(run({"A.STA", "EMPTY.STA", "B.STA"}), 2);
-    EXPECT_EQ(errors.str(), "EMPTY.STA: no lines to print\n");
-    EXPECT_EQ(printer.bytes.find("EMPTY"), std::string::npos);
-    EXPECT_EQ(printer.bytes.find("BRAVO"), std::string::npos);
 }
 
 TEST_F(BatchPrintTest, QuestionWaitingForAKeyStopsTheBatch) {
     waitForKey = true;
     EXPECT_EQ(run({"A.STA", "B.STA"}), 2);
-    EXPECT_EQ(errors.str(), "A.STA: stopped\n");
+    EXPECT_EQ(errors.str(),
+              "quentaro: A.STA: stopped\n"
+              "quentaro: the run stopped at A.STA; the files after it were not read\n");
 }
 
 TEST_F(BatchPrintTest, Options) {
@@ -145,7 +162,7 @@ TEST_F(BatchPrintTest, Options) {
         {{"--printer", "out/X.pdf", "--fit", "A.STA"}, 0, "ALPHA x1", ""},
         {{"--printer", "out/X.pdf", "--paper", "a4", "A.STA"}, 0, "ALPHA x1", ""},
         {{"--printer=|lp", "A.STA"}, 0, "ALPHA x1", ""},
-        {{"--", "--copies"}, 2, "", "--copies: Error 53\n"},
+        {{"--", "--copies"}, 2, "", "quentaro: --copies: file not found (error 53)\n"},
         {{"A.STA", "--copies", "0"},
          2,
          "",

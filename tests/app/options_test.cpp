@@ -27,6 +27,10 @@ std::string commandName(Command command) {
             return "summary";
         case Command::Export:
             return "export";
+        case Command::CloseMonth:
+            return "close-month";
+        case Command::Import:
+            return "import";
     }
     return "?";
 }
@@ -61,6 +65,8 @@ std::string parsed(const std::vector<std::string>& args) {
     line << (options->fit ? " fit" : "");
     line << (options->paper.empty() ? "" : " paper=" + options->paper);
     line << (options->dir.empty() ? "" : " dir=" + options->dir);
+    line << (options->onePdf ? " one-pdf" : "") << (options->dryRun ? " dry-run" : "");
+    line << (options->archive.empty() ? "" : " archive=" + options->archive);
     const SummaryOptions& summary = options->summary;
     EXPECT_EQ(summary.files,
               options->command == Command::Summary ? options->files : std::vector<std::string>{});
@@ -179,7 +185,7 @@ TEST(Options, Table) {
          "error: quentaro: --sort takes name or balance, not 'size'\n"},
         {{"--csv"}, "error: quentaro: --csv applies to --summary\n"},
         {{"--print", "A", "--as-of", "03/15/89"},
-         "error: quentaro: --as-of applies to --summary\n"},
+         "error: quentaro: --as-of applies to --summary and --close-month\n"},
         {{"--export", "A.STA", "B.STA"}, "export files=A.STA,B.STA"},
         {{"--export"}, "error: quentaro: --export needs at least one statement file\n"},
         {{"--export", "A", "--dir", "/srv/accounts"}, "export files=A dir=/srv/accounts"},
@@ -199,10 +205,38 @@ TEST(Options, Table) {
         {{"--init", "--copies", "2"}, "error: quentaro: --copies applies to --print\n"},
         {{"--export", "A", "--csv"}, "error: quentaro: --csv applies to --summary\n"},
         {{"--sort", "name"}, "error: quentaro: --sort applies to --summary\n"},
-        {{"--init", "--as-of", "03/15/89"}, "error: quentaro: --as-of applies to --summary\n"},
+        {{"--init", "--as-of", "03/15/89"},
+         "error: quentaro: --as-of applies to --summary and --close-month\n"},
         // The first option that does not apply is named.
         {{"--summary", "--copies", "2", "--printer", "X"},
          "error: quentaro: --copies applies to --print\n"},
+        // Month-end: one PDF, closing the month, importing lines.
+        {{"--print", "A", "B", "--one-pdf", "--printer", "out/MARCH.pdf"},
+         "print files=A,B printer=out/MARCH.pdf one-pdf"},
+        {{"--print", "A", "--one-pdf", "--printer", "out/{date}.pdf"},
+         "print files=A printer=out/{date}.pdf one-pdf"},
+        {{"--print", "A", "--one-pdf"},
+         "error: quentaro: --one-pdf needs a .pdf printer destination\n"},
+        {{"--print", "A", "--one-pdf", "--printer", "{customer}.pdf"},
+         "error: quentaro: --one-pdf makes one document of many customers; its name cannot hold "
+         "{customer}\n"},
+        {{"--summary", "--one-pdf"}, "error: quentaro: --one-pdf applies to --print\n"},
+        {{"--close-month"}, "close-month"},
+        {{"--close-month", "A.STA", "--as-of", "03/31/89", "--archive", "old/march"},
+         "close-month files=A.STA archive=old/march as-of=1989-03-31"},
+        {{"--close-month", "--archive"}, "error: quentaro: --archive needs a folder\n"},
+        {{"--summary", "--archive", "old"},
+         "error: quentaro: --archive applies to --close-month\n"},
+        {{"--close-month", "--csv"}, "error: quentaro: --csv applies to --summary\n"},
+        {{"--close-month", "--print", "A"},
+         "error: quentaro: --close-month and --print do not go together\n"},
+        {{"--import", "LINES.CSV"}, "import files=LINES.CSV"},
+        {{"--dry-run", "--import", "LINES.CSV"}, "import files=LINES.CSV dry-run"},
+        {{"--import"}, "error: quentaro: --import needs a CSV file\n"},
+        {{"--import", "A.CSV", "B.CSV"}, "error: quentaro: --import takes one CSV file, not 2\n"},
+        {{"--dry-run", "--close-month"}, "error: quentaro: --dry-run applies to --import\n"},
+        {{"--import", "A.CSV", "--as-of", "03/15/89"},
+         "error: quentaro: --as-of applies to --summary and --close-month\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -223,7 +257,8 @@ TEST(Options, HelpListsEveryOptionWithinEightyColumns) {
     for (const char* option :
          {"--dir FOLDER", "--init", "--printer DEST", "--fit", "--paper SIZE", "--print FILE...",
           "--copies N", "--summary [FILE...]", "--csv", "--sort KEY", "--as-of DATE",
-          "--export FILE...", "--help", "--version"}) {
+          "--export FILE...", "--one-pdf", "--close-month [FILE...]", "--archive FOLDER",
+          "--import FILE.CSV", "--dry-run", "--help", "--version"}) {
         EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
     }
     for (const char* word : {"Usage: quentaro", "QUENTARO_DIR", "PRINTER.PRN", "NAME.pdf"}) {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 
@@ -90,23 +91,6 @@ class RecordedCalls {
     }
 };
 
-// Every entry of the folder with its bytes and times.
-std::map<std::string, std::string> folderState(const fs::path& folder) {
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        struct stat st {};
-        ::lstat(entry.path().c_str(), &st);
-        std::string state = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
-                            std::to_string(st.st_mtim.tv_sec) + "." +
-                            std::to_string(st.st_mtim.tv_nsec);
-        if (S_ISREG(st.st_mode)) {
-            state += " " + readBytes(entry.path());
-        }
-        entries[entry.path().filename()] = state;
-    }
-    return entries;
-}
-
 // Sets a file's modification time to a day long past, as for a statement saved last month.
 void makeOld(const fs::path& path) {
     const struct timespec times[2] = {{604800000, 0}, {604800000, 0}};
@@ -114,9 +98,10 @@ void makeOld(const fs::path& path) {
 }
 
 TEST_F(SummaryFolder, ReadsEachStatementOnceAndNeverTheHiddenProtectedOrTemporaryFiles) {
-    const std::vector<std::string> statements{"ACME.STA",  "BAD.STA",  "BAKER.STA",
-                                              "COLE.STA",  "CUT.STA",  "DELTA.STA",
-                                              "EMPTY.STA", "FULL.STA", "HUGE.STA"};
+    // Every plain file is read once to see whether it is a statement file.
+    const std::vector<std::string> statements{
+        "ACME.STA",  "BAD.STA",  "BAKER.STA", "BIG.STA",  "COLE.STA",  "CUT.STA", "DELTA.STA",
+        "EMPTY.STA", "FULL.STA", "HUGE.STA",  "LOGO.PNG", "MARCH.CSV", "OUT.PRN", "notes.txt"};
     SummaryOptions csv;
     csv.csv = true;
     const std::vector<std::function<int()>> runs{
@@ -222,11 +207,11 @@ TEST_F(SummaryFolder, FileThatKeepsChangingIsNamedAndSkipped) {
     options.csv = true;
     options.files = {"ACME.STA", "DELTA.STA"};
     EXPECT_EQ(summary(options), 2);
-    EXPECT_EQ(errors.str(), "ACME.STA: changed while it was read\n");
+    EXPECT_EQ(errors.str(), "quentaro: ACME.STA: changed while it was read\n");
     EXPECT_EQ(out.str().find("ACME"), std::string::npos);
     EXPECT_NE(out.str().find("\"DELTA.STA\""), std::string::npos);
     EXPECT_EQ(exportLines({"ACME.STA"}), 2);
-    EXPECT_EQ(errors.str(), "ACME.STA: changed while it was read\n");
+    EXPECT_EQ(errors.str(), "quentaro: ACME.STA: changed while it was read\n");
 }
 
 TEST_F(SummaryFolder, ReadFailureGivesItsNumber) {
@@ -234,7 +219,9 @@ TEST_F(SummaryFolder, ReadFailureGivesItsNumber) {
         int error;
         const char* message;
     };
-    const Case cases[] = {{EIO, "ACME.STA: Error 57\n"}, {EACCES, "ACME.STA: Error 75\n"}};
+    const Case cases[] = {
+        {EIO, "quentaro: ACME.STA: input/output error (error 57)\n"},
+        {EACCES, "quentaro: ACME.STA: not a plain file or not allowed (error 75)\n"}};
     for (const Case& c : cases) {
         RecordedCalls calls;
         calls.failRead(1, c.error);
@@ -257,8 +244,41 @@ TEST_F(SummaryFolder, NamesThatAreNotPlainFilesAreRefusedWithoutWaiting) {
     SummaryOptions options;
     options.files = {"PIPE.STA", "/dev/null"};
     EXPECT_EQ(summary(options), 2);
-    EXPECT_EQ(errors.str(), "PIPE.STA: Error 75\n/dev/null: Error 75\n");
+    EXPECT_EQ(errors.str(),
+              "quentaro: PIPE.STA: not a plain file or not allowed (error 75)\n"
+              "quentaro: /dev/null: not a plain file or not allowed (error 75)\n");
     ::close(writer);
+}
+
+// `quentaro --summary --csv > MARCH.CSV` in the working folder: the shell makes the file
+// before the program lists the folder; the program never reads its own output.
+TEST_F(SummaryFolder, TheFileOfStandardOutputIsNeverRead) {
+    std::cout.flush();
+    const int saved = ::dup(STDOUT_FILENO);
+    const int output = ::open((dir / "APRIL.CSV").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(output, 0);
+    ::dup2(output, STDOUT_FILENO);
+    ::close(output);
+    std::vector<std::string> opened;
+    std::string table;
+    std::string typedErrors;
+    {
+        RecordedCalls calls;
+        summary({});
+        table = out.str();
+        SummaryOptions typed;
+        typed.files = {"april.csv", "DELTA.STA"};
+        summary(typed);
+        typedErrors = errors.str();
+        opened = calls.opened();
+    }
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), "APRIL.CSV"), 0);
+    EXPECT_NE(table.find("\n6 files of the folder are not statements and were passed over.\n"),
+              std::string::npos)
+        << table;
+    EXPECT_EQ(typedErrors, "quentaro: april.csv: this run's own output; not read\n");
 }
 
 TEST(SummaryFiles, FolderFilesByNameWithoutHiddenProtectedOrPrinterFiles) {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,8 +71,26 @@ inline Statement fullStatement() {
     return statementOf("FULLER BRUSH", 0, lines);
 }
 
-// The folder: seven statements that load, two that do not, a folder, and files the summary
-// must never read (the setup file, protected names, a hidden statement, a temporary file).
+// Every entry of the folder with its bytes and times.
+inline std::map<std::string, std::string> folderState(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        struct stat st {};
+        ::lstat(entry.path().c_str(), &st);
+        std::string state = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+                            std::to_string(st.st_mtim.tv_sec) + "." +
+                            std::to_string(st.st_mtim.tv_nsec);
+        if (S_ISREG(st.st_mode)) {
+            state += " " + readBytes(entry.path());
+        }
+        entries[entry.path().filename()] = state;
+    }
+    return entries;
+}
+
+// The folder: seven statements that load, a statement file that does not, six files that are
+// not statement files, a folder, and files the batch commands must never read (the setup
+// file, protected names, a hidden statement, a temporary file).
 class SummaryFolder : public ::testing::Test {
   protected:
     SummaryFolder() {
@@ -96,11 +116,23 @@ class SummaryFolder : public ::testing::Test {
         save("HUGE.STA",
              statementOf("HUGE HOLDINGS", 0, {{"03/30/89", 12345678.9, 0, "X1", "TURBINE"}}));
 
+        // Not statement files: a statement cut short after its first record or half-way,
+        // notes, a picture, printed bytes, a spreadsheet.
         writeBytes(dir / "BAD.STA", "\"X\",\"\",\"\",0,\"L\",40\r\n");
         const std::string acme = statementFileBytes(statementOf("ACME", 1, {{"03/01/89", 5}}));
         writeBytes(dir / "CUT.STA", acme.substr(0, acme.size() / 2));
+        writeBytes(dir / "notes.txt", "Call ACME, 5 pm\nBuy paper\n" + std::string(40, '\n'));
+        writeBytes(dir / "LOGO.PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+        writeBytes(dir / "OUT.PRN", "\r\n\r\nTO:    ACME SUPPLY CO.\r\n   99999 WIDGETS\r\n");
+        writeBytes(dir / "MARCH.CSV", "\"File\",\"Customer\",\"Lines\"\r\n\"A.STA\",\"A\",1\r\n");
+        // A statement file whole, whose line count is beyond its capacity: it does not load.
+        Statement big = statementOf("BIG", 0, {});
+        writeBytes(
+            dir / "BIG.STA",
+            statementFileBytes(big).substr(0, statementFileBytes(big).size() - 3) + "40\r\n");
         fs::create_directory(dir / "OLD");
-        const std::string valid = statementFileBytes(statementOf("NEVER READ", 99, {}));
+        const std::string valid =
+            statementFileBytes(statementOf("NEVER READ", 99, {{"01/01/89", 1}}));
         for (const char* name : {"STATESET", "TOOLS.BAT", "prog.exe", "Setup.Com", "MENU.bas",
                                  ".HIDDEN.STA", ".QUENTARO-99-1.TMP"}) {
             writeBytes(dir / name, valid);

@@ -33,7 +33,9 @@ constexpr const char* kFolderTable =
     "TOTAL         7 statements                          46              %12346763.9\n"
     "                     $75.00  %12345968.9      $250.00      $300.00      $170.00\n"
     "\n"
-    "* A charge's date is not a real MM/DD/YY date; it is counted in 0-30.\n";
+    "* A charge's date is not a real MM/DD/YY date; it is counted in 0-30.\n"
+    "\n"
+    "6 files of the folder are not statements and were passed over.\n";
 
 constexpr const char* kFolderCsv =
     "\"File\",\"Customer\",\"Lines\",\"Last date\",\"Balance\",\"Prior\",\"0-30\",\"31-60\","
@@ -49,7 +51,9 @@ constexpr const char* kFolderCsv =
     "\"COLE.STA\",\"COLE, M\xc3\x9cLLER & CO.\",1,\"03/01/89\",-60.00,0.00,-60.00,0.00,0.00,0.00,"
     "\"\"\r\n";
 
-constexpr const char* kFolderErrors = "BAD.STA: Error 6\nCUT.STA: Error 62\n";
+// Of the folder's files, one is a statement file that does not load; the six that are not
+// statement files are passed over.
+constexpr const char* kFolderErrors = "quentaro: BIG.STA: a number out of range (error 6)\n";
 
 TEST_F(SummaryFolder, TableOfEveryStatementOfTheFolder) {
     EXPECT_EQ(summary({}), 2);
@@ -123,8 +127,11 @@ TEST_F(SummaryFolder, TypedFilesThatDoNotLoadAreNamedAndTheRestSummed) {
     options.files = {"acme.sta", "OLD", "MISSING.STA", "NOPE/A.STA", "", "BAD.STA", "delta.sta"};
     EXPECT_EQ(summary(options), 2);
     EXPECT_EQ(errors.str(),
-              "OLD: Error 75\nMISSING.STA: Error 53\nNOPE/A.STA: Error 76\n: Error 64\n"
-              "BAD.STA: Error 6\n");
+              "quentaro: OLD: not a plain file or not allowed (error 75)\n"
+              "quentaro: MISSING.STA: file not found (error 53)\n"
+              "quentaro: NOPE/A.STA: folder not found (error 76)\n"
+              "quentaro: : bad file name (error 64)\n"
+              "quentaro: BAD.STA: a number out of range (error 6)\n");
     EXPECT_EQ(out.str(),
               "\"File\",\"Customer\",\"Lines\",\"Last date\",\"Balance\",\"Prior\",\"0-30\","
               "\"31-60\",\"61-90\",\"Over 90\",\"Unread date\"\r\n"
@@ -197,11 +204,11 @@ TEST(Summary, FolderThatCannotBeListedIsNamed) {
     std::ostringstream errors;
     const fs::path gone = dir.path() / "GON\xc3\x89";
     EXPECT_EQ(runSummary({}, clock, gone, out, errors), 2);
-    EXPECT_EQ(errors.str(), gone.string() + ": Error 76\n");
+    EXPECT_EQ(errors.str(), "quentaro: " + gone.string() + ": folder not found (error 76)\n");
     EXPECT_EQ(out.str(), "");
     errors.str("");
     EXPECT_EQ(runExport({}, gone, out, errors), 2);
-    EXPECT_EQ(errors.str(), gone.string() + ": Error 76\n");
+    EXPECT_EQ(errors.str(), "quentaro: " + gone.string() + ": folder not found (error 76)\n");
     EXPECT_EQ(out.str(), "");
 }
 
@@ -219,7 +226,7 @@ TEST_F(SummaryFolder, OutputThatCannotBeWrittenIsReported) {
 
 TEST_F(SummaryFolder, ExportGivesEveryLineWithItsRunningBalance) {
     EXPECT_EQ(exportLines({"ACME.STA", "delta.sta", "COLE.STA", "MISSING.STA"}), 2);
-    EXPECT_EQ(errors.str(), "MISSING.STA: Error 53\n");
+    EXPECT_EQ(errors.str(), "quentaro: MISSING.STA: file not found (error 53)\n");
     EXPECT_EQ(
         out.str(),
         "\"File\",\"Customer\",\"Item\",\"Date\",\"Invoice\",\"Description\",\"Charge\","

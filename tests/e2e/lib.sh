@@ -333,6 +333,49 @@ e2e_quit() {
     e2e_expect_eq "exit status after S at the quit question" 0 "$(e2e_wait_exit)"
 }
 
+# e2e_run ARGS...: quentaro in the current folder without a terminal; its standard output in
+# $E2E_DIR/out, its standard error in $E2E_DIR/err, its exit status in $status.
+e2e_run() {
+    set +e
+    "$QUENTARO" "$@" >"$E2E_DIR/out" 2>"$E2E_DIR/err" </dev/null
+    status=$?
+    set -e
+}
+
+# e2e_slow_sync_shim MS: builds an LD_PRELOAD shim that holds up every write to a plain file
+# and every fsync for MS milliseconds, so that a kill falls inside a save more often; prints
+# its path, or nothing when it cannot be built.
+e2e_slow_sync_shim() {
+    cat >"$E2E_DIR/slow_sync.cpp" <<EOF
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+namespace {
+void hold() {
+    timespec pause{0, $1 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+}
+}  // namespace
+extern "C" int fsync(int fd) {
+    static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    hold();
+    return real(fd);
+}
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+    static auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        hold();  // files only: the terminal is written at full speed
+    }
+    return real(fd, data, size);
+}
+EOF
+    if g++ -shared -fPIC -o "$E2E_DIR/slow_sync.so" "$E2E_DIR/slow_sync.cpp" -ldl 2>/dev/null; then
+        echo "$E2E_DIR/slow_sync.so"
+    fi
+}
+
 e2e_pass() {
     echo "${E2E_PASSED:-1} passed, 0 failed"
 }

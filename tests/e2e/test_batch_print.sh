@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Month-end batch printing on the real binary: quentaro --print A B --copies 2 prints the
 # same bytes as loading and printing each file from the screen, without drawing a screen;
-# a missing file ends the run with "FILE: Error 53" on stderr and status 2, after the files
-# before it were printed; to a PDF destination the documents made are listed on stdout.
+# a missing file is named on stderr with its reason and skipped, the others printed, status 2;
+# to a PDF destination the documents made are listed on stdout.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 e2e_default_setup
@@ -45,23 +45,24 @@ if [ "$day_before" = "$day_after" ]; then
 fi
 E2E_PASSED=1
 
-# A missing file: its name and error number, status 2, the file before it printed.
+# A missing file: its name and what happened, status 2, the files around it printed.
 mkdir "$E2E_DIR/missing"
 cp "$E2E_WORK/STATESET" "$E2E_WORK/A.STA" "$E2E_WORK/B.STA" "$E2E_DIR/missing/"
 run_batch "$E2E_DIR/missing" --print A.STA MISSING.STA B.STA
 e2e_expect_eq "exit status with a missing file" 2 "$status"
-e2e_expect_eq "standard error with a missing file" "MISSING.STA: Error 53" "$(cat "$E2E_DIR/err")"
+e2e_expect_eq "standard error with a missing file" \
+    "quentaro: MISSING.STA: file not found (error 53)" "$(cat "$E2E_DIR/err")"
 printed="$E2E_DIR/missing/PRINTER.PRN"
-e2e_expect_eq "line advances before the missing file" 61 "$(tr -cd '\n' <"$printed" | wc -c)"
+e2e_expect_eq "line advances of the two others" 122 "$(tr -cd '\n' <"$printed" | wc -c)"
 grep -qF "JOHN Q. PUBLIC" "$printed" || e2e_fail "A.STA was not printed"
-! grep -qF "MARY SMITH" "$printed" || e2e_fail "B.STA was printed after the failure"
+grep -qF "MARY SMITH" "$printed" || e2e_fail "B.STA was not printed after the missing file"
 
 # Without STATESET nothing is printed.
 mkdir "$E2E_DIR/nosetup"
 cp "$E2E_WORK/A.STA" "$E2E_DIR/nosetup/"
 run_batch "$E2E_DIR/nosetup" --print A.STA
 e2e_expect_eq "exit status without STATESET" 2 "$status"
-e2e_expect_eq "standard error without STATESET" "STATESET: Error 53
+e2e_expect_eq "standard error without STATESET" "quentaro: STATESET: file not found (error 53)
 quentaro: there is no STATESET in $(cd "$E2E_DIR/nosetup" && pwd -P); create the default one with: quentaro --init" \
     "$(cat "$E2E_DIR/err")"
 [ ! -e "$E2E_DIR/nosetup/PRINTER.PRN" ] || e2e_fail "printed without STATESET"

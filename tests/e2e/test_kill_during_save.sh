@@ -34,35 +34,7 @@ for ((i = 0; i < 20; i++)); do burst+="$cycle"; done
 
 # Every other round the program runs with its writes to files and its syncs held up for 20 ms
 # each (an LD_PRELOAD shim), so that the kill falls inside a save in many rounds.
-cat >"$E2E_DIR/slow_sync.cpp" <<'EOF'
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-namespace {
-void hold() {
-    timespec pause{0, 20 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
-}
-}  // namespace
-extern "C" int fsync(int fd) {
-    static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
-    hold();
-    return real(fd);
-}
-extern "C" ssize_t write(int fd, const void* data, size_t size) {
-    static auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        hold();  // files only: the terminal is written at full speed
-    }
-    return real(fd, data, size);
-}
-EOF
-slow_sync=""
-if g++ -shared -fPIC -o "$E2E_DIR/slow_sync.so" "$E2E_DIR/slow_sync.cpp" -ldl 2>/dev/null; then
-    slow_sync="$E2E_DIR/slow_sync.so"
-fi
+slow_sync="$(e2e_slow_sync_shim 20)"
 
 # The program as the session's own process (exec), so that its pid is the pane's.
 start_program() {

@@ -5,12 +5,6 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1" --no-tmux
 cd "$E2E_WORK"
 count=0
-run() {
-    set +e
-    "$QUENTARO" "$@" >"$E2E_DIR/out" 2>"$E2E_DIR/err" </dev/null
-    status=$?
-    set -e
-}
 
 "$QUENTARO" --init >/dev/null
 # A charge of 100 in January, a payment of 30 in March: 70 is open from January.
@@ -20,7 +14,7 @@ printf '0,"",2\r\n' >>ACME.STA
 cp "$E2E_ROOT/tests/data/STMT_HAND.TXT" JANE.STA
 before=$(ls -l --time-style=full-iso)
 
-run --summary --as-of 03/31/89
+e2e_run --summary --as-of 03/31/89
 e2e_expect_eq "summary status" 0 "$status"
 grep -qE '^ACME\.STA +ACME SUPPLY +2 +03/01/89 +\$70\.00$' "$E2E_DIR/out" ||
     e2e_fail "no ACME row in: $(cat "$E2E_DIR/out")"
@@ -29,7 +23,7 @@ grep -qE '^ +\$0\.00 +\$0\.00 +\$0\.00 +\$70\.00 +\$0\.00$' "$E2E_DIR/out" ||
 grep -qE '^TOTAL +2 statements' "$E2E_DIR/out" || e2e_fail "no totals row"
 count=$((count + 1))
 
-run --csv --summary --as-of=03/31/89
+e2e_run --csv --summary --as-of=03/31/89
 e2e_expect_eq "csv status" 0 "$status"
 e2e_expect_eq "csv header" \
     '"File","Customer","Lines","Last date","Balance","Prior","0-30","31-60","61-90","Over 90","Unread date"' \
@@ -38,19 +32,25 @@ grep -qF '"ACME.STA","ACME SUPPLY",2,"03/01/89",70.00,0.00,0.00,0.00,70.00,0.00,
     e2e_fail "no ACME record in: $(cat "$E2E_DIR/out")"
 count=$((count + 1))
 
-run --export ACME.STA
+e2e_run --export ACME.STA
 e2e_expect_eq "export status" 0 "$status"
 e2e_expect_eq "export records" 4 "$(wc -l <"$E2E_DIR/out")"
 grep -qF '"ACME.STA","ACME SUPPLY",2,"03/01/89","","Payment",0.00,30.00,70.00' "$E2E_DIR/out" ||
     e2e_fail "no payment line in: $(cat "$E2E_DIR/out")"
 count=$((count + 1))
 
-# A file that does not load is named with its number and skipped; the others are summed.
+# A named file that does not load is named with what happened and skipped; the others are
+# summed. Of the folder, it is a file that is not a statement file and is passed over.
 printf '"CUT' >CUT.STA
-run --summary --as-of 03/31/89
+e2e_run --summary --as-of 03/31/89 ACME.STA CUT.STA JANE.STA
 e2e_expect_eq "status with a file that does not load" 2 "$status"
-e2e_expect_eq "message for it" "CUT.STA: Error 62" "$(cat "$E2E_DIR/err")"
+e2e_expect_eq "message for it" "quentaro: CUT.STA: not a complete statement file (error 62)" \
+    "$(cat "$E2E_DIR/err")"
 grep -qE '^TOTAL +2 statements' "$E2E_DIR/out" || e2e_fail "the others were not summed"
+e2e_run --summary --as-of 03/31/89
+e2e_expect_eq "status with a file that is not a statement" 0 "$status"
+e2e_expect_eq "the table's last line" \
+    "1 file of the folder is not a statement and was passed over." "$(tail -n 1 "$E2E_DIR/out")"
 rm CUT.STA
 count=$((count + 1))
 

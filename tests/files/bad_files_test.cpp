@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,44 @@ TEST(BadFiles, TheLoadCommandShowsEachNumberAndKeepsTheStatement) {
             EXPECT_EQ(app.errorNumber, 0);
             EXPECT_EQ(app.statement.lineCount, c.lineCount);
         }
+    }
+}
+
+// The summary and the close pass over a folder's files that are not statement files: of the
+// bad files, those that are whole in their records (whatever their values) are; the cut ones,
+// the garbage and those whose long texts or extra fields push later fields out of place are
+// not.
+TEST(BadFiles, WhichAreStatementFiles) {
+    const std::set<std::string> statementFiles{"stmt_good.sta",
+                                               "stmt_lf_only.sta",
+                                               "stmt_no_last_line_end.sta",
+                                               "stmt_code26_after_end.sta",
+                                               "stmt_maxlines_37.sta",
+                                               "stmt_maxlines_0.sta",
+                                               "stmt_maxlines_minus_1.sta",
+                                               "stmt_max_3_count_5.sta",
+                                               "stmt_linecount_36.sta",
+                                               "stmt_linecount_37.sta",
+                                               "stmt_linecount_minus_1.sta",
+                                               "stmt_linecount_2_5.sta"};
+    for (const StatementCase& c : kStatementCases) {
+        EXPECT_EQ(isStatementFileText(readBytes(kBad / c.file)), statementFiles.count(c.file) == 1)
+            << c.file;
+    }
+    const std::string good = readBytes(kBad / "stmt_good.sta");
+    for (std::size_t size = 0; size + 2 < good.size(); ++size) {
+        EXPECT_FALSE(isStatementFileText(good.substr(0, size))) << size;
+    }
+    // Files of other programs: notes, a picture, printed bytes, a spreadsheet of 40 lines.
+    std::string spreadsheet;
+    for (int i = 0; i < 40; ++i) {
+        spreadsheet += "\"ACME\",\"Widgets\",12.50,\"03/01/89\"\r\n";
+    }
+    for (const std::string& other :
+         {std::string("Call ACME\nBuy paper\n") + std::string(50, '\n'),
+          std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+          std::string("\r\nTO:    ACME SUPPLY CO.\r\n      12 HARBOUR ROAD\r\n"), spreadsheet}) {
+        EXPECT_FALSE(isStatementFileText(other)) << other;
     }
 }
 

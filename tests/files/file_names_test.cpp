@@ -62,6 +62,28 @@ TEST(FileNames, TheExactSpellingWinsOverOtherCases) {
     EXPECT_EQ(resolveFileName(dir.path(), "OTHER"), dir / "Other");
 }
 
+// A batch command finds many typed names through one reading of each folder: a name whose
+// letter case differs from the file's is looked up in what was read, and an entry made after
+// that reading is not seen by the search (the exact and the upper-case spelling still are).
+TEST(FileNames, FolderNamesReadEachFolderOnce) {
+    TempDir dir;
+    fs::create_directories(dir / "Old");
+    testing::writeBytes(dir / "Acme.Sta", "");
+    testing::writeBytes(dir / "Old" / "Baker.Sta", "");
+    FolderNames names;
+    EXPECT_EQ(resolveFileName(dir.path(), "acme.sta", &names), dir / "Acme.Sta");
+    EXPECT_EQ(resolveFileName(dir.path(), "old/baker.sta", &names), dir / "Old" / "Baker.Sta");
+    testing::writeBytes(dir / "Cole.Sta", "");
+    testing::writeBytes(dir / "DELTA.STA", "");
+    EXPECT_EQ(resolveFileName(dir.path(), "cole.sta", &names), dir / "COLE.STA");
+    EXPECT_EQ(resolveFileName(dir.path(), "delta.sta", &names), dir / "DELTA.STA");
+    EXPECT_EQ(resolveFileName(dir.path(), "Cole.Sta", &names), dir / "Cole.Sta");
+    EXPECT_EQ(names.find(dir.path(), "ACME.STA"), std::optional<std::string>("Acme.Sta"));
+    EXPECT_EQ(names.find(dir / "MISSING", "X"), std::nullopt);
+    // Without the names the folder is read again each time.
+    EXPECT_EQ(resolveFileName(dir.path(), "cole.sta"), dir / "Cole.Sta");
+}
+
 TEST(FileNames, BadNamesAndMissingFolders) {
     TempDir dir;
     testing::writeBytes(dir / "FILE", "");

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "files/safe_write.h"
 #include "files_fixture.h"
 #include "model/errors.h"
 
@@ -259,6 +260,22 @@ TEST(StatementFile, NoFileLeftToOpen) {
                              return errorOf([&] { readStatementFile(dir.path(), "ANY", s); });
                          });
     EXPECT_EQ(status, kErrorTooManyFiles);
+}
+
+// The batch commands save over the file they read only while it is still that file.
+TEST(StatementFile, SaveOverAFileStillAsItWasRead) {
+    TempDir dir;
+    writeStatementFile(dir.path(), "A.STA", Statement{});
+    struct stat read {};
+    ASSERT_EQ(::stat((dir / "A.STA").c_str(), &read), 0);
+    ASSERT_TRUE(saveStatementOver(dir / "A.STA", twoLineStatement(), identityOf(read)));
+    EXPECT_EQ(readBytes(dir / "A.STA"), kTwoLineFile);
+    // Another save since: nothing is written.
+    EXPECT_FALSE(saveStatementOver(dir / "A.STA", Statement{}, identityOf(read)));
+    EXPECT_EQ(readBytes(dir / "A.STA"), kTwoLineFile);
+    EXPECT_FALSE(saveStatementOver(dir / "GONE.STA", Statement{}, identityOf(read)));
+    EXPECT_FALSE(fs::exists(dir / "GONE.STA"));
+    EXPECT_EQ(testing::entryNames(dir.path()), std::vector<std::string>{"A.STA"});
 }
 
 TEST(StatementFile, FailedSavesKeepTheOldFile) {

@@ -1,0 +1,248 @@
+// The month-end commands on a folder of statements of 20 lines each and as many other files
+// (notes, printed bytes, spreadsheets): the summary of the folder, the close of the month and
+// the import of one row for every statement, against loading every statement file once with
+// the program's own load. Each size in a folder of its own; the peak resident memory of each
+// command as a whole process of the program.
+//
+//   month_end_bench [--base FOLDER] [--rounds N] [SIZE...]   (default: 250 1000 statements)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/close_month.h"
+#include "app/import_lines.h"
+#include "app/summary.h"
+#include "bench_data.h"
+#include "files/statement_file.h"
+#include "model/balance.h"
+#include "testing/fake_terminal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using quentaro::Statement;
+using quentaro::bench::median;
+using quentaro::bench::seconds;
+using quentaro::bench::statementFileName;
+
+constexpr int kLines = 20;
+const quentaro::Date kAsOf{1989, 3, 31};
+
+void write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A folder of `count` statements and `count` other files; the statements as `bytesOf` gives them.
+struct Folder {
+    fs::path dir;
+    int count = 0;
+
+    void writeStatements(const std::function<std::string(int)>& bytesOf) const {
+        for (int n = 0; n < count; ++n) {
+            write(dir / statementFileName(n), bytesOf(n));
+        }
+    }
+};
+
+Folder makeFolder(const fs::path& base, int count) {
+    Folder folder{base / ("quentaro-month-end-bench-" + std::to_string(::getpid()) + "-" +
+                          std::to_string(count)),
+                  count};
+    fs::create_directories(folder.dir);
+    folder.writeStatements([](int n) {
+        return quentaro::statementFileBytes(quentaro::bench::statementNumber(n, kLines));
+    });
+    const std::string printed =
+        "\r\n\r\nTO:    CUSTOMER NUMBER 1\r\n" + std::string(1500, ' ') + "\r\n";
+    std::string sheet = "\"File\",\"Customer\",\"Lines\"\r\n";
+    for (int i = 0; i < 40; ++i) {
+        sheet += "\"S00001.STA\",\"CUSTOMER NUMBER 1\",20\r\n";
+    }
+    for (int n = 0; n < count; ++n) {
+        const std::string stem = std::to_string(n);
+        switch (n % 3) {
+            case 0:
+                write(folder.dir / ("NOTES" + stem + ".TXT"), "Call customer " + stem + "\n");
+                break;
+            case 1:
+                write(folder.dir / ("OUT" + stem + ".PRN"), printed);
+                break;
+            default:
+                write(folder.dir / ("SHEET" + stem + ".CSV"), sheet);
+        }
+    }
+    return folder;
+}
+
+// Standard output as the program writes it to a terminal or a pipe: nothing kept.
+class Discard : public std::streambuf {
+  protected:
+    int overflow(int c) override { return c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+struct Output {
+    Discard discard;
+    std::ostream out{&discard};
+    std::ostringstream errors;
+};
+
+int summary(const Folder& folder) {
+    quentaro::FakeClock clock;
+    quentaro::SummaryOptions options;
+    options.asOf = kAsOf;
+    Output output;
+    return quentaro::runSummary(options, clock, folder.dir, output.out, output.errors);
+}
+
+int closeMonth(const Folder& folder) {
+    quentaro::FakeClock clock;
+    quentaro::CloseMonthOptions options;
+    options.asOf = kAsOf;
+    Output output;
+    return quentaro::runCloseMonth(options, clock, folder.dir, output.out, output.errors);
+}
+
+int import(const Folder& folder) {
+    std::ostringstream out, errors;
+    return quentaro::runImport(quentaro::ImportOptions{"ROWS.CSV", false}, folder.dir, out, errors);
+}
+
+void check(int status, const char* what) {
+    if (status != 0) {
+        std::fprintf(stderr, "%s failed with status %d\n", what, status);
+        std::exit(1);
+    }
+}
+
+double timed(const std::function<int()>& run, const char* what) {
+    const auto start = Clock::now();
+    check(run(), what);
+    return seconds(Clock::now() - start);
+}
+
+// The program itself run once in the folder with the words, its standard output to /dev/null:
+// its peak resident memory in MB, as /usr/bin/time reports it (a process started from this
+// one would count this one's memory too), or 0 without it.
+double peakMemory(const Folder& folder, std::vector<std::string> words, const char* what) {
+    const fs::path report = folder.dir.parent_path() / (folder.dir.filename().string() + ".rss");
+    words.insert(words.begin(),
+                 {"/usr/bin/time", "-f", "%M", "-o", report.string(), QUENTARO_BINARY});
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = 0;
+    if (::access(argv[0], X_OK) != 0 ||
+        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
+        ::waitpid(pid, &status, 0) != pid) {
+        status = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (status == -1) {
+        return 0;
+    }
+    check(WIFEXITED(status) ? WEXITSTATUS(status) : 1, what);
+    double kilobytes = 0;
+    std::ifstream(report) >> kilobytes;
+    fs::remove(report);
+    return kilobytes / 1024;
+}
+
+void measure(const fs::path& base, int count, int rounds) {
+    Folder folder = makeFolder(base, count);
+    const auto original = [](int n) {
+        return quentaro::statementFileBytes(quentaro::bench::statementNumber(n, kLines));
+    };
+    const auto closed = [](int n) {
+        Statement s = quentaro::bench::statementNumber(n, kLines);
+        quentaro::clearLinesKeepingCustomer(s, quentaro::closingBalance(s));
+        return quentaro::statementFileBytes(s);
+    };
+    std::string rows = "File,Date,Invoice,Description,Charge,Credit\r\n";
+    for (int n = 0; n < count; ++n) {
+        rows += statementFileName(n) + ",04/01/89,B" + std::to_string(n % 1000) +
+                ",APRIL WIDGETS,12.5,\r\n";
+    }
+    write(folder.dir / "ROWS.CSV", rows);
+
+    quentaro::bench::loadAll(folder.dir, folder.count);  // the files into the page cache
+    std::vector<double> loads, summaries, closes, imports;
+    for (int round = 0; round < rounds; ++round) {
+        loads.push_back(quentaro::bench::loadAll(folder.dir, folder.count));
+        summaries.push_back(timed([&] { return summary(folder); }, "the summary"));
+        closes.push_back(timed([&] { return closeMonth(folder); }, "the close"));
+        fs::remove_all(folder.dir / "archive");
+        folder.writeStatements(closed);
+        imports.push_back(timed([&] { return import(folder); }, "the import"));
+        folder.writeStatements(original);
+    }
+    const double summaryMemory =
+        peakMemory(folder, {"--summary", "--as-of", "03/31/89"}, "the summary");
+    const double closeMemory =
+        peakMemory(folder, {"--close-month", "--as-of", "03/31/89"}, "the close");
+    fs::remove_all(folder.dir / "archive");
+    folder.writeStatements(closed);
+    const double importMemory = peakMemory(folder, {"--import", "ROWS.CSV"}, "the import");
+
+    const double load = median(loads);
+    std::printf("%d statements of %d lines and %d other files, median of %d rounds:\n", count,
+                kLines, count, rounds);
+    std::printf("  load every statement once %8.1f ms  %6.1f us a statement\n", load * 1e3,
+                load * 1e6 / count);
+    const auto row = [&](const char* what, const std::vector<double>& times, double memory) {
+        const double t = median(times);
+        std::printf("  %-25s %8.1f ms  %6.1f us a statement  %5.2fx  peak memory %5.1f MB\n", what,
+                    t * 1e3, t * 1e6 / count, t / load, memory);
+    };
+    row("--summary", summaries, summaryMemory);
+    row("--close-month", closes, closeMemory);
+    row("--import (a row each)", imports, importMemory);
+    fs::remove_all(folder.dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path base = fs::temp_directory_path();
+    int rounds = 5;
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--base" && i + 1 < argc) {
+            base = argv[++i];
+        } else if (word == "--rounds" && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
+        } else {
+            sizes.push_back(std::atoi(word.c_str()));
+        }
+    }
+    if (sizes.empty()) {
+        sizes = {250, 1000};
+    }
+    std::printf("in %s\n", base.c_str());
+    for (int count : sizes) {
+        measure(base, count, std::max(rounds, 1));
+    }
+    return 0;
+}

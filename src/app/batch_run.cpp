@@ -1,0 +1,128 @@
+#include "app/batch_run.h"
+
+#include <unistd.h>
+
+#include <new>
+
+#include "app/summary_files.h"
+#include "console/cp437.h"
+#include "console/run_error.h"
+#include "files/safe_write.h"
+#include "files/statement_file.h"
+#include "model/errors.h"
+
+namespace quentaro {
+
+namespace fs = std::filesystem;
+
+BatchRun::BatchRun(fs::path workDir, std::ostream& errors)
+    : workDir_(std::move(workDir)), errors_(errors) {
+    // `quentaro --summary --csv > MARCH.CSV` in the working folder: the shell has made the
+    // file before the program reads the folder.
+    struct stat out {};
+    if (::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode)) {
+        ownOutput_ = std::pair(out.st_dev, out.st_ino);
+    }
+}
+
+bool BatchRun::choose(const std::vector<std::string>& typed) {
+    typed_ = !typed.empty();
+    if (typed_) {
+        names_ = typed;
+        return true;
+    }
+    try {
+        names_ = folderStatementFiles(workDir_);
+        return true;
+    } catch (const RunError& e) {
+        report(cp437ToUtf8(displayName(workDir_.string())), e.number);
+        return false;
+    }
+}
+
+bool BatchRun::isOwnOutput(const fs::path& path) const {
+    struct stat st {};
+    return ownOutput_ && ::stat(path.c_str(), &st) == 0 && st.st_dev == ownOutput_->first &&
+           st.st_ino == ownOutput_->second;
+}
+
+void BatchRun::forEach(const std::function<void(BatchStatement&)>& act) {
+    for (const std::string& name : names_) {
+        if (stopped_) {
+            return;
+        }
+        BatchStatement file;
+        // A typed name is the screen's: its UTF-8 characters as their PC bytes, the folder
+        // parts and the letter case matched to what exists. A listed name is exact.
+        file.name = displayName(name);
+        const std::string shown = cp437ToUtf8(file.name);
+        try {
+            file.path =
+                typed_ ? resolveFileName(workDir_, file.name, &folderNames_) : workDir_ / name;
+            std::optional<FolderLock> lock;
+            if (lockEach_) {
+                lock.emplace(folderOf(file.path));
+            }
+            if (isOwnOutput(file.path)) {
+                if (typed_) {
+                    report(shown, "this run's own output; not read");
+                }
+                continue;
+            }
+            file.bytes = readFileWhole(file.path, &file.status);
+            if (!typed_ && !isStatementFileText(file.bytes)) {
+                ++passedOver_;
+                continue;
+            }
+            readStatementBytes(file.bytes, file.statement);
+            act(file);
+        } catch (const RunError& e) {
+            report(shown, e.number);
+        } catch (const FileChanged&) {
+            report(shown, "changed while it was read");
+        } catch (const BatchRefusal& refusal) {
+            report(shown, refusal.reason);
+        } catch (const BatchStop& stop) {
+            if (stop.number != 0) {
+                report(shown, stop.number);
+            } else {
+                report(shown, stop.reason);
+            }
+            errors_ << "quentaro: the run stopped at " << shown
+                    << "; the files after it were not read\n";
+            stopped_ = true;
+        } catch (const std::bad_alloc&) {
+            report(shown, kErrorOutOfMemory);
+        }
+    }
+}
+
+void BatchRun::report(std::string_view name, int number) {
+    errors_ << errorMessage(name, number) << "\n";
+    failed_ = true;
+}
+
+void BatchRun::report(std::string_view name, std::string_view reason) {
+    errors_ << "quentaro: " << name << ": " << reason << "\n";
+    failed_ = true;
+}
+
+int outputStatus(std::ostream& out, std::ostream& errors, int status) {
+    out.flush();
+    if (!out) {
+        errors << "quentaro: the output could not be written\n";
+        return 1;
+    }
+    return status;
+}
+
+std::string passedOverLine(int count) {
+    if (count == 0) {
+        return "";
+    }
+    return count == 1 ? "1 file of the folder is not a statement and was passed over."
+                      : std::to_string(count) +
+                            " files of the folder are not statements and were passed over.";
+}
+
+}  // namespace quentaro

@@ -1,0 +1,464 @@
+#include "app/import_lines.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "app/batch_run.h"
+#include "app/csv.h"
+#include "app/summary.h"
+#include "app/summary_files.h"
+#include "app/text_table.h"
+#include "console/cp437.h"
+#include "console/run_error.h"
+#include "console/text.h"
+#include "files/directory.h"
+#include "files/file_names.h"
+#include "files/safe_write.h"
+#include "files/setup_file.h"
+#include "files/statement_file.h"
+#include "model/errors.h"
+#include "model/numbers.h"
+
+namespace quentaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum Column { kFile, kDate, kInvoice, kDescription, kCharge, kCredit, kColumns };
+constexpr const char* kColumnNames[kColumns] = {"File",        "Date",   "Invoice",
+                                                "Description", "Charge", "Credit"};
+constexpr const char* kNeededColumns = "File, Date, Invoice, Description, Charge and Credit";
+// The longest texts the entry screens take (the line editor's column limits).
+constexpr std::size_t kLongestDate = 8;
+constexpr std::size_t kLongestInvoice = 7;
+constexpr std::size_t kLongestDescription = 19;
+// A value shown in a message is cut to this many characters.
+constexpr std::size_t kLongestShown = 24;
+
+constexpr int kRuleWidth = 79;
+// Columns (from 1) of a statement's line in the listing: the file, the customer, the count;
+// under it each line added: its number, date, invoice, description, charge and credit.
+constexpr int kFileColumn = 1;
+constexpr int kFileWidth = 12;
+constexpr int kCustomerColumn = 15;
+constexpr int kCustomerWidth = 34;
+constexpr int kCountEnd = 79;
+constexpr int kItemEnd = 6;
+constexpr int kDateColumn = 9;
+constexpr int kInvoiceColumn = 19;
+constexpr int kDescriptionColumn = 28;
+constexpr int kChargeEnd = 62;
+constexpr int kCreditEnd = 76;
+
+struct ImportRow {
+    int csvLine = 0;
+    TransactionLine line;
+};
+
+// The rows of one statement, in the order of the file.
+struct StatementRows {
+    std::string name;  // UTF-8, as the first row named it
+    std::vector<ImportRow> rows;
+    int refused = 0;
+};
+
+// A text of the CSV, safe to show on a terminal: cut short, and every character that is a
+// control code or has no PC form shown as "?".
+std::string shown(std::string_view text) {
+    std::string pc = displayName(text);
+    if (pc.size() > kLongestShown) {
+        pc = pc.substr(0, kLongestShown - 3) + "...";
+    }
+    return cp437ToUtf8(pc);
+}
+
+std::string codePoint(char32_t ch) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(ch));
+    return text;
+}
+
+// The PC bytes of a text as the line editor would have taken it typed, or why not.
+std::string checkText(std::string_view field, const char* what, std::size_t longest,
+                      std::string& pc) {
+    const auto tooLong = [&](std::size_t characters) {
+        return std::string("the ") + what + " is " + std::to_string(characters) +
+               " characters long; the entry takes " + std::to_string(longest);
+    };
+    // Far too long whatever it holds (a character takes at most four bytes): not decoded.
+    if (longest != std::string::npos && field.size() > 4 * longest) {
+        return tooLong(static_cast<std::size_t>(
+            std::count_if(field.begin(), field.end(), [](char c) { return (c & 0xC0) != 0x80; })));
+    }
+    const std::optional<std::u32string> characters = utf8Decode(field);
+    if (!characters) {
+        return std::string("the ") + what + " is not UTF-8 text";
+    }
+    pc.clear();
+    for (char32_t ch : *characters) {
+        if (ch < 32 || (ch >= 127 && ch < 160)) {
+            return std::string("the ") + what +
+                   " holds a control code (a line break, a tab, ...), which the entry does not "
+                   "take";
+        }
+        if (ch == '"') {
+            return std::string("the ") + what +
+                   " holds a double quote, which a statement file cannot hold";
+        }
+        const std::optional<std::uint8_t> code = unicodeToCp437(ch);
+        if (!code || *code < 32) {
+            return std::string("the ") + what + " holds " + codePoint(ch) +
+                   ", which the PC character set does not have";
+        }
+        pc += static_cast<char>(*code);
+    }
+    if (pc.size() > longest) {
+        return tooLong(pc.size());
+    }
+    return "";
+}
+
+// An amount as the amount prompts take it: nothing (0) or a plain number of 0 or more.
+std::string checkAmount(std::string_view field, const char* what, double& value) {
+    const std::optional<double> amount = parseTypedAmount(field);
+    if (!amount || *amount < 0) {
+        return std::string("the ") + what + " \"" + shown(field) +
+               "\" is not a plain amount of 0 or more (such as 1250.00)";
+    }
+    // The reading rules make a number beyond the range 0.
+    const bool digits = field.find_first_of("123456789") != std::string_view::npos;
+    if (!std::isfinite(*amount) || (*amount == 0 && digits)) {
+        return std::string("the ") + what + " \"" + shown(field) + "\" is out of range";
+    }
+    value = *amount;
+    return "";
+}
+
+// The statement a row names, or why it cannot be one: a name inside the working folder that is
+// neither the setup file nor a protected name.
+std::string checkFileName(std::string_view field, std::string& pc) {
+    const std::string name = trimmedFileName(field);
+    if (name.empty()) {
+        return "no statement file is named";
+    }
+    std::string why = checkText(name, "file name", std::string::npos, pc);
+    if (!why.empty()) {
+        return why;
+    }
+    // The rows are outside input: they name files of the working folder and its folders only.
+    bool outside = pc.front() == '/' || pc.front() == '\\';
+    std::string part;
+    for (std::size_t i = 0; i <= pc.size(); ++i) {
+        if (i == pc.size() || pc[i] == '/' || pc[i] == '\\') {
+            outside = outside || part == "..";
+            part.clear();
+        } else {
+            part += pc[i];
+        }
+    }
+    if (outside) {
+        return shown(name) + " lies outside the working folder";
+    }
+    const std::size_t last = pc.find_last_of("/\\");
+    const std::string lastPart = last == std::string::npos ? pc : pc.substr(last + 1);
+    if (equalIgnoringCase(lastPart, kSetupFileName)) {
+        return shown(name) + " is the setup file, not a statement";
+    }
+    if (isProtectedFileName(lastPart)) {
+        return shown(name) + " is a protected name, not a statement";
+    }
+    return "";
+}
+
+bool isBlank(std::string_view text) {
+    return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+std::string trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return "";
+    }
+    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
+std::string linesText(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " line" : " lines");
+}
+
+class Import {
+  public:
+    Import(const ImportOptions& options, const fs::path& workDir, std::ostream& out,
+           std::ostream& errors)
+        : options_(options), workDir_(workDir), out_(out), errors_(errors), run_(workDir, errors) {}
+
+    int run() {
+        std::string bytes;
+        try {
+            const fs::path csv =
+                resolveFileName(workDir_, displayName(options_.csvFile), &run_.folderNames());
+            bytes = readFileWhole(csv);
+        } catch (const RunError& e) {
+            run_.report(options_.csvFile, e.number);
+            return kBatchFailed;
+        } catch (const FileChanged&) {
+            run_.report(options_.csvFile, "changed while it was read");
+            return kBatchFailed;
+        }
+        if (!readRows(bytes)) {
+            return kBatchFailed;
+        }
+        if (groups_.empty() && !refusedAny_) {
+            run_.report(options_.csvFile, "no rows to import");
+            return 0;
+        }
+        if (refusedAny_ && groups_.empty()) {
+            return kBatchFailed;
+        }
+        removeLeftoverTemporaryFiles(workDir_);
+        write();
+        return refusedAny_ ? kBatchFailed : run_.status();
+    }
+
+  private:
+    void refuse(int csvLine, const std::string& why) {
+        errors_ << "quentaro: " << options_.csvFile << ":" << csvLine << ": " << why << "\n";
+        refusedAny_ = true;
+    }
+
+    // The header, then every row checked and given to its statement. False when the file as a
+    // whole cannot be read as lines (nothing is imported then).
+    bool readRows(std::string_view bytes) {
+        CsvReader reader(bytes);
+        std::optional<CsvRecord> header = reader.next();
+        while (header && header->fields.size() == 1 && isBlank(header->fields[0])) {
+            header = reader.next();
+        }
+        if (!header) {
+            run_.report(options_.csvFile, std::string("the file is empty; its first row must "
+                                                      "name the columns ") +
+                                              kNeededColumns);
+            return false;
+        }
+        if (reader.unclosedQuote()) {
+            refuse(header->line, "a field in double quotes is never closed; nothing is imported");
+            return false;
+        }
+        if (!readHeader(*header)) {
+            return false;
+        }
+        while (std::optional<CsvRecord> record = reader.next()) {
+            if (reader.unclosedQuote()) {
+                refuse(record->line,
+                       "a field in double quotes is never closed; nothing is "
+                       "imported");
+                return false;
+            }
+            readRow(*record);
+        }
+        return true;
+    }
+
+    bool readHeader(const CsvRecord& header) {
+        columns_.fill(-1);
+        for (std::size_t i = 0; i < header.fields.size(); ++i) {
+            const std::string name = trimmed(unguardedCsvText(header.fields[i]));
+            for (int c = 0; c < kColumns; ++c) {
+                if (!equalIgnoringCase(name, kColumnNames[c])) {
+                    continue;
+                }
+                if (columns_[c] >= 0) {
+                    refuse(header.line, std::string("the header row names the column ") +
+                                            kColumnNames[c] + " twice; nothing is imported");
+                    return false;
+                }
+                columns_[c] = static_cast<int>(i);
+            }
+        }
+        for (int c = 0; c < kColumns; ++c) {
+            if (columns_[c] < 0) {
+                refuse(header.line, std::string("the header row has no column ") + kColumnNames[c] +
+                                        " (it needs " + kNeededColumns + "); nothing is imported");
+                return false;
+            }
+            fieldsNeeded_ = std::max(fieldsNeeded_, static_cast<std::size_t>(columns_[c]) + 1);
+        }
+        return true;
+    }
+
+    void readRow(const CsvRecord& record) {
+        if (std::all_of(record.fields.begin(), record.fields.end(),
+                        [](const std::string& f) { return isBlank(f); })) {
+            return;  // an empty row, as spreadsheets leave them
+        }
+        if (record.fields.size() < fieldsNeeded_) {
+            refuse(record.line, "the row has " + std::to_string(record.fields.size()) +
+                                    " fields; the header row has " + std::to_string(fieldsNeeded_) +
+                                    " or more");
+            return;
+        }
+        const auto field = [&](Column c) {
+            return unguardedCsvText(record.fields[static_cast<std::size_t>(columns_[c])]);
+        };
+        // The export gives the balance forward a record of its own, without date or amounts.
+        if (field(kDescription) == kExportBalanceForward && field(kDate).empty() &&
+            field(kInvoice).empty() && isBlank(field(kCharge)) && isBlank(field(kCredit))) {
+            return;
+        }
+        std::string pcName;
+        std::string why = checkFileName(field(kFile), pcName);
+        fs::path path;
+        if (why.empty()) {
+            try {
+                path = resolveFileName(workDir_, pcName, &run_.folderNames());
+            } catch (const RunError& e) {
+                why = shown(field(kFile)) + ": " + errorText(e.number) + " (error " +
+                      std::to_string(e.number) + ")";
+            }
+        }
+        if (!why.empty()) {
+            refuse(record.line, why);
+            return;
+        }
+        ImportRow row;
+        row.csvLine = record.line;
+        TransactionLine& line = row.line;
+        why = checkText(field(kDate), "date", kLongestDate, line.lineDate);
+        if (why.empty()) {
+            why = checkText(field(kInvoice), "invoice", kLongestInvoice, line.lineInvoice);
+        }
+        if (why.empty()) {
+            why = checkText(field(kDescription), "description", kLongestDescription,
+                            line.lineDescription);
+        }
+        if (why.empty()) {
+            why = checkAmount(field(kCharge), "charge", line.lineCharge);
+        }
+        if (why.empty()) {
+            why = checkAmount(field(kCredit), "credit", line.lineCredit);
+        }
+        auto [group, added] = byPath_.emplace(path, groups_.size());
+        if (added) {
+            groups_.push_back(StatementRows{cp437ToUtf8(pcName), {}, 0});
+        }
+        StatementRows& rows = groups_[group->second];
+        if (!why.empty()) {
+            refuse(record.line, why);
+            ++rows.refused;
+            return;
+        }
+        rows.rows.push_back(std::move(row));
+    }
+
+    // Each statement loaded, given its rows and saved, in the order of their first rows.
+    void write() {
+        std::vector<std::string> names;
+        for (const StatementRows& rows : groups_) {
+            names.push_back(rows.name);
+        }
+        const std::string rule(kRuleWidth, '-');
+        out_ << (options_.dryRun ? "Lines that --import of " + options_.csvFile +
+                                       " would add (--dry-run: nothing is written)"
+                                 : "Lines added from " + options_.csvFile)
+             << "\n\n";
+        std::set<fs::path> rewritten;
+        std::size_t linesAdded = 0;
+        int statements = 0;
+        run_.choose(names);
+        run_.lockEachFolder();
+        run_.forEach([&](BatchStatement& file) {
+            const StatementRows& rows = groups_[byPath_.at(file.path)];
+            Statement& statement = file.statement;
+            if (rows.refused > 0) {
+                throw BatchRefusal{
+                    "left as it is: " + options_.csvFile + " has " + std::to_string(rows.refused) +
+                    (rows.refused == 1 ? " refused row" : " refused rows") + " for it"};
+            }
+            const int before = linesInUse(statement);
+            const int capacity = std::min(statement.maxLines, static_cast<std::int16_t>(kMaxLines));
+            if (before + static_cast<int>(rows.rows.size()) > capacity) {
+                throw BatchRefusal{"left as it is: its " + linesText(std::size_t(before)) +
+                                   " and the " + linesText(rows.rows.size()) + " of " +
+                                   options_.csvFile + " would pass its " +
+                                   std::to_string(capacity) + " lines"};
+            }
+            int number = before;
+            for (const ImportRow& row : rows.rows) {
+                statement.lines[++number] = row.line;
+            }
+            statement.lineCount = number;
+            if (!options_.dryRun) {
+                if (!saveStatementOver(file.path, statement, identityOf(file.status), false)) {
+                    throw BatchRefusal{
+                        "left as it is: another program changed it while it "
+                        "was read"};
+                }
+                rewritten.insert(folderOf(file.path));
+            }
+            list(file, before);
+            linesAdded += rows.rows.size();
+            ++statements;
+        });
+        for (const fs::path& folder : rewritten) {
+            syncFolder(folder);
+        }
+        out_ << rule << '\n';
+        TableLine total;
+        total.at(kFileColumn, "TOTAL")
+            .at(kCustomerColumn,
+                linesText(linesAdded) + (options_.dryRun ? " to add to " : " added to ") +
+                    std::to_string(statements) + (statements == 1 ? " statement" : " statements"))
+            .writeTo(out_);
+        out_.flush();
+    }
+
+    // The statement with the lines it gets, from line before + 1.
+    void list(const BatchStatement& file, int before) {
+        const Statement& statement = file.statement;
+        const std::size_t added = std::size_t(statement.lineCount - before);
+        TableLine heading;
+        heading.at(kFileColumn, fitted(file.name, kFileWidth, true))
+            .at(kCustomerColumn, fitted(statement.customerName, kCustomerWidth, false))
+            .endingAt(kCountEnd, linesText(added) + (options_.dryRun ? " to add, " : " added, ") +
+                                     std::to_string(statement.lineCount) + " in all")
+            .writeTo(out_);
+        for (int i = before + 1; i <= statement.lineCount; ++i) {
+            const TransactionLine& line = statement.lines[i];
+            TableLine row;
+            row.endingAt(kItemEnd, std::to_string(i))
+                .at(kDateColumn, line.lineDate)
+                .at(kInvoiceColumn, line.lineInvoice)
+                .at(kDescriptionColumn, line.lineDescription)
+                .endingAt(kChargeEnd, moneyText(line.lineCharge))
+                .endingAt(kCreditEnd, moneyText(line.lineCredit))
+                .writeTo(out_);
+        }
+        out_.flush();
+    }
+
+    const ImportOptions& options_;
+    fs::path workDir_;
+    std::ostream& out_;
+    std::ostream& errors_;
+    BatchRun run_;
+    std::array<int, kColumns> columns_{};
+    std::size_t fieldsNeeded_ = 0;
+    std::vector<StatementRows> groups_;
+    std::map<fs::path, std::size_t> byPath_;
+    bool refusedAny_ = false;
+};
+
+}  // namespace
+
+int runImport(const ImportOptions& options, const fs::path& workDir, std::ostream& out,
+              std::ostream& errors) {
+    return outputStatus(out, errors, Import(options, workDir, out, errors).run());
+}
+
+}  // namespace quentaro

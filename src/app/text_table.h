@@ -1,0 +1,37 @@
+// The lines of the tables the batch commands write for an 80-column terminal.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "console/terminal.h"
+
+namespace quentaro {
+
+// One line of a table in PC bytes, written from left to right.
+class TableLine {
+  public:
+    // The text from the column on, with at least one blank after what stands before it.
+    TableLine& at(int column, std::string_view text);
+    // The text so that it ends at the column, when there is room.
+    TableLine& endingAt(int column, std::string_view text);
+    // The text right after what stands before it.
+    TableLine& append(std::string_view text);
+    void writeTo(std::ostream& out) const;
+
+  private:
+    std::string text_;
+};
+
+// The text cut to the width; a cut name or date ends in "~" so that it is not taken for another.
+std::string fitted(std::string_view text, int width, bool markCut);
+
+// The amount in the wider money picture without its padding; beyond the picture, the overflow
+// form ("%" and the whole number) without its trailing blank.
+std::string moneyText(double value);
+
+// The date as MM/DD/YYYY ("03/31/1989").
+std::string dateText(const Date& date);
+
+}  // namespace quentaro
