@@ -14,6 +14,7 @@
 #include "files/file_calls.h"
 #include "files/file_names.h"
 #include "files/statement_file.h"
+#include "model/balance.h"
 #include "model/errors.h"
 #include "print/printer_destination.h"
 
@@ -151,6 +152,10 @@ bool forEachStatement(const StatementFiles& files, const fs::path& workDir, std:
         try {
             const fs::path path = files.typed ? resolveFileName(workDir, pcName) : workDir / name;
             readStatementBytes(readFileWhole(path), statement);
+            // Balances beyond the number range would make every total they enter meaningless.
+            if (!runningBalancesFinite(statement)) {
+                throw RunError(kErrorOverflow);
+            }
         } catch (const RunError& e) {
             errors << cp437ToUtf8(pcName) << ": Error " << e.number << "\n";
             allRead = false;

@@ -41,8 +41,9 @@ std::optional<StatementFiles> statementFiles(const std::vector<std::string>& typ
                                              std::ostream& errors);
 
 // Calls use(name, statement) for the statement of every file, in their order, with the name
-// in PC bytes as the directory listing shows it. A file that does not load is named on
-// `errors` ("A.STA: Error 62") and skipped. Returns false when any file was skipped.
+// in PC bytes as the directory listing shows it. A file that does not load, or whose running
+// balances are not finite numbers (error 6), is named on `errors` ("A.STA: Error 62") and
+// skipped. Returns false when any file was skipped.
 bool forEachStatement(const StatementFiles& files, const std::filesystem::path& workDir,
                       std::ostream& errors,
                       const std::function<void(const std::string&, Statement&)>& use);
