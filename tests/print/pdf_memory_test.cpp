@@ -2,12 +2,13 @@
 // 7 as every other failure to get memory is; its other failures are the printer's 57.
 #include <gtest/gtest.h>
 #include <hpdf.h>
-#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "console/run_error.h"
 #include "files/files_fixture.h"
@@ -54,9 +55,10 @@ rlim_t addressSpace() {
     return static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// A document made in full, then saved with almost no address space left: the compression of
-// its page streams (zlib's window and tables, a quarter of a megabyte) gets no memory. In a
-// child process, whose limit goes with it.
+// A document made in full, then saved when small pieces of memory are still to be had but no
+// large one: the compression of its page streams (zlib's window and tables, pieces of 64 KiB)
+// gets no memory, as under a memory limit. In a child process, whose limit goes with it: the
+// address space is limited, filled with blocks of 8 KiB, and every other block is freed again.
 TEST(PdfErrors, ACompressionWithoutMemoryIsError7) {
 #ifdef QUENTARO_ASAN
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
@@ -70,15 +72,23 @@ TEST(PdfErrors, ACompressionWithoutMemoryIsError7) {
                              for (const PrintedPage& page : pages) {
                                  document.addPage(page);
                              }
-                             std::string bytes;
-                             bytes.reserve(1 << 20);
-                             ::malloc_trim(0);
-                             const rlimit limit{addressSpace() + 16 * 1024, RLIM_INFINITY};
+                             std::vector<void*> blocks;
+                             blocks.reserve(1 << 20);
+                             const rlimit limit{addressSpace() + (1 << 20), RLIM_INFINITY};
                              if (::setrlimit(RLIMIT_AS, &limit) != 0) {
                                  return int(testing::kChildSkipped);
                              }
-                             document.save({}, [&](std::string_view piece) { bytes += piece; });
-                             return 0;  // saved after all: the limit left enough
+                             while (void* block = std::malloc(8 * 1024)) {
+                                 if (blocks.size() == blocks.capacity()) {
+                                     return int(testing::kChildSkipped);
+                                 }
+                                 blocks.push_back(block);
+                             }
+                             for (std::size_t i = 0; i < blocks.size(); i += 2) {
+                                 std::free(blocks[i]);
+                             }
+                             document.save({}, [](std::string_view) {});
+                             return 0;  // saved after all
                          });
     if (status == testing::kChildSkipped) {
         GTEST_SKIP() << "no address-space limit here";
