@@ -49,7 +49,7 @@ Screen saveCommand(App& app) {
         }
         app.beep();
     }
-    FileIdentity accepted = app.files.statementFileIdentity;
+    std::optional<FileIdentity> accepted;
     while (const std::optional<FileIdentity> changed = saveStatement(app, accepted)) {
         // Another program has saved the file since this one loaded or saved it.
         if (askOnStatusLine(app, kChangedQuestion) != Answer::Yes) {

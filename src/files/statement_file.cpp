@@ -168,26 +168,25 @@ void askStatementFileName(App& app) {
 void loadStatement(App& app) {
     FileIdentity identity;
     readStatementFile(app.workDir, app.files.statementFileName, app.statement, &identity);
-    app.files.statementFilePath =
-        comparablePath(resolveFileName(app.workDir, app.files.statementFileName));
-    app.files.statementFileIdentity = identity;
+    app.files.seenFiles[comparablePath(resolveFileName(app.workDir, app.files.statementFileName))] =
+        identity;
 }
 
-std::optional<FileIdentity> saveStatement(App& app, const FileIdentity& accepted) {
+std::optional<FileIdentity> saveStatement(App& app, const std::optional<FileIdentity>& accepted) {
     TextRecordWriter file;
     file.create(app.workDir, app.files.statementFileName);
     writeStatement(file, app.statement);
     const fs::path path = comparablePath(file.target());
     const FolderLock lock(folderOf(file.target()));
-    if (path == app.files.statementFilePath) {
+    const auto seen = app.files.seenFiles.find(path);
+    if (seen != app.files.seenFiles.end()) {
         const std::optional<FileIdentity> present = presentIdentity(file.target());
-        if (present && *present != accepted) {
+        if (present && *present != accepted.value_or(seen->second)) {
             return present;
         }
     }
     file.close();
-    app.files.statementFilePath = path;
-    app.files.statementFileIdentity = file.written();
+    app.files.seenFiles[path] = file.written();
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "console/console.h"
@@ -75,9 +76,9 @@ struct FileIdentity {
 struct FileState {
     std::string statementFileName;
     std::string deleteFileName;
-    // The statement file last loaded or saved (empty: none yet) and what it was then.
-    std::filesystem::path statementFilePath;
-    FileIdentity statementFileIdentity;
+    // Every statement file loaded or saved in this run, by its path with all links followed,
+    // and what it was then.
+    std::map<std::filesystem::path, FileIdentity> seenFiles;
 };
 
 struct App : Console {

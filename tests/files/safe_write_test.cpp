@@ -242,7 +242,7 @@ TEST(FolderLock, AStatementSaveRenamesUnderTheLock) {
     LockProbe::folder = f.dir.path();
     f.app.files.statementFileName = "A.STA";
     fileCalls().rename = LockProbe::rename;
-    const auto changed = saveStatement(f.app, f.app.files.statementFileIdentity);
+    const auto changed = saveStatement(f.app);
     fileCalls() = systemFileCalls();
     EXPECT_FALSE(changed);
     EXPECT_EQ(LockProbe::seenAtRename, EWOULDBLOCK);
