@@ -62,6 +62,7 @@ void clearLines(App& app, double balanceForward, int mode) {
 void resetProgramState(App& app) {
     app.statement = Statement{};
     app.setup = SetupRecord{};
+    app.setupChanges.clear();
     app.colors = ColorScheme{};
     app.inputText.clear();
     app.resetInputLimit();

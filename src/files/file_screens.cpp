@@ -19,14 +19,6 @@ constexpr const char* kDeleteQuestion = "Delete any files ? (Y/N)";
 constexpr const char* kDeletePrompt = "Enter FILENAME to delete: ";
 constexpr const char* kChangedQuestion = "File changed since it was loaded. Save over it? (Y/N)";
 
-// A question on row 25 answered with one key: Y or N in either case, or Escape; any other key
-// beeps.
-Answer askOnStatusLine(App& app, const std::string& question) {
-    clearStatusLine(app);
-    app.writeAt(25, 1, question);
-    return askYesNo(app, EscapeKey::Answers);
-}
-
 std::string deleteCountQuestion(std::size_t count) {
     return "Delete " + std::to_string(count) + " files? (Y/N)";
 }

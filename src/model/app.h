@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "model/limits.h"
 #include "model/printer_port.h"
+#include "model/setup_changes.h"
 #include "model/statement.h"
 #include "model/version.h"
 
@@ -88,6 +89,8 @@ struct App : Console {
 
     Statement statement;
     SetupRecord setup;
+    // The fields of `setup` the dialogs have set since the setup file was last read or saved.
+    SetupChanges setupChanges;
     PrinterPort& printer;
     // The working folder: the old program's current directory.
     std::filesystem::path workDir;

@@ -21,6 +21,7 @@ Screen chooseColorScheme(App& app) {
     }
     // Whatever key comes is the new code; an unknown one changes no pair but is saved.
     app.setup.colorScheme = app.waitKey();
+    app.setupChanges.mark(SetupField::ColorScheme);
     applyColorScheme(app, app.setup.colorScheme);
     app.clearScreen();
     app.setColor(app.colors.normal);
