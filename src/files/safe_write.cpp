@@ -1,5 +1,7 @@
 #include "files/safe_write.h"
 
+#include <acl/libacl.h>
+#include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -130,13 +132,26 @@ void SafeFileWrite::write(std::string_view bytes) {
     writeAll(fd_, bytes);
 }
 
-void SafeFileWrite::keepStandingOf(const struct stat& old) {
+void SafeFileWrite::keepStandingOf(const fs::path& oldPath, const struct stat& old) {
     // The owner first: a change of owner clears the set-id bits of the mode. A user who may
     // not give the file away may still give it a group of their own.
     if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
         [[maybe_unused]] const int ignored = ::fchown(fd_, uid_t(-1), old.st_gid);
     }
     ::fchmod(fd_, old.st_mode & 07777);
+    // Then the access control list (which sets the mode's group bits from its mask) and the
+    // extended attributes of the user, security and trusted namespaces, as far as the file has
+    // them and this user may set them; what may not be copied is left out without a word.
+    const int source = ::open(oldPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (source < 0) {
+        return;
+    }
+    struct stat now {};
+    if (::fstat(source, &now) == 0 && now.st_dev == old.st_dev && now.st_ino == old.st_ino) {
+        ::perm_copy_fd(oldPath.c_str(), source, path_.c_str(), fd_, nullptr);
+        ::attr_copy_fd(oldPath.c_str(), source, path_.c_str(), fd_, nullptr, nullptr);
+    }
+    ::close(source);
 }
 
 void SafeFileWrite::finish() {
@@ -228,7 +243,7 @@ struct stat replaceFile(const fs::path& target, std::string_view bytes) {
     }
     SafeFileWrite file(folder);
     if (exists) {
-        file.keepStandingOf(old);
+        file.keepStandingOf(target, old);
     }
     file.write(bytes);
     file.commit(target);

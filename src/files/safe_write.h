@@ -26,9 +26,9 @@ class SafeFileWrite {
     SafeFileWrite& operator=(const SafeFileWrite&) = delete;
 
     void write(std::string_view bytes);
-    // Gives the new file the mode of the file it replaces and, where the user may, its owner
-    // and group.
-    void keepStandingOf(const struct stat& old);
+    // Gives the new file the mode of the file it replaces (old, at oldPath) and, where the user
+    // may, its owner and group, its POSIX ACL and its extended attributes.
+    void keepStandingOf(const std::filesystem::path& oldPath, const struct stat& old);
 
     // Syncs and closes the file, once; commit() does it first when it has not been done.
     void finish();
