@@ -15,6 +15,7 @@
 
 #include "console/run_error.h"
 #include "files/file_calls.h"
+#include "files/in_place_rewrite.h"
 #include "model/errors.h"
 
 namespace quentaro {
@@ -23,37 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTemporaryPrefix = ".QUENTARO-";
+constexpr std::string_view kProgramFilePrefix = ".QUENTARO-";
 constexpr std::string_view kTemporarySuffix = ".TMP";
-
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = fileCalls().write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            raiseSystemError(errno);
-        }
-        if (written == 0) {
-            throw RunError(kErrorDiskFull);
-        }
-        bytes.remove_prefix(std::size_t(written));
-    }
-}
-
-// EINVAL: a file system that cannot sync; the bytes are written all the same.
-void syncFile(int fd) {
-    if (fileCalls().fsync(fd) != 0 && errno != EINVAL) {
-        raiseSystemError(errno);
-    }
-}
-
-void closeFile(int fd) {
-    if (fileCalls().close(fd) != 0 && errno != EINTR) {
-        raiseSystemError(errno);
-    }
-}
 
 // The rename that fails with EEXIST instead of replacing.
 bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
@@ -75,13 +47,49 @@ bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
     raiseSystemError(error);
 }
 
-// The process id in a temporary file's name, or 0 for any other name.
-pid_t temporaryFileOwner(std::string_view name) {
-    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) {
+}  // namespace
+
+void writeWhole(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = fileCalls().write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            raiseSystemError(errno);
+        }
+        if (written == 0) {
+            throw RunError(kErrorDiskFull);
+        }
+        bytes.remove_prefix(std::size_t(written));
+    }
+}
+
+// EINVAL: a file system that cannot sync; the bytes are written all the same.
+void syncDescriptor(int fd) {
+    if (fileCalls().fsync(fd) != 0 && errno != EINVAL) {
+        raiseSystemError(errno);
+    }
+}
+
+void closeDescriptor(int fd) {
+    if (fileCalls().close(fd) != 0 && errno != EINTR) {
+        raiseSystemError(errno);
+    }
+}
+
+std::string programFileName(std::string_view suffix) {
+    static unsigned counter = 0;
+    return std::string(kProgramFilePrefix) + std::to_string(::getpid()) + "-" +
+           std::to_string(++counter) + std::string(suffix);
+}
+
+pid_t programFileOwner(std::string_view name, std::string_view suffix) {
+    if (!name.starts_with(kProgramFilePrefix) || !name.ends_with(suffix)) {
         return 0;
     }
-    name.remove_prefix(kTemporaryPrefix.size());
-    name.remove_suffix(kTemporarySuffix.size());
+    name.remove_prefix(kProgramFilePrefix.size());
+    name.remove_suffix(suffix.size());
     const std::size_t dash = name.find('-');
     if (dash == std::string_view::npos || dash == 0 || dash + 1 == name.size()) {
         return 0;
@@ -96,18 +104,14 @@ pid_t temporaryFileOwner(std::string_view name) {
     return error == std::errc() && end == name.data() + dash ? pid : 0;
 }
 
-bool isRunning(pid_t pid) {
+bool programRunning(pid_t pid) {
     // Our own id is not one: the files of an earlier program that had it are left over.
     return pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH);
 }
 
-}  // namespace
-
 SafeFileWrite::SafeFileWrite(const fs::path& folder) {
-    static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        path_ = folder / (std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
-                          std::to_string(++counter) + std::string(kTemporarySuffix));
+        path_ = folder / programFileName(kTemporarySuffix);
         fd_ = fileCalls().open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             return;
@@ -129,7 +133,7 @@ SafeFileWrite::~SafeFileWrite() {
 }
 
 void SafeFileWrite::write(std::string_view bytes) {
-    writeAll(fd_, bytes);
+    writeWhole(fd_, bytes);
 }
 
 void SafeFileWrite::keepStandingOf(const fs::path& oldPath, const struct stat& old) {
@@ -154,13 +158,17 @@ void SafeFileWrite::keepStandingOf(const fs::path& oldPath, const struct stat& o
     ::close(source);
 }
 
+void SafeFileWrite::setMode(mode_t mode) {
+    ::fchmod(fd_, mode);
+}
+
 void SafeFileWrite::finish() {
     if (!synced_) {
-        syncFile(fd_);
+        syncDescriptor(fd_);
         ::fstat(fd_, &status_);
         const int fd = fd_;
         fd_ = -1;
-        closeFile(fd);
+        closeDescriptor(fd);
         synced_ = true;
     }
 }
@@ -193,24 +201,6 @@ void syncFolder(const fs::path& folder) {
         fileCalls().fsync(fd);
         fileCalls().close(fd);
     }
-}
-
-struct stat rewriteInPlace(const fs::path& target, std::string_view bytes) {
-    const int fd = fileCalls().open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC, 0);
-    if (fd < 0) {
-        raiseSystemError(errno);
-    }
-    struct stat status {};
-    try {
-        writeAll(fd, bytes);
-        syncFile(fd);
-        ::fstat(fd, &status);
-    } catch (...) {
-        fileCalls().close(fd);
-        throw;
-    }
-    closeFile(fd);
-    return status;
 }
 
 namespace {
@@ -282,10 +272,10 @@ void removeLeftoverTemporaryFiles(const fs::path& folder) {
         return;
     }
     while (const dirent* entry = ::readdir(dir)) {
-        const pid_t owner = temporaryFileOwner(entry->d_name);
+        const pid_t owner = programFileOwner(entry->d_name, kTemporarySuffix);
         struct stat st {};
         const fs::path path = folder / entry->d_name;
-        if (owner > 0 && !isRunning(owner) && ::lstat(path.c_str(), &st) == 0 &&
+        if (owner > 0 && !programRunning(owner) && ::lstat(path.c_str(), &st) == 0 &&
             S_ISREG(st.st_mode)) {
             ::unlink(path.c_str());
         }

@@ -7,6 +7,7 @@
 #include "console/run_error.h"
 #include "files/directory.h"
 #include "files/file_names.h"
+#include "files/in_place_rewrite.h"
 #include "files/safe_write.h"
 #include "files/text_record.h"
 #include "model/errors.h"
@@ -166,6 +167,8 @@ void askStatementFileName(App& app) {
 }
 
 void loadStatement(App& app) {
+    // A rewrite in place that a kill cut short is undone before the file is read.
+    recoverInterruptedRewriteOf(resolveFileName(app.workDir, app.files.statementFileName));
     FileIdentity identity;
     readStatementFile(app.workDir, app.files.statementFileName, app.statement, &identity);
     app.files.seenFiles[comparablePath(resolveFileName(app.workDir, app.files.statementFileName))] =

@@ -218,11 +218,13 @@ TEST(SafeFileWrite, AHardLinkedFileIsRewrittenInPlace) {
 }
 
 // A writable file in a folder the user may not write is saved in place, as the old program
-// saved it; a new file there is refused (75).
+// saved it, with its journal in the user's state folder; a new file there is refused (75).
 TEST(SafeFileWrite, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
     TempDir dir;
     const fs::path folder = dir / "SHARED";
     fs::create_directory(folder);
+    fs::create_directory(dir / "state");
+    ::chmod((dir / "state").c_str(), 0777);
     writeBytes(folder / "A.STA", "old");
     ::chmod((folder / "A.STA").c_str(), 0666);
     ::chmod(folder.c_str(), 0555);
@@ -231,6 +233,7 @@ TEST(SafeFileWrite, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
         if (::access(folder.c_str(), W_OK) == 0) {
             return testing::kChildSkipped;
         }
+        ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
         writeStatementFile(folder, "A.STA", statement);
         return errorOf([&] { writeStatementFile(folder, "NEW.STA", statement); });
     });
@@ -241,6 +244,8 @@ TEST(SafeFileWrite, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
     EXPECT_EQ(status, kErrorPathFileAccess);
     EXPECT_EQ(readBytes(folder / "A.STA"), statementFileBytes(statement));
     EXPECT_EQ(testing::entryNames(folder), std::vector<std::string>{"A.STA"});
+    // The state folder was made for the journal, which has gone again.
+    EXPECT_EQ(testing::entryNames(dir / "state" / "quentaro"), std::vector<std::string>{});
 }
 
 // In a folder with the sticky bit (a shared folder of several users) only a file's owner may
