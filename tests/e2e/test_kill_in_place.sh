@@ -14,63 +14,14 @@ workers="${E2E_IN_PLACE_WORKERS:-3}"
 # The other user of the last two paths: nobody, whose files the tests make as root.
 other_uid=65534
 
-# A statement file as the program writes it: 38 lines, 15 in use (the review shows one page and
-# "M" leads back to the menu). The two differ in length, so that a rewrite of the shorter over
-# the longer cut short before its end leaves a mixture of both.
-statement_file() {
-    local name="$1" charge="$2" i
-    printf '"%s","12 HARBOUR ROAD","PORTSMOUTH, NH 03801",120.5,"L",36\r\n' "$name"
-    for ((i = 1; i <= 36; i++)); do
-        if ((i <= 15)); then
-            printf '"03-%02d-89","%d","HARDWARE ITEM %d",%d.5,0\r\n' "$i" $((4000 + i)) "$i" \
-                $((charge * i))
-        else
-            printf '"","","",0,0\r\n'
-        fi
-    done
-    printf '0,"",15\r\n'
-}
-
-cat >"$E2E_DIR/slow_writes.cpp" <<'EOF'
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <time.h>
-#include <unistd.h>
-namespace {
-void hold() {
-    timespec pause{0, 20 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
-}
-bool isFile(int fd) {
-    struct stat st;
-    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-}  // namespace
-extern "C" int fsync(int fd) {
-    static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
-    hold();
-    return real(fd);
-}
-extern "C" int ftruncate(int fd, off_t length) {
-    static auto real = reinterpret_cast<int (*)(int, off_t)>(dlsym(RTLD_NEXT, "ftruncate"));
-    hold();
-    return real(fd, length);
-}
-extern "C" ssize_t write(int fd, const void* data, size_t size) {
-    static auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
-    if (isFile(fd)) {
-        hold();  // files only: the terminal is written at full speed
-    }
-    return real(fd, data, size);
-}
-EOF
-g++ -shared -fPIC -o "$E2E_DIR/slow_writes.so" "$E2E_DIR/slow_writes.cpp" -ldl ||
-    e2e_fail "the shim that holds the writes does not build"
+slow_writes="$(e2e_slow_writes_shim)"
+[ -n "$slow_writes" ] || e2e_fail "the shim that holds the writes does not build (g++)"
 # The other user must reach the program, the shim and the folders.
 chmod 755 "$E2E_DIR"
-statement_file "FIRST CUSTOMER" 3 >"$E2E_DIR/FIRST.STA"
-statement_file "SECOND CUSTOMER" 7 >"$E2E_DIR/SECOND.STA"
+# The two statements differ in length, so that a rewrite of the shorter over the longer cut
+# short before its end leaves a mixture of both.
+e2e_write_long_statement "$E2E_DIR/FIRST.STA" "FIRST CUSTOMER" 3
+e2e_write_long_statement "$E2E_DIR/SECOND.STA" "SECOND CUSTOMER" 7
 
 paths=(hardlink)
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
@@ -135,7 +86,7 @@ run_worker() {
     local command="cd $(e2e_quote "$work") && exec $as env TERM=$(e2e_quote "$E2E_TERM")"
     command+=" LANG=C.UTF-8 XDG_STATE_HOME=$(e2e_quote "$state")"
     # A sanitizer runtime would insist on coming first among the loaded libraries.
-    command+=" LD_PRELOAD=$(e2e_quote "$E2E_DIR/slow_writes.so") ASAN_OPTIONS=verify_asan_link_order=0"
+    command+=" LD_PRELOAD=$(e2e_quote "$slow_writes") ASAN_OPTIONS=verify_asan_link_order=0"
     command+=" $(e2e_quote "$QUENTARO") 2>>$(e2e_quote "$E2E_DIR/stderr-$path-$worker")"
     local inside=0 mixed=0 round stamp pid
     for ((round = 0; round <= count; round++)); do

@@ -17,11 +17,6 @@ setup_field() {
     sed -n "${1}p" "$E2E_WORK/STATESET" | tr -d '\r' | cut -d, -f"$2"
 }
 
-e2e_save() {
-    e2e_type S
-    e2e_answer "Enter Filename (8 Char. Max + 3 Char. Ext.): " "$1"
-}
-
 e2e_open_menu
 first="$E2E_SESSION"
 e2e_open_menu
@@ -96,12 +91,7 @@ e2e_wait_settled "Customer  :  ANN ARBOR SUPPLY"
 e2e_save BACKUP.STA
 e2e_wait_settled "Customer  :  ANN ARBOR SUPPLY"
 E2E_SESSION="$first"
-e2e_type O
-e2e_answer "Enter Line Number to Change or [0] Menu: " 1
-e2e_answer "1. Customer's  Name: " "FIRST CHANGE"
-e2e_wait_settled "M Menu"
-e2e_type M
-e2e_wait_settled "Customer  :  FIRST CHANGE"
+e2e_rename_customer "FIRST CHANGE"
 e2e_save A.STA
 e2e_wait_settled "Customer  :  FIRST CHANGE"
 E2E_SESSION="$second"
@@ -123,12 +113,7 @@ e2e_keys Escape
 e2e_wait_settled "Customer  :"
 e2e_expect_eq "STATESET after a save through a link" "$before" "$(cat "$E2E_WORK/STATESET")"
 E2E_SESSION="$first"
-e2e_keys F2
-e2e_wait_for "Enter [S] SYSTEM or [M] MENU: "
-e2e_type S
-e2e_keys Enter
-e2e_wait_file "$E2E_DIR/status.1"
-e2e_expect_eq "exit status of the first program" 0 "$(cat "$E2E_DIR/status.1")"
+e2e_quit 1
 E2E_SESSION="$second"
 e2e_quit
 e2e_expect_eq "the folder" "A.STA BACKUP.STA STATESET SYM.STA" \

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -420,6 +421,9 @@ TEST_F(InPlaceRewrite, AFailureAtAnyCallPutsTheOldBytesBack) {
         }
     }
     EXPECT_GT(failures, int(cleanCalls.size()));
+    RecordProperty("rounds", 2 * int(cleanCalls.size()));
+    std::printf("in-place rewrite: %d injected faults over %d calls\n",
+                2 * int(cleanCalls.size()), int(cleanCalls.size()));
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ TEST(PdfErrors, EveryFailureToGetMemoryIsError7) {
     }
 }
 
+#ifndef QUENTARO_ASAN
 // The address space of this process in bytes, as the kernel counts it against RLIMIT_AS.
 rlim_t addressSpace() {
     std::ifstream status("/proc/self/statm");
@@ -54,6 +55,7 @@ rlim_t addressSpace() {
     status >> pages;
     return static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
 }
+#endif
 
 // A document made in full, then saved when small pieces of memory are still to be had but no
 // large one: the compression of its page streams (zlib's window and tables, pieces of 64 KiB)
