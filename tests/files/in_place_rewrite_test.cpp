@@ -422,8 +422,8 @@ TEST_F(InPlaceRewrite, AFailureAtAnyCallPutsTheOldBytesBack) {
     }
     EXPECT_GT(failures, int(cleanCalls.size()));
     RecordProperty("rounds", 2 * int(cleanCalls.size()));
-    std::printf("in-place rewrite: %d injected faults over %d calls\n",
-                2 * int(cleanCalls.size()), int(cleanCalls.size()));
+    std::printf("in-place rewrite: %d injected faults over %d calls\n", 2 * int(cleanCalls.size()),
+                int(cleanCalls.size()));
 }
 
 }  // namespace
