@@ -237,6 +237,22 @@ TEST_F(SetupFile, ASetupFileThatNoLongerReadsIsAskedAbout) {
     }
 }
 
+// A STATESET that is a link: the save reads and writes the file it leads to, and the link
+// stays a link.
+TEST_F(SetupFile, ASetupFileThatIsALinkIsSavedThroughIt) {
+    TempDir shared;
+    writeBytes(shared / "SETUP", kDefaultSetup);
+    fs::create_symlink(shared / "SETUP", setupPath());
+    loadSetupFile(app);
+    app.setup.companyName = "Linked";
+    app.setupChanges.mark(SetupField::CompanyName);
+    EXPECT_TRUE(saveSetupFile(app));
+    EXPECT_TRUE(fs::is_symlink(setupPath()));
+    EXPECT_EQ(readBytes(shared / "SETUP"), setupFileBytes(app.setup, app.statement.commentLine));
+    EXPECT_EQ(app.setup.companyName, "Linked");
+    EXPECT_EQ(testing::entryNames(shared.path()), std::vector<std::string>{"SETUP"});
+}
+
 // What a failed save leaves: its error number, the old file and no temporary file.
 struct SaveOutcome {
     int error;
