@@ -240,21 +240,16 @@ void putBack(const fs::path& target, std::optional<Descriptor>& file, std::strin
     }
 }
 
-// A journal left in a folder and the program that wrote it.
-struct LeftJournal {
-    fs::path path;
-    pid_t owner = 0;
-};
-
-std::vector<LeftJournal> journalsIn(const fs::path& folder) {
-    std::vector<LeftJournal> journals;
+// The journals in a folder.
+std::vector<fs::path> journalsIn(const fs::path& folder) {
+    std::vector<fs::path> journals;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         return journals;
     }
     while (const dirent* entry = ::readdir(dir)) {
-        if (const pid_t owner = programFileOwner(entry->d_name, kJournalSuffix)) {
-            journals.push_back({folder / entry->d_name, owner});
+        if (programFileOwner(entry->d_name, kJournalSuffix) != 0) {
+            journals.push_back(folder / entry->d_name);
         }
     }
     ::closedir(dir);
@@ -289,9 +284,14 @@ JournalFile readJournal(const fs::path& path) {
 }
 
 // Puts the old bytes back where the file is what an unfinished rewrite left, and removes the
-// journal; under the lock of the file's folder, so that no save there runs meanwhile.
-void recover(const fs::path& journalPath, const Journal& journal) {
-    const FolderLock lock(folderOf(journal.target));
+// journal. Under the lock of the file's folder: a program that holds it is saving there now,
+// perhaps this very rewrite, and its journal is left to it (`wait` No) or its end awaited. The
+// lock tells a running rewrite from an ended one where a process id cannot: ids are used again.
+void recover(const fs::path& journalPath, const Journal& journal, FolderLock::Wait wait) {
+    const FolderLock lock(folderOf(journal.target), wait);
+    if (lock.busy() || ::access(journalPath.c_str(), F_OK) != 0) {
+        return;  // under way, or ended while the lock was awaited
+    }
     const int fd = ::open(journal.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         // Deleted, or a link put in its place: nothing of the file is left to put back.
@@ -324,33 +324,28 @@ void recover(const fs::path& journalPath, const Journal& journal) {
     ::unlink(journalPath.c_str());
 }
 
-// The journals of programs that no longer run in the folder, each handled; with `file`, only
-// those that name that file. True when a journal of a running program names it.
-bool recoverJournalsIn(const fs::path& folder, const struct stat* file) {
-    bool underWay = false;
-    for (const LeftJournal& left : journalsIn(folder)) {
-        const JournalFile read = readJournal(left.path);
+// This user's journals in the folder, each handled; with `file`, only those that name that
+// file, whose running rewrites are awaited.
+void recoverJournalsIn(const fs::path& folder, const struct stat* file) {
+    for (const fs::path& path : journalsIn(folder)) {
+        const JournalFile read = readJournal(path);
         if (!read.ours) {
             continue;
         }
-        if (read.journal && file != nullptr &&
-            (read.journal->device != std::uint64_t(file->st_dev) ||
-             read.journal->inode != std::uint64_t(file->st_ino))) {
-            continue;
-        }
-        if (programRunning(left.owner)) {
-            underWay = underWay || (file != nullptr && read.journal.has_value());
-            continue;
-        }
         if (!read.journal) {
+            // A journal is put in place whole: a broken one never stood guard over a rewrite.
             if (file == nullptr) {
-                ::unlink(left.path.c_str());  // never finished: the rewrite had not begun
+                ::unlink(path.c_str());
             }
             continue;
         }
-        recover(left.path, *read.journal);
+        if (file == nullptr) {
+            recover(path, *read.journal, FolderLock::Wait::No);
+        } else if (read.journal->device == std::uint64_t(file->st_dev) &&
+                   read.journal->inode == std::uint64_t(file->st_ino)) {
+            recover(path, *read.journal, FolderLock::Wait::Yes);
+        }
     }
-    return underWay;
 }
 
 }  // namespace
@@ -371,6 +366,9 @@ fs::path stateFolder() {
 }
 
 struct stat rewriteInPlace(const fs::path& target, std::string_view bytes) {
+    // While the journal stands the folder stays locked: that is how a sweep or a load tells a
+    // rewrite under way from one that a kill ended.
+    const FolderLock lock(folderOf(target));
     std::optional<Descriptor> file;
     file.emplace(openForRewrite(target));
     struct stat status {};
@@ -420,13 +418,10 @@ void recoverInterruptedRewriteOf(const fs::path& file) {
     if (error) {
         return;
     }
-    bool underWay = recoverJournalsIn(folderOf(real), &st);
+    recoverJournalsIn(folderOf(real), &st);
     const fs::path state = stateFolder();
     if (!state.empty()) {
-        underWay = recoverJournalsIn(state, &st) || underWay;
-    }
-    if (underWay) {
-        const FolderLock wait(folderOf(real));  // until the running rewrite is done
+        recoverJournalsIn(state, &st);
     }
 }
 

@@ -4,10 +4,12 @@
 // one. First a journal of the old bytes and the new ones is written and synced, beside the
 // file where its folder may be written, else in the user's state folder; then the file is
 // written from its first byte without being emptied first, cut to the new length, synced, and
-// the journal removed. A journal that a program left behind (killed, or unable to put the old
-// bytes back after a failure) is found at the next start and by a load of its file: where the
-// file is then neither the old nor the new bytes but a mixture of both, as the rewrite left it,
-// the old bytes are put back.
+// the journal removed, all under the lock of the file's folder. A journal that a program left
+// behind (killed, or unable to put the old bytes back after a failure) is found at the next
+// start and by a load of its file: where the file is then neither the old nor the new bytes
+// but a mixture of both, as the rewrite left it, the old bytes are put back. Only the user's own
+// journals are taken; a journal whose folder lock another program holds belongs to a rewrite
+// under way.
 #pragma once
 
 #include <sys/stat.h>
@@ -28,15 +30,16 @@ std::filesystem::path stateFolder();
 // file as written.
 struct stat rewriteInPlace(const std::filesystem::path& target, std::string_view bytes);
 
-// The start-up sweep: the journals of this user's programs that no longer run, in the folder
-// and in the state folder. Their files are put back where the rewrite did not finish, and the
-// journals are removed; a journal whose file has been deleted or replaced since only goes.
-// Failures are ignored: a journal that cannot be handled stays for the next time.
+// The start-up sweep: this user's journals in the folder and in the state folder, but those of
+// rewrites under way (their file's folder locked). Their files are put back where the rewrite
+// did not finish, and the journals are removed; a journal whose file has been deleted or
+// replaced since, or a broken one, only goes. Failures are ignored: a journal that cannot be
+// handled stays for the next time.
 void recoverInterruptedRewrites(const std::filesystem::path& folder);
 
 // The same, before the file is read, for the journals (in its folder and in the state folder)
-// that name it. A journal of a program that still runs means that its rewrite is under way:
-// the folder's lock is awaited, so that the file is read once it is done.
+// that name it; a rewrite under way is awaited (the folder's lock), so that the file is read
+// once it is done.
 void recoverInterruptedRewriteOf(const std::filesystem::path& file);
 
 }  // namespace quentaro

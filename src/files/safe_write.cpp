@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <map>
 #include <string>
 
 #include "console/run_error.h"
@@ -45,6 +46,12 @@ bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
         return false;
     }
     raiseSystemError(error);
+}
+
+// Whether the program of that id may still run; never this program itself, whose files are
+// those of an earlier program that had its id.
+bool programRunning(pid_t pid) {
+    return pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH);
 }
 
 }  // namespace
@@ -102,11 +109,6 @@ pid_t programFileOwner(std::string_view name, std::string_view suffix) {
     pid_t pid = 0;
     const auto [end, error] = std::from_chars(name.data(), name.data() + dash, pid);
     return error == std::errc() && end == name.data() + dash ? pid : 0;
-}
-
-bool programRunning(pid_t pid) {
-    // Our own id is not one: the files of an earlier program that had it are left over.
-    return pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH);
 }
 
 SafeFileWrite::SafeFileWrite(const fs::path& folder) {
@@ -246,21 +248,59 @@ FileIdentity identityOf(const struct stat& status) {
             std::int64_t(status.st_mtim.tv_nsec)};
 }
 
-FolderLock::FolderLock(const fs::path& folder) {
-    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) {
+namespace {
+
+// The folders this program holds locked, by device and inode, with the number of FolderLocks
+// on each. A child process starts with none: the locks are its parent's.
+std::map<std::pair<dev_t, ino_t>, int>& lockedFolders() {
+    static std::map<std::pair<dev_t, ino_t>, int> folders;
+    static pid_t holder = ::getpid();
+    if (holder != ::getpid()) {
+        holder = ::getpid();
+        folders.clear();
+    }
+    return folders;
+}
+
+}  // namespace
+
+FolderLock::FolderLock(const fs::path& folder, Wait wait) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
         return;
     }
-    while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            ::close(fd_);
-            fd_ = -1;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        folder_ = {st.st_dev, st.st_ino};
+        if (const auto held = lockedFolders().find(folder_); held != lockedFolders().end()) {
+            ++held->second;
+            counted_ = true;
+            ::close(fd);
             return;
         }
+    }
+    const int operation = wait == Wait::Yes ? LOCK_EX : LOCK_EX | LOCK_NB;
+    while (::flock(fd, operation) != 0) {
+        if (errno != EINTR) {
+            busy_ = errno == EWOULDBLOCK;
+            ::close(fd);
+            return;
+        }
+    }
+    fd_ = fd;
+    if (st.st_ino != 0) {
+        lockedFolders()[folder_] = 1;
+        counted_ = true;
     }
 }
 
 FolderLock::~FolderLock() {
+    if (counted_) {
+        const auto held = lockedFolders().find(folder_);
+        if (held != lockedFolders().end() && --held->second == 0) {
+            lockedFolders().erase(held);
+        }
+    }
     if (fd_ >= 0) {
         ::close(fd_);
     }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "model/app.h"
 
@@ -84,22 +85,30 @@ void closeDescriptor(int fd);
 std::string programFileName(std::string_view suffix);
 // The process id in such a name with that suffix, or 0 for any other name.
 pid_t programFileOwner(std::string_view name, std::string_view suffix);
-// Whether the program of that id may still run; never this program itself, whose files are
-// those of an earlier program that had its id.
-bool programRunning(pid_t pid);
 
 // An exclusive advisory lock (flock) on a folder for the lifetime of the object: two saves
 // into one folder, by this program or another running copy of it, never interleave. A folder
-// that cannot be opened or locked is written unlocked.
+// that cannot be opened or locked is written unlocked. A folder this program holds locked
+// already is the same lock (a save locks it, and the rewrite in place inside it again).
 class FolderLock {
   public:
-    explicit FolderLock(const std::filesystem::path& folder);
+    enum class Wait {
+        Yes,  // until the lock is free
+        No,   // busy() when another holds it
+    };
+    explicit FolderLock(const std::filesystem::path& folder, Wait wait = Wait::Yes);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
+    // With Wait::No: another program (or this one) holds the lock, a save runs there now.
+    bool busy() const { return busy_; }
+
   private:
     int fd_ = -1;
+    bool busy_ = false;
+    bool counted_ = false;
+    std::pair<dev_t, ino_t> folder_{};
 };
 
 // Removes the temporary files in folder that a program no longer running left behind (killed

@@ -316,9 +316,23 @@ TEST(FolderLock, HoldsTheFolderUntilReleased) {
     {
         const FolderLock lock(dir.path());
         EXPECT_EQ(tryLock(dir.path()), EWOULDBLOCK);
+        {
+            // Taken again by this program (the rewrite in place inside a save): the same lock.
+            const FolderLock again(dir / ".", FolderLock::Wait::No);
+            EXPECT_FALSE(again.busy());
+        }
+        EXPECT_EQ(tryLock(dir.path()), EWOULDBLOCK);
+        // Another program finds it busy.
+        EXPECT_EQ(testing::inChild([] { return true; },
+                                   [&] {
+                                       const FolderLock other(dir.path(), FolderLock::Wait::No);
+                                       return other.busy() ? 1 : 0;
+                                   }),
+                  1);
     }
     EXPECT_EQ(tryLock(dir.path()), 0);
     const FolderLock missing(dir / "NOSUCH");  // written unlocked
+    EXPECT_FALSE(missing.busy());
 }
 
 // The rename that puts a statement in place runs while the folder is locked.
