@@ -9,6 +9,7 @@
 #include "console/run_error.h"
 #include "files/safe_write.h"
 #include "files/statement_file.h"
+#include "model/balance.h"
 #include "model/errors.h"
 
 namespace quentaro {
@@ -75,6 +76,10 @@ void BatchRun::forEach(const std::function<void(BatchStatement&)>& act) {
                 continue;
             }
             readStatementBytes(file.bytes, file.statement);
+            // Balances beyond the number range would make every total they enter meaningless.
+            if (!runningBalancesFinite(file.statement)) {
+                throw RunError(kErrorOverflow);
+            }
             act(file);
         } catch (const RunError& e) {
             report(shown, e.number);

@@ -64,7 +64,7 @@ class Archive {
                                        " already holds other bytes and is never replaced"};
                 }
                 SafeFileWrite copy(folder_);
-                copy.keepStandingOf(file.status);
+                copy.keepStandingOf(file.path, file.status);
                 copy.write(file.bytes);
                 if (copy.commit(target, SafeFileWrite::Placing::KeepExisting)) {
                     return;

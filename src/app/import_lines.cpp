@@ -127,17 +127,16 @@ std::string checkText(std::string_view field, const char* what, std::size_t long
 // An amount as the amount prompts take it: nothing (0) or a plain number of 0 or more.
 std::string checkAmount(std::string_view field, const char* what, double& value) {
     const std::optional<double> amount = parseTypedAmount(field);
-    if (!amount || *amount < 0) {
-        return std::string("the ") + what + " \"" + shown(field) +
-               "\" is not a plain amount of 0 or more (such as 1250.00)";
+    if (amount && *amount >= 0) {
+        value = *amount;
+        return "";
     }
-    // The reading rules make a number beyond the range 0.
-    const bool digits = field.find_first_of("123456789") != std::string_view::npos;
-    if (!std::isfinite(*amount) || (*amount == 0 && digits)) {
+    // A number the reading rules would make 0, or that would not read back from the file.
+    if (!amount && isTypedNumberText(field) && parseTypedNumber(field) >= 0) {
         return std::string("the ") + what + " \"" + shown(field) + "\" is out of range";
     }
-    value = *amount;
-    return "";
+    return std::string("the ") + what + " \"" + shown(field) +
+           "\" is not a plain amount of 0 or more (such as 1250.00)";
 }
 
 // The statement a row names, or why it cannot be one: a name inside the working folder that is

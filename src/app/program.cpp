@@ -15,6 +15,7 @@
 #include "entry/entry_screens.h"
 #include "files/error_screen.h"
 #include "files/file_screens.h"
+#include "files/in_place_rewrite.h"
 #include "files/safe_write.h"
 #include "files/setup_file.h"
 #include "info/info_screens.h"
@@ -421,8 +422,9 @@ int runScreens(App& app, Screen first) {
 
 int runProgram(App& app) {
     app.versionText = kVersionText;
-    // What a program killed inside a save left in the folder.
+    // What a program killed inside a save left in the folder (and in the state folder).
     removeLeftoverTemporaryFiles(app.workDir);
+    recoverInterruptedRewrites(app.workDir);
     app.screen.setCursorVisible(false);
     app.clearScreen();
     showStartupNotice(app);

@@ -25,4 +25,10 @@ Answer askYesNo(Console& console, EscapeKey escape, const std::function<void()>&
     }
 }
 
+Answer askOnStatusLine(Console& console, std::string_view question) {
+    clearStatusLine(console);
+    console.writeAt(25, 1, question);
+    return askYesNo(console, EscapeKey::Answers);
+}
+
 }  // namespace quentaro

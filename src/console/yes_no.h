@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -18,5 +19,9 @@ enum class EscapeKey { Answers, Beeps };
 // again after each beep. typed, when given, receives the answering Y or N key as pressed.
 Answer askYesNo(Console& console, EscapeKey escape, const std::function<void()>& draw = {},
                 std::string* typed = nullptr);
+
+// A question written alone on row 25 and answered with one key: Y or N in either case, or
+// Escape; any other key beeps.
+Answer askOnStatusLine(Console& console, std::string_view question);
 
 }  // namespace quentaro

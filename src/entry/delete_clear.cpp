@@ -56,6 +56,7 @@ void clearLines(App& app, double balanceForward, int mode) {
 void resetProgramState(App& app) {
     app.statement = Statement{};
     app.setup = SetupRecord{};
+    app.setupChanges.clear();
     app.colors = ColorScheme{};
     app.inputText.clear();
     app.resetInputLimit();
@@ -66,7 +67,11 @@ void resetProgramState(App& app) {
     app.errorNumber = 0;
     app.entry = EntryState{};
     app.print = PrintState{};
+    // The statement files seen in this run stay known, so that a save still asks before it
+    // replaces what another program has saved there since.
+    auto seenFiles = std::move(app.files.seenFiles);
     app.files = FileState{};
+    app.files.seenFiles = std::move(seenFiles);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "console/line_editor.h"
 #include "entry/entry_common.h"
 #include "entry/entry_screens.h"
+#include "model/balance.h"
 #include "model/number_input.h"
 #include "model/numbers.h"
 
@@ -118,14 +119,20 @@ std::string readTextUnder(App& app, int maxColumn) {
     return app.inputText;
 }
 
-// Any sign is taken; a text that is no plain number is refused with the beep, the row is
-// blanked and the prompt asked again.
-double readAmount(App& app, std::string_view prompt) {
+// Any sign is taken; a text that is no plain number, or an amount that would take a running
+// balance beyond the number range, is refused with the beep, the row is blanked and the prompt
+// asked again.
+void readAmount(App& app, std::string_view prompt, double& amount) {
     for (;;) {
         app.writeAt(16, 1, prompt);
         LineEditor(app);
         if (const std::optional<double> value = parseTypedAmount(app.inputText)) {
-            return *value;
+            const double before = amount;
+            amount = *value;
+            if (runningBalancesFinite(app.statement)) {
+                return;
+            }
+            amount = before;
         }
         app.beep();
         app.writeAt(16, 1, kBlankRow);
@@ -180,12 +187,10 @@ Screen showEditScreen(App& app) {
                 *fields[number - 1] = readText(app);
                 break;
             }
-            case 4: {
-                double value = readAmount(app, kBalancePrompt);
-                statement.balanceForward = value;
-                statement.savedBalanceForward = value;
+            case 4:
+                readAmount(app, kBalancePrompt, statement.balanceForward);
+                statement.savedBalanceForward = statement.balanceForward;
                 break;
-            }
             case 5:
                 app.writeAt(16, 1, kDatePrompt);
                 line.lineDate = readTextUnder(app, 51);
@@ -201,10 +206,10 @@ Screen showEditScreen(App& app) {
                 line.lineDescription = readTextUnder(app, 45);
                 break;
             case 8:
-                line.lineCharge = readAmount(app, kChargePrompt);
+                readAmount(app, kChargePrompt, line.lineCharge);
                 break;
             case 9:
-                line.lineCredit = readAmount(app, kCreditPrompt);
+                readAmount(app, kCreditPrompt, line.lineCredit);
                 break;
             case 10:
                 askOwnComment(app);

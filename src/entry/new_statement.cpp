@@ -8,6 +8,7 @@
 #include "console/yes_no.h"
 #include "entry/entry_common.h"
 #include "entry/entry_screens.h"
+#include "model/balance.h"
 #include "model/numbers.h"
 
 namespace quentaro {
@@ -60,14 +61,20 @@ void askBalanceForward(App& app) {
     }
 }
 
-// A negative charge or credit, or a text that is no plain number, is refused with the beep.
-double readAmount(App& app, int row, std::string_view prompt) {
+// A negative charge or credit, a text that is no plain number, or an amount that would take a
+// running balance beyond the number range is refused with the beep.
+void readAmount(App& app, int row, std::string_view prompt, double& amount) {
     for (;;) {
         app.writeAt(row, 1, prompt);
         LineEditor(app);
         const std::optional<double> value = parseTypedAmount(app.inputText);
         if (value && *value >= 0) {
-            return *value;
+            const double before = amount;
+            amount = *value;
+            if (runningBalancesFinite(app.statement)) {
+                return;
+            }
+            amount = before;
         }
         app.beep();
         app.writeAt(row, 1, kBlankRow);
@@ -100,8 +107,8 @@ void readTransactionLine(App& app, TransactionLine& line, int number) {
     line.lineDescription = app.inputText;
     app.resetInputLimit();
 
-    line.lineCharge = readAmount(app, 21, kChargePrompt);
-    line.lineCredit = readAmount(app, 22, kCreditPrompt);
+    readAmount(app, 21, kChargePrompt, line.lineCharge);
+    readAmount(app, 22, kCreditPrompt, line.lineCredit);
 }
 
 // Lines from currentLine on; menuKey "A" (set by the review's Add) is add mode.

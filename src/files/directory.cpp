@@ -11,6 +11,7 @@
 #include "console/run_error.h"
 #include "console/text.h"
 #include "files/file_names.h"
+#include "files/setup_file.h"
 #include "model/errors.h"
 #include "model/numbers.h"
 
@@ -197,13 +198,46 @@ fs::path ownExecutablePath() {
     return "/proc/self/exe";
 }
 
+namespace {
+
+// The path with every link followed, also a link to a name that does not exist (yet); as
+// written where the links go round in a circle.
+fs::path resolvedPath(const fs::path& path) {
+    constexpr int kMostLinks = 40;  // as the system follows them
+    fs::path followed = path;
+    std::error_code error;
+    for (int i = 0; i < kMostLinks && fs::is_symlink(followed, error); ++i) {
+        const fs::path target = fs::read_symlink(followed, error);
+        if (error) {
+            break;
+        }
+        followed = target.is_absolute() ? target : followed.parent_path() / target;
+    }
+    fs::path resolved = fs::weakly_canonical(followed, error);
+    return error ? followed.lexically_normal() : resolved;
+}
+
+}  // namespace
+
+bool standsForProtectedFile(const fs::path& workDir, const fs::path& path,
+                            const fs::path& ownExecutable) {
+    fs::path setupFile = workDir / kSetupFileName;
+    try {
+        setupFile = resolveFileName(workDir, kSetupFileName);  // as the start-up finds it
+    } catch (const RunError&) {
+    }
+    const fs::path resolved = resolvedPath(path);
+    return resolved == resolvedPath(setupFile) || resolved == resolvedPath(ownExecutable) ||
+           sameFile(path, setupFile) || sameFile(path, ownExecutable);
+}
+
 bool isProtectedSaveName(const fs::path& workDir, std::string_view typed,
                          const fs::path& ownExecutable) {
     if (isProtectedFileName(lastPart(typed))) {
         return true;
     }
     try {
-        return sameFile(resolveFileName(workDir, typed), ownExecutable);
+        return standsForProtectedFile(workDir, resolveFileName(workDir, typed), ownExecutable);
     } catch (const RunError&) {
         return false;  // the save itself reports the bad name
     }
@@ -240,7 +274,7 @@ DeletePlan planDelete(const fs::path& workDir, std::string_view typed,
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             return;
         }
-        if (isProtectedFileName(name) || sameFile(path, ownExecutable)) {
+        if (isProtectedFileName(name) || standsForProtectedFile(workDir, path, ownExecutable)) {
             ++plan.protectedMatches;
         } else {
             plan.files.push_back(path);

@@ -46,8 +46,14 @@ bool isProtectedFileName(std::string_view name);
 // The running program's own file.
 std::filesystem::path ownExecutablePath();
 
+// Whether a file is the setup file of workDir or the program itself under another name: its
+// path with every link followed (also through "..") is theirs, or it is the same file by
+// device and inode (a hard link, a link that leads to it).
+bool standsForProtectedFile(const std::filesystem::path& workDir, const std::filesystem::path& path,
+                            const std::filesystem::path& ownExecutable = ownExecutablePath());
+
 // Whether a statement may not be saved under the typed name: the last part of the name is
-// protected, or the name stands for the program's own file.
+// protected, or the name stands for the setup file or the program (standsForProtectedFile).
 bool isProtectedSaveName(const std::filesystem::path& workDir, std::string_view typed,
                          const std::filesystem::path& ownExecutable = ownExecutablePath());
 
@@ -58,7 +64,8 @@ bool matchesPattern(std::string_view pattern, std::string_view name);
 
 // What a typed delete name (with wildcards; a trailing separator stands for every file of that
 // folder) matches among the plain files, in directory order: the files to delete, and how many
-// matches are protected (or the program's own file) and stay. RunError 5 for an empty name.
+// matches are protected (by name, or standing for the setup file or the program) and stay.
+// RunError 5 for an empty name.
 struct DeletePlan {
     std::vector<std::filesystem::path> files;
     int protectedMatches = 0;

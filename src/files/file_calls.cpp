@@ -37,6 +37,10 @@ constexpr FileCalls kSystemCalls{systemOpen,  systemRead,  systemWrite,
 
 }  // namespace
 
+int FileCalls::systemFtruncate(int fd, off_t length) {
+    return ::ftruncate(fd, length);
+}
+
 const FileCalls& systemFileCalls() {
     return kSystemCalls;
 }

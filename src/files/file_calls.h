@@ -16,6 +16,9 @@ struct FileCalls {
     int (*fsync)(int fd);
     int (*close)(int fd);
     int (*rename)(const char* from, const char* to);
+    int (*ftruncate)(int fd, off_t length) = systemFtruncate;
+
+    static int systemFtruncate(int fd, off_t length);
 };
 
 // The real POSIX calls.

@@ -19,14 +19,6 @@ constexpr const char* kDeleteQuestion = "Delete any files ? (Y/N)";
 constexpr const char* kDeletePrompt = "Enter FILENAME to delete: ";
 constexpr const char* kChangedQuestion = "File changed since it was loaded. Save over it? (Y/N)";
 
-// A question on row 25 answered with one key: Y or N in either case, or Escape; any other key
-// beeps.
-Answer askOnStatusLine(App& app, const std::string& question) {
-    clearStatusLine(app);
-    app.writeAt(25, 1, question);
-    return askYesNo(app, EscapeKey::Answers);
-}
-
 std::string deleteCountQuestion(std::size_t count) {
     return "Delete " + std::to_string(count) + " files? (Y/N)";
 }
@@ -49,7 +41,7 @@ Screen saveCommand(App& app) {
         }
         app.beep();
     }
-    FileIdentity accepted = app.files.statementFileIdentity;
+    std::optional<FileIdentity> accepted;
     while (const std::optional<FileIdentity> changed = saveStatement(app, accepted)) {
         // Another program has saved the file since this one loaded or saved it.
         if (askOnStatusLine(app, kChangedQuestion) != Answer::Yes) {

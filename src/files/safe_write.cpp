@@ -1,5 +1,7 @@
 #include "files/safe_write.h"
 
+#include <acl/libacl.h>
+#include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -9,10 +11,12 @@
 
 #include <cerrno>
 #include <charconv>
+#include <map>
 #include <string>
 
 #include "console/run_error.h"
 #include "files/file_calls.h"
+#include "files/in_place_rewrite.h"
 #include "model/errors.h"
 
 namespace quentaro {
@@ -21,37 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTemporaryPrefix = ".QUENTARO-";
+constexpr std::string_view kProgramFilePrefix = ".QUENTARO-";
 constexpr std::string_view kTemporarySuffix = ".TMP";
-
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = fileCalls().write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            raiseSystemError(errno);
-        }
-        if (written == 0) {
-            throw RunError(kErrorDiskFull);
-        }
-        bytes.remove_prefix(std::size_t(written));
-    }
-}
-
-// EINVAL: a file system that cannot sync; the bytes are written all the same.
-void syncFile(int fd) {
-    if (fileCalls().fsync(fd) != 0 && errno != EINVAL) {
-        raiseSystemError(errno);
-    }
-}
-
-void closeFile(int fd) {
-    if (fileCalls().close(fd) != 0 && errno != EINTR) {
-        raiseSystemError(errno);
-    }
-}
 
 // The rename that fails with EEXIST instead of replacing.
 bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
@@ -73,13 +48,55 @@ bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
     raiseSystemError(error);
 }
 
-// The process id in a temporary file's name, or 0 for any other name.
-pid_t temporaryFileOwner(std::string_view name) {
-    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) {
+// Whether the program of that id may still run; never this program itself, whose files are
+// those of an earlier program that had its id.
+bool programRunning(pid_t pid) {
+    return pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH);
+}
+
+}  // namespace
+
+void writeWhole(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = fileCalls().write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            raiseSystemError(errno);
+        }
+        if (written == 0) {
+            throw RunError(kErrorDiskFull);
+        }
+        bytes.remove_prefix(std::size_t(written));
+    }
+}
+
+// EINVAL: a file system that cannot sync; the bytes are written all the same.
+void syncDescriptor(int fd) {
+    if (fileCalls().fsync(fd) != 0 && errno != EINVAL) {
+        raiseSystemError(errno);
+    }
+}
+
+void closeDescriptor(int fd) {
+    if (fileCalls().close(fd) != 0 && errno != EINTR) {
+        raiseSystemError(errno);
+    }
+}
+
+std::string programFileName(std::string_view suffix) {
+    static unsigned counter = 0;
+    return std::string(kProgramFilePrefix) + std::to_string(::getpid()) + "-" +
+           std::to_string(++counter) + std::string(suffix);
+}
+
+pid_t programFileOwner(std::string_view name, std::string_view suffix) {
+    if (!name.starts_with(kProgramFilePrefix) || !name.ends_with(suffix)) {
         return 0;
     }
-    name.remove_prefix(kTemporaryPrefix.size());
-    name.remove_suffix(kTemporarySuffix.size());
+    name.remove_prefix(kProgramFilePrefix.size());
+    name.remove_suffix(suffix.size());
     const std::size_t dash = name.find('-');
     if (dash == std::string_view::npos || dash == 0 || dash + 1 == name.size()) {
         return 0;
@@ -94,18 +111,9 @@ pid_t temporaryFileOwner(std::string_view name) {
     return error == std::errc() && end == name.data() + dash ? pid : 0;
 }
 
-bool isRunning(pid_t pid) {
-    // Our own id is not one: the files of an earlier program that had it are left over.
-    return pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH);
-}
-
-}  // namespace
-
 SafeFileWrite::SafeFileWrite(const fs::path& folder) {
-    static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        path_ = folder / (std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
-                          std::to_string(++counter) + std::string(kTemporarySuffix));
+        path_ = folder / programFileName(kTemporarySuffix);
         fd_ = fileCalls().open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             return;
@@ -127,25 +135,42 @@ SafeFileWrite::~SafeFileWrite() {
 }
 
 void SafeFileWrite::write(std::string_view bytes) {
-    writeAll(fd_, bytes);
+    writeWhole(fd_, bytes);
 }
 
-void SafeFileWrite::keepStandingOf(const struct stat& old) {
+void SafeFileWrite::keepStandingOf(const fs::path& oldPath, const struct stat& old) {
     // The owner first: a change of owner clears the set-id bits of the mode. A user who may
     // not give the file away may still give it a group of their own.
     if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
         [[maybe_unused]] const int ignored = ::fchown(fd_, uid_t(-1), old.st_gid);
     }
     ::fchmod(fd_, old.st_mode & 07777);
+    // Then the access control list (which sets the mode's group bits from its mask) and the
+    // extended attributes of the user, security and trusted namespaces, as far as the file has
+    // them and this user may set them; what may not be copied is left out without a word.
+    const int source = ::open(oldPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (source < 0) {
+        return;
+    }
+    struct stat now {};
+    if (::fstat(source, &now) == 0 && now.st_dev == old.st_dev && now.st_ino == old.st_ino) {
+        ::perm_copy_fd(oldPath.c_str(), source, path_.c_str(), fd_, nullptr);
+        ::attr_copy_fd(oldPath.c_str(), source, path_.c_str(), fd_, nullptr, nullptr);
+    }
+    ::close(source);
+}
+
+void SafeFileWrite::setMode(mode_t mode) {
+    ::fchmod(fd_, mode);
 }
 
 void SafeFileWrite::finish() {
     if (!synced_) {
-        syncFile(fd_);
+        syncDescriptor(fd_);
         ::fstat(fd_, &status_);
         const int fd = fd_;
         fd_ = -1;
-        closeFile(fd);
+        closeDescriptor(fd);
         synced_ = true;
     }
 }
@@ -180,24 +205,6 @@ void syncFolder(const fs::path& folder) {
     }
 }
 
-struct stat rewriteInPlace(const fs::path& target, std::string_view bytes) {
-    const int fd = fileCalls().open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC, 0);
-    if (fd < 0) {
-        raiseSystemError(errno);
-    }
-    struct stat status {};
-    try {
-        writeAll(fd, bytes);
-        syncFile(fd);
-        ::fstat(fd, &status);
-    } catch (...) {
-        fileCalls().close(fd);
-        throw;
-    }
-    closeFile(fd);
-    return status;
-}
-
 namespace {
 
 // Whether this program may rename a new file over the existing one: it needs the right to
@@ -228,7 +235,7 @@ struct stat replaceFile(const fs::path& target, std::string_view bytes, bool syn
     }
     SafeFileWrite file(folder);
     if (exists) {
-        file.keepStandingOf(old);
+        file.keepStandingOf(target, old);
     }
     file.write(bytes);
     file.commit(target, SafeFileWrite::Placing::Replace, syncFolderToo);
@@ -241,21 +248,59 @@ FileIdentity identityOf(const struct stat& status) {
             std::int64_t(status.st_mtim.tv_nsec)};
 }
 
-FolderLock::FolderLock(const fs::path& folder) {
-    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) {
+namespace {
+
+// The folders this program holds locked, by device and inode, with the number of FolderLocks
+// on each. A child process starts with none: the locks are its parent's.
+std::map<std::pair<dev_t, ino_t>, int>& lockedFolders() {
+    static std::map<std::pair<dev_t, ino_t>, int> folders;
+    static pid_t holder = ::getpid();
+    if (holder != ::getpid()) {
+        holder = ::getpid();
+        folders.clear();
+    }
+    return folders;
+}
+
+}  // namespace
+
+FolderLock::FolderLock(const fs::path& folder, Wait wait) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
         return;
     }
-    while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            ::close(fd_);
-            fd_ = -1;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        folder_ = {st.st_dev, st.st_ino};
+        if (const auto held = lockedFolders().find(folder_); held != lockedFolders().end()) {
+            ++held->second;
+            counted_ = true;
+            ::close(fd);
             return;
         }
+    }
+    const int operation = wait == Wait::Yes ? LOCK_EX : LOCK_EX | LOCK_NB;
+    while (::flock(fd, operation) != 0) {
+        if (errno != EINTR) {
+            busy_ = errno == EWOULDBLOCK;
+            ::close(fd);
+            return;
+        }
+    }
+    fd_ = fd;
+    if (st.st_ino != 0) {
+        lockedFolders()[folder_] = 1;
+        counted_ = true;
     }
 }
 
 FolderLock::~FolderLock() {
+    if (counted_) {
+        const auto held = lockedFolders().find(folder_);
+        if (held != lockedFolders().end() && --held->second == 0) {
+            lockedFolders().erase(held);
+        }
+    }
     if (fd_ >= 0) {
         ::close(fd_);
     }
@@ -267,10 +312,10 @@ void removeLeftoverTemporaryFiles(const fs::path& folder) {
         return;
     }
     while (const dirent* entry = ::readdir(dir)) {
-        const pid_t owner = temporaryFileOwner(entry->d_name);
+        const pid_t owner = programFileOwner(entry->d_name, kTemporarySuffix);
         struct stat st {};
         const fs::path path = folder / entry->d_name;
-        if (owner > 0 && !isRunning(owner) && ::lstat(path.c_str(), &st) == 0 &&
+        if (owner > 0 && !programRunning(owner) && ::lstat(path.c_str(), &st) == 0 &&
             S_ISREG(st.st_mode)) {
             ::unlink(path.c_str());
         }

@@ -2,14 +2,17 @@
 // hidden temporary file in the target's folder (.QUENTARO-pid-n.TMP), which is synced and then
 // renamed over the target. Where a rename would cost the file its standing or is not allowed
 // (more than one hard link, a folder the user may not write, another user's file in a folder
-// with the sticky bit), the file is rewritten in place instead, as the old program always did:
-// truncated, written, synced; that write is not safe against a kill.
+// with the sticky bit), the file is rewritten in place instead, behind a journal of its old
+// bytes (files/in_place_rewrite.h).
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "model/app.h"
 
@@ -26,9 +29,11 @@ class SafeFileWrite {
     SafeFileWrite& operator=(const SafeFileWrite&) = delete;
 
     void write(std::string_view bytes);
-    // Gives the new file the mode of the file it replaces and, where the user may, its owner
-    // and group.
-    void keepStandingOf(const struct stat& old);
+    // Gives the new file the mode of the file it replaces (old, at oldPath) and, where the user
+    // may, its owner and group, its POSIX ACL and its extended attributes.
+    void keepStandingOf(const std::filesystem::path& oldPath, const struct stat& old);
+    // Gives the new file this mode instead of the one the umask leaves.
+    void setMode(mode_t mode);
 
     // Syncs and closes the file, once; commit() does it first when it has not been done.
     void finish();
@@ -62,29 +67,49 @@ std::filesystem::path folderOf(const std::filesystem::path& file);
 void syncFolder(const std::filesystem::path& folder);
 
 // Puts the bytes in place of the target (an existing plain file or none): by temporary file
-// and rename, or in place for a file with more than one link, in a folder the user may not
-// write, or of another user in a sticky folder. Returns the file written. Without syncFolder
-// the folder's new entry is left for the caller to sync.
+// and rename, or in place (rewriteInPlace, files/in_place_rewrite.h) for a file with more than
+// one link, in a folder the user may not write, or of another user in a sticky folder. Returns
+// the file written. Without syncFolder the folder's new entry is left for the caller to sync.
 struct stat replaceFile(const std::filesystem::path& target, std::string_view bytes,
                         bool syncFolder = true);
 
-// Truncates, writes and syncs an existing file. A failure leaves the bytes written before it.
-struct stat rewriteInPlace(const std::filesystem::path& target, std::string_view bytes);
-
 FileIdentity identityOf(const struct stat& status);
+
+// The pieces of a write that the in-place rewrite shares; failures throw RunError.
+void writeWhole(int fd, std::string_view bytes);
+// EINVAL (a file system that cannot sync) counts as synced.
+void syncDescriptor(int fd);
+void closeDescriptor(int fd);
+
+// A new name for a file a save makes beside its target, hidden: ".QUENTARO-pid-n" and the
+// suffix (".TMP" for the temporary file).
+std::string programFileName(std::string_view suffix);
+// The process id in such a name with that suffix, or 0 for any other name.
+pid_t programFileOwner(std::string_view name, std::string_view suffix);
 
 // An exclusive advisory lock (flock) on a folder for the lifetime of the object: two saves
 // into one folder, by this program or another running copy of it, never interleave. A folder
-// that cannot be opened or locked is written unlocked.
+// that cannot be opened or locked is written unlocked. A folder this program holds locked
+// already is the same lock (a save locks it, and the rewrite in place inside it again).
 class FolderLock {
   public:
-    explicit FolderLock(const std::filesystem::path& folder);
+    enum class Wait {
+        Yes,  // until the lock is free
+        No,   // busy() when another holds it
+    };
+    explicit FolderLock(const std::filesystem::path& folder, Wait wait = Wait::Yes);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
+    // With Wait::No: another program (or this one) holds the lock, a save runs there now.
+    bool busy() const { return busy_; }
+
   private:
     int fd_ = -1;
+    bool busy_ = false;
+    bool counted_ = false;
+    std::pair<dev_t, ino_t> folder_{};
 };
 
 // Removes the temporary files in folder that a program no longer running left behind (killed

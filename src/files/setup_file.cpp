@@ -1,7 +1,10 @@
 #include "files/setup_file.h"
 
+#include "console/run_error.h"
+#include "console/yes_no.h"
 #include "files/safe_write.h"
 #include "files/text_record.h"
+#include "model/errors.h"
 #include "model/numbers.h"
 
 namespace quentaro {
@@ -9,6 +12,7 @@ namespace quentaro {
 namespace {
 
 constexpr const char* kSavingNotice = "Saving Setup file...";
+constexpr const char* kUnreadableQuestion = "Setup file cannot be read. Save over it? (Y/N)";
 
 void writeSetup(TextRecordWriter& file, const SetupRecord& setup, const std::string& comment) {
     for (const std::string* text :
@@ -89,29 +93,85 @@ std::string defaultSetupFileBytes() {
     return setupFileBytes(setup, "");
 }
 
+namespace {
+
+// Whether a failure to read the setup file says that it is missing or holds no setup (cut
+// short, a number out of range), rather than that the medium failed.
+bool holdsNoSetup(int errorNumber) {
+    return errorNumber == kErrorFileNotFound || errorNumber == kErrorInputPastEnd ||
+           errorNumber == kErrorOverflow;
+}
+
+// The setup file as it stands, into setup and comment; RunError when it does not read.
+void readSetupFile(const std::filesystem::path& workDir, SetupRecord& setup, std::string& comment) {
+    TextRecordReader file;
+    file.open(workDir, kSetupFileName);
+    readSetup(file, setup, comment);
+    file.close();
+}
+
+// Under the folder's lock: the fields the dialogs changed put into the setup file as it stands,
+// the setup in memory given every other field from it. A file that does not read is written
+// whole from memory when `whole` is set, else left alone (false).
+bool mergeIntoSetupFile(App& app, bool whole) {
+    TextRecordWriter file;
+    file.create(app.workDir, kSetupFileName);
+    const FolderLock lock(folderOf(file.target()));
+    SetupRecord saved = app.setup;
+    try {
+        std::string storedComment;
+        readSetupFile(app.workDir, saved, storedComment);
+        app.setupChanges.applyTo(app.setup, saved);
+    } catch (const RunError& error) {
+        // A failing medium is reported as ever; a file that is gone or holds no setup any more
+        // is written whole once the operator agrees.
+        if (!holdsNoSetup(error.number)) {
+            throw;
+        }
+        if (!whole) {
+            return false;
+        }
+        saved = app.setup;
+    }
+    // The comment line is the statement's own, as the review chose it.
+    writeSetup(file, saved, app.statement.commentLine);
+    file.close();
+    // Another program's colours show from the next screen on, as they would after a start.
+    if (saved.colorScheme != app.setup.colorScheme && !applyColorScheme(app, saved.colorScheme)) {
+        applyColorScheme(app, "1");
+    }
+    app.setup = saved;
+    app.setupChanges.clear();
+    return true;
+}
+
+}  // namespace
+
 void loadSetupFile(App& app) {
     app.clearScreen();
-    TextRecordReader file;
-    file.open(app.workDir, kSetupFileName);
     // Read into a copy: a file that fails part-way changes nothing in memory.
     SetupRecord setup;
     std::string comment;
-    readSetup(file, setup, comment);
-    file.close();
+    readSetupFile(app.workDir, setup, comment);
     app.setup = setup;
+    app.setupChanges.clear();
     app.statement.commentLine = comment;
 }
 
-void saveSetupFile(App& app) {
+bool saveSetupFile(App& app) {
     app.clearScreen();
     app.writeAt(12, 32, kSavingNotice);
     // The notice stands on the terminal while the file is written and synced.
     app.showNow();
-    TextRecordWriter file;
-    file.create(app.workDir, kSetupFileName);
-    writeSetup(file, app.setup, app.statement.commentLine);
-    const FolderLock lock(folderOf(file.target()));
-    file.close();
+    bool whole = false;
+    while (!mergeIntoSetupFile(app, whole)) {
+        // Asked without the lock, so that other programs' saves go on meanwhile.
+        if (askOnStatusLine(app, kUnreadableQuestion) != Answer::Yes) {
+            return false;
+        }
+        whole = true;
+    }
+    return true;
 }
 
 }  // namespace quentaro

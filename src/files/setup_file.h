@@ -14,9 +14,13 @@ inline constexpr const char* kSetupFileName = "STATESET";
 // line into app.statement.commentLine). Failures throw RunError.
 void loadSetupFile(App& app);
 
-// Shows "Saving Setup file..." and writes the whole setup safely. Failures throw RunError and
-// leave the old file as it was.
-void saveSetupFile(App& app);
+// Shows "Saving Setup file..." and, under the folder's lock, reads STATESET as it stands, puts
+// into it the fields the dialogs have changed (app.setupChanges) and the comment line, and
+// writes it safely; the setup in memory takes every other field from the file. When STATESET
+// is gone or no longer holds a setup (53, 62, 6), asks "Setup file cannot be read. Save over
+// it? (Y/N)" on row 25 first: Y writes the whole setup from memory, N or Escape nothing
+// (false). Other failures throw RunError and leave the old file as it was.
+bool saveSetupFile(App& app);
 
 // The eight lines of the setup file for a setup and the comment line it carries.
 std::string setupFileBytes(const SetupRecord& setup, const std::string& commentLine);

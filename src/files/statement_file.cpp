@@ -7,6 +7,7 @@
 #include "console/run_error.h"
 #include "files/directory.h"
 #include "files/file_names.h"
+#include "files/in_place_rewrite.h"
 #include "files/safe_write.h"
 #include "files/text_record.h"
 #include "model/errors.h"
@@ -228,28 +229,29 @@ void askStatementFileName(App& app) {
 }
 
 void loadStatement(App& app) {
+    // A rewrite in place that a kill cut short is undone before the file is read.
+    recoverInterruptedRewriteOf(resolveFileName(app.workDir, app.files.statementFileName));
     FileIdentity identity;
     readStatementFile(app.workDir, app.files.statementFileName, app.statement, &identity);
-    app.files.statementFilePath =
-        comparablePath(resolveFileName(app.workDir, app.files.statementFileName));
-    app.files.statementFileIdentity = identity;
+    app.files.seenFiles[comparablePath(resolveFileName(app.workDir, app.files.statementFileName))] =
+        identity;
 }
 
-std::optional<FileIdentity> saveStatement(App& app, const FileIdentity& accepted) {
+std::optional<FileIdentity> saveStatement(App& app, const std::optional<FileIdentity>& accepted) {
     TextRecordWriter file;
     file.create(app.workDir, app.files.statementFileName);
     writeStatement(file, app.statement);
     const fs::path path = comparablePath(file.target());
     const FolderLock lock(folderOf(file.target()));
-    if (path == app.files.statementFilePath) {
+    const auto seen = app.files.seenFiles.find(path);
+    if (seen != app.files.seenFiles.end()) {
         const std::optional<FileIdentity> present = presentIdentity(file.target());
-        if (present && *present != accepted) {
+        if (present && *present != accepted.value_or(seen->second)) {
             return present;
         }
     }
     file.close();
-    app.files.statementFilePath = path;
-    app.files.statementFileIdentity = file.written();
+    app.files.seenFiles[path] = file.written();
     return std::nullopt;
 }
 

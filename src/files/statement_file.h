@@ -49,13 +49,14 @@ std::string trimmedFileName(std::string_view typed);
 // The listing screen with the name prompt; sets app.files.statementFileName (trimmed). Escape
 // throws Abort.
 void askStatementFileName(App& app);
-// Load of app.files.statementFileName; the file is remembered as the one loaded.
+// Load of app.files.statementFileName; the file is remembered among the files seen.
 void loadStatement(App& app);
-// Save of app.files.statementFileName; the file is remembered as the one saved. When the name
-// is that of the file last loaded or saved and the file is no longer `accepted` (what it was
-// then, or what the operator has since agreed to save over), another program has saved it
-// meanwhile: nothing is written, and the file's present state is returned. The check and the
-// save run under the folder's lock.
-std::optional<FileIdentity> saveStatement(App& app, const FileIdentity& accepted);
+// Save of app.files.statementFileName; the file is remembered among the files seen. When the
+// name stands for a file loaded or saved earlier in this run and the file is no longer what it
+// was then (or `accepted`, what the operator has since agreed to save over), another program
+// has saved it meanwhile: nothing is written, and the file's present state is returned. The
+// check and the save run under the folder's lock.
+std::optional<FileIdentity> saveStatement(App& app,
+                                          const std::optional<FileIdentity>& accepted = {});
 
 }  // namespace quentaro

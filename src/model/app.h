@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "console/console.h"
 #include "model/limits.h"
 #include "model/printer_port.h"
+#include "model/setup_changes.h"
 #include "model/statement.h"
 #include "model/version.h"
 
@@ -75,9 +77,9 @@ struct FileIdentity {
 struct FileState {
     std::string statementFileName;
     std::string deleteFileName;
-    // The statement file last loaded or saved (empty: none yet) and what it was then.
-    std::filesystem::path statementFilePath;
-    FileIdentity statementFileIdentity;
+    // Every statement file loaded or saved in this run, by its path with all links followed,
+    // and what it was then.
+    std::map<std::filesystem::path, FileIdentity> seenFiles;
 };
 
 struct App : Console {
@@ -87,6 +89,8 @@ struct App : Console {
 
     Statement statement;
     SetupRecord setup;
+    // The fields of `setup` the dialogs have set since the setup file was last read or saved.
+    SetupChanges setupChanges;
     PrinterPort& printer;
     // The working folder: the old program's current directory.
     std::filesystem::path workDir;

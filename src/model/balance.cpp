@@ -1,5 +1,7 @@
 #include "model/balance.h"
 
+#include <cmath>
+
 namespace quentaro {
 
 void evaluateLineBalance(Statement& statement, int i) {
@@ -20,6 +22,21 @@ void computeRunningBalances(Statement& statement) {
         evaluateLineBalance(statement, i);
     }
     statement.balanceForward = statement.savedBalanceForward;
+}
+
+bool runningBalancesFinite(const Statement& statement) {
+    Statement copy = statement;
+    computeRunningBalances(copy);
+    if (!std::isfinite(copy.balanceForward)) {
+        return false;
+    }
+    const int count = linesInUse(copy);
+    for (int i = 1; i <= count; ++i) {
+        if (!std::isfinite(copy.lines[i].lineBalance)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 double finalBalance(const Statement& statement) {

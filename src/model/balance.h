@@ -19,6 +19,10 @@ void evaluateLineBalance(Statement& statement, int i);
 // Recomputes lineBalance of lines 1..lineCount; balanceForward keeps its value.
 void computeRunningBalances(Statement& statement);
 
+// Whether the balance forward and every running balance of the lines in use are finite
+// numbers; the statement itself is not changed.
+bool runningBalancesFinite(const Statement& statement);
+
 // lineBalance of line lineCount (after computeRunningBalances).
 double finalBalance(const Statement& statement);
 

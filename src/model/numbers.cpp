@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "console/run_error.h"
@@ -81,14 +82,15 @@ std::string generalText(double value) {
         *end++ = ' ';
         return std::string(buf, end);
     }
-    std::string sign = negative ? "-" : " ";
-    if (std::isnan(value)) {
-        return sign + "NaN ";
+    if (!std::isfinite(value)) {
+        // Only a sum of amounts at the far end of the range can leave it: such a value is
+        // written as the largest number there is, with the sign of the infinity (none for a
+        // value that is no number), so that it shows in the overflow form of a money picture.
+        const bool negativeInfinity = std::isinf(value) && value < 0;
+        return (negativeInfinity ? "-" : " ") + magnitudeText(std::numeric_limits<double>::max()) +
+               " ";
     }
-    if (std::isinf(value)) {
-        return sign + "Inf ";
-    }
-    return sign + magnitudeText(magnitude) + " ";
+    return (negative ? "-" : " ") + magnitudeText(magnitude) + " ";
 }
 
 std::string withoutBlanks(std::string text) {
@@ -299,6 +301,27 @@ std::size_t numberLength(std::string_view text) {
     return i;
 }
 
+// Whether every digit of a number text in a form parseNumber reads is a zero (the digits of
+// the mantissa; for "&H" and the like, the digits after the base letter).
+bool onlyZeroDigits(std::string_view number) {
+    std::size_t i = 0;
+    if (!number.empty() && number[0] == '&') {
+        i = 1;
+        readBasePrefix(number, i);
+        return number.find_first_not_of('0', i) == std::string_view::npos;
+    }
+    for (; i < number.size(); ++i) {
+        const char c = number[i];
+        if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+            break;
+        }
+        if (isDigit(c) && c != '0') {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string GeneralNumberFormat(double value) {
@@ -455,16 +478,45 @@ double parseTypedNumber(std::string_view text) {
     return parseNumber(text.substr(i));
 }
 
-std::optional<double> parseTypedAmount(std::string_view text) {
+namespace {
+
+// The text without the blanks, tabs and line feeds around it.
+std::string_view trimmedTyped(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t\n");
     if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\n") - first + 1);
+}
+
+}  // namespace
+
+bool isTypedNumberText(std::string_view text) {
+    text = trimmedTyped(text);
+    return !text.empty() && numberLength(text) == text.size();
+}
+
+std::optional<double> parseTypedAmount(std::string_view text) {
+    text = trimmedTyped(text);
+    if (text.empty()) {
         return 0.0;
     }
-    text = text.substr(first, text.find_last_not_of(" \t\n") - first + 1);
     if (numberLength(text) != text.size()) {
         return std::nullopt;
     }
-    return parseNumber(text);
+    // The reading rules give 0 for a number beyond their range (1E400, 1E-400, more than 18
+    // digits): typed, such a number would become 0 without a word.
+    const double value = parseNumber(text);
+    if (value == 0 && !onlyZeroDigits(text)) {
+        return std::nullopt;
+    }
+    // Near the ends of the range the 16-digit text a file holds can lie beyond the reading
+    // rules (1.7976931348623157E308 is written as 1.797693134862316E+308): saved and loaded,
+    // the amount would come back as 0.
+    if (value != 0 && parseNumber(numberFieldText(value)) == 0) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 float toSingle(double value) {

@@ -8,7 +8,9 @@
 
 namespace quentaro {
 
-// Sign position ("-" or blank), the digits, one trailing blank: " 53 ", "-3 ", " .5 ".
+// Sign position ("-" or blank), the digits, one trailing blank: " 53 ", "-3 ", " .5 ". A value
+// that is not finite is written as the largest double (" 1.797693134862316E+308 "), negative
+// for minus infinity.
 std::string GeneralNumberFormat(double value);
 std::string GeneralNumberFormat(float value);
 std::string GeneralNumberFormat(std::int16_t value);
@@ -27,7 +29,7 @@ std::string MoneyFormat(double value, std::string_view picture);
 // The amount rounded to cents as the money pictures round it, in plain digits for other
 // programs: "-" for a negative value, every integer digit, ".", two decimals ("1234.50",
 // "-0.05", "1000000.00"); never the overflow form. A value that is not finite gives its
-// general text without blanks.
+// general text without blanks (that of the largest double).
 std::string plainAmount(double value);
 
 inline constexpr const char* kMoney8 = "$$#####,.##";
@@ -43,8 +45,14 @@ double parseTypedNumber(std::string_view text);
 
 // A typed amount: nothing at all (0), or one number in a form parseNumber reads and nothing
 // else, with blanks, tabs or line feeds around it; its value is parseTypedNumber's. No value
-// for any other text ("$5", "1,250.00", "12abc", "5E").
+// for any other text ("$5", "1,250.00", "12abc", "5E"), nor for a number that parseNumber
+// reads as 0 though it is not a zero (1E400, 1E-400, more than 18 digits, &H10000), nor for
+// one whose number text in a file would read back as 0 (1.7976931348623157E308, 9E307).
 std::optional<double> parseTypedAmount(std::string_view text);
+
+// Whether a typed text is one number in a form parseNumber reads and nothing else, blanks,
+// tabs or line feeds around it; its value may still lie beyond the range.
+bool isTypedNumberText(std::string_view text);
 
 // Assignment to a single-precision variable: nearest single; beyond the single range RunError 6.
 float toSingle(double value);

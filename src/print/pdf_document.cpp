@@ -91,14 +91,33 @@ std::string propertyText(std::string_view cp437) {
     return text;
 }
 
-void recordError(HPDF_STATUS error, HPDF_STATUS /*detail*/, void* userData) {
+// zlib's Z_MEM_ERROR, which the library passes on as the detail of HPDF_ZLIB_ERROR.
+constexpr HPDF_STATUS kZlibOutOfMemory = static_cast<HPDF_STATUS>(-4);
+
+// The library's failures as they come; a failure to get memory stays the one reported, since
+// what fails after it (an object that could not be made) is only its consequence.
+struct LibraryError {
+    int number = 0;
+};
+
+void recordError(HPDF_STATUS error, HPDF_STATUS detail, void* userData) {
     // The end of the memory stream is reported as an error too; it is the normal end.
-    if (error != HPDF_STREAM_EOF) {
-        *static_cast<HPDF_STATUS*>(userData) = error;
+    if (error == HPDF_STREAM_EOF) {
+        return;
+    }
+    int& number = static_cast<LibraryError*>(userData)->number;
+    if (number != kErrorOutOfMemory) {
+        number = pdfErrorNumber(error, detail);
     }
 }
 
 }  // namespace
+
+int pdfErrorNumber(unsigned long error, unsigned long detail) {
+    const bool outOfMemory = error == HPDF_FAILD_TO_ALLOC_MEM ||
+                             (error == HPDF_ZLIB_ERROR && detail == kZlibOutOfMemory);
+    return outOfMemory ? kErrorOutOfMemory : kErrorDeviceIo;
+}
 
 std::string winAnsiText(std::string_view cp437) {
     std::string text;
@@ -126,7 +145,7 @@ bool parsePaper(std::string_view text, Paper& paper) {
 }
 
 struct PdfDocument::Library {
-    HPDF_STATUS error = HPDF_OK;
+    LibraryError error;
     HPDF_Doc doc = nullptr;
     HPDF_Font font = nullptr;
     ~Library() {
@@ -139,7 +158,8 @@ struct PdfDocument::Library {
 PdfDocument::PdfDocument(Paper paper) : library_(std::make_unique<Library>()), paper_(paper) {
     library_->doc = HPDF_New(recordError, &library_->error);
     if (library_->doc == nullptr) {
-        throw RunError(kErrorDeviceIo);
+        // The library cannot even make the document: it got no memory for it.
+        throw RunError(kErrorOutOfMemory);
     }
     HPDF_SetCompressionMode(library_->doc, HPDF_COMP_ALL);
     library_->font = HPDF_GetFont(library_->doc, "Courier", "WinAnsiEncoding");
@@ -149,11 +169,8 @@ PdfDocument::PdfDocument(Paper paper) : library_(std::make_unique<Library>()), p
 PdfDocument::~PdfDocument() = default;
 
 void PdfDocument::check() const {
-    if (library_->error == HPDF_FAILD_TO_ALLOC_MEM) {
-        throw RunError(kErrorOutOfMemory);
-    }
-    if (library_->error != HPDF_OK) {
-        throw RunError(kErrorDeviceIo);
+    if (library_->error.number != 0) {
+        throw RunError(library_->error.number);
     }
 }
 

@@ -29,8 +29,8 @@ struct DocumentInfo {
 // The pages in Courier, each line one text run per pitch, so that a text reader (pdftotext,
 // a search, an e-mail preview) reads every line as it was printed. Expanded characters are
 // drawn taller than the others as well as wider: a blank as wide as the font is high reads
-// as a gap between columns, and the company name would come apart into pieces. Any failure of
-// the PDF library is the printer's I/O error, 57.
+// as a gap between columns, and the company name would come apart into pieces. A failure of
+// the PDF library to get memory is error 7, any other failure the printer's I/O error, 57.
 class PdfDocument {
   public:
     explicit PdfDocument(Paper paper);
@@ -51,6 +51,10 @@ class PdfDocument {
     Paper paper_;
     int pages_ = 0;
 };
+
+// The error number of a failure the PDF library reports (its error and detail codes): 7 when
+// it could not get memory, for itself or for the compression inside it; 57 for any other.
+int pdfErrorNumber(unsigned long error, unsigned long detail);
 
 // WinAnsi text for the Courier glyphs of CP437 text: a character the font does not have is
 // drawn as a visible stand-in (box-drawing as + - | =, shades as #, the rest as ?).

@@ -31,6 +31,7 @@ Screen chooseColorScheme(App& app) {
         }
         if (applyColorScheme(app, key)) {
             app.setup.colorScheme = key;
+            app.setupChanges.mark(SetupField::ColorScheme);
             break;
         }
         app.beep();

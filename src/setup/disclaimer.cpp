@@ -32,6 +32,10 @@ void emptyDisclaimer(App& app) {
     for (std::string* line : disclaimerLines(app.setup)) {
         line->clear();
     }
+    for (SetupField field : {SetupField::Disclaimer1, SetupField::Disclaimer2,
+                             SetupField::Disclaimer3, SetupField::Disclaimer4}) {
+        app.setupChanges.mark(field);
+    }
 }
 
 void drawDisclaimerMenu(App& app) {

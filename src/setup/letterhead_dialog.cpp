@@ -23,35 +23,43 @@ constexpr const char* kPrintStyleRow2 = "characters? (Y/N)  (For dot matrix prin
 struct CompanyLine {
     const char* prompt;
     std::string SetupRecord::*field;
+    SetupField changed;
 };
 
 constexpr std::array<CompanyLine, 4> kCompanyLines{{
-    {"Enter your company name: ", &SetupRecord::companyName},
-    {"Enter your company street address: ", &SetupRecord::companyStreet},
-    {"Enter your company City, State, and Zip Code: ", &SetupRecord::companyCity},
-    {"Enter your company Phone number: ", &SetupRecord::companyPhone},
+    {"Enter your company name: ", &SetupRecord::companyName, SetupField::CompanyName},
+    {"Enter your company street address: ", &SetupRecord::companyStreet, SetupField::CompanyStreet},
+    {"Enter your company City, State, and Zip Code: ", &SetupRecord::companyCity,
+     SetupField::CompanyCity},
+    {"Enter your company Phone number: ", &SetupRecord::companyPhone, SetupField::CompanyPhone},
 }};
 
 struct PrintSwitch {
     const char* question;
     std::string SetupRecord::*flag;
+    SetupField flagChanged;
     const char* codePrompt;
     std::int16_t SetupRecord::*code;
+    SetupField codeChanged;
 };
 
 constexpr std::array<PrintSwitch, 4> kPrintSwitches{{
     {"Does your printer use ESC (27) before starting expanded print (Y/N): ",
-     &SetupRecord::escBeforeExpandStart,
-     "Enter the decimal code to start expanded print: ", &SetupRecord::expandStartCode},
+     &SetupRecord::escBeforeExpandStart, SetupField::EscBeforeExpandStart,
+     "Enter the decimal code to start expanded print: ", &SetupRecord::expandStartCode,
+     SetupField::ExpandStartCode},
     {"Does your printer use ESC (27) before ending expanded print (Y/N): ",
-     &SetupRecord::escBeforeExpandStop,
-     "Enter the decimal code to stop expanded print: ", &SetupRecord::expandStopCode},
+     &SetupRecord::escBeforeExpandStop, SetupField::EscBeforeExpandStop,
+     "Enter the decimal code to stop expanded print: ", &SetupRecord::expandStopCode,
+     SetupField::ExpandStopCode},
     {"Does your printer use ESC (27) before starting condensed print (Y/N): ",
-     &SetupRecord::escBeforeCondenseStart,
-     "Enter the decimal code to start condensed print: ", &SetupRecord::condenseStartCode},
+     &SetupRecord::escBeforeCondenseStart, SetupField::EscBeforeCondenseStart,
+     "Enter the decimal code to start condensed print: ", &SetupRecord::condenseStartCode,
+     SetupField::CondenseStartCode},
     {"Does your printer use ESC (27) before ending condensed print (Y/N): ",
-     &SetupRecord::escBeforeCondenseStop,
-     "Enter the decimal code to stop condensed print: ", &SetupRecord::condenseStopCode},
+     &SetupRecord::escBeforeCondenseStop, SetupField::EscBeforeCondenseStop,
+     "Enter the decimal code to stop condensed print: ", &SetupRecord::condenseStopCode,
+     SetupField::CondenseStopCode},
 }};
 
 // Step 1. True: go on with the company lines; false: the dialog is over and `next` is set.
@@ -67,6 +75,7 @@ bool askLetterhead(App& app, Screen& next) {
         return false;
     }
     app.setup.letterheadFlag = typed;
+    app.setupChanges.mark(SetupField::LetterheadFlag);
     if (answer == Answer::Yes) {
         return true;
     }
@@ -82,6 +91,7 @@ void askCompanyLines(App& app) {
         app.write(line.prompt);
         LineEditor(app);
         app.setup.*line.field = app.inputText;
+        app.setupChanges.mark(line.changed);
         app.newLine();
     }
 }
@@ -110,6 +120,7 @@ void askCode(App& app, const PrintSwitch& printSwitch) {
         const double value = parseTypedNumber(app.inputText);
         if (isPrinterByte(std::nearbyint(value))) {
             app.setup.*printSwitch.code = toInteger16(value);
+            app.setupChanges.mark(printSwitch.codeChanged);
             return;
         }
         app.beep();
@@ -131,6 +142,7 @@ bool askPrintSwitch(App& app, const PrintSwitch& printSwitch) {
     }
     // The escape flags are kept in upper case whatever the case of the key.
     app.setup.*printSwitch.flag = answer == Answer::Yes ? "Y" : "N";
+    app.setupChanges.mark(printSwitch.flagChanged);
     askCode(app, printSwitch);
     return true;
 }
@@ -151,6 +163,8 @@ Screen letterheadDialog(App& app) {
         for (const PrintSwitch& printSwitch : kPrintSwitches) {
             app.setup.*printSwitch.flag = "";
             app.setup.*printSwitch.code = 0;
+            app.setupChanges.mark(printSwitch.flagChanged);
+            app.setupChanges.mark(printSwitch.codeChanged);
         }
         saveSetupFile(app);
         return Screen::SetupMenu;

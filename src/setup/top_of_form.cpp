@@ -21,6 +21,7 @@ Screen topOfFormQuestion(App& app) {
         app.newLine();
     });
     app.setup.topInchFlag = answer == Answer::Yes ? 1.0f : 0.0f;
+    app.setupChanges.mark(SetupField::TopInchFlag);
     saveSetupFile(app);
     return Screen::SetupMenu;
 }

@@ -197,6 +197,47 @@ TEST(Summary, EmptyFolderGivesTheHeadingAndZeroTotals) {
               "\"Credit\",\"Balance\"\r\n");
 }
 
+// A statement whose running balance is beyond the number range (two charges of the largest
+// double) is named as unreadable with error 6 and adds nothing to the totals; its neighbour
+// is still summed. Its balance taken whole would make the total and the aging meaningless.
+TEST(Summary, AStatementWithABalanceBeyondTheNumberRangeIsError6) {
+    TempDir dir;
+    FakeClock clock;
+    std::ostringstream out;
+    std::ostringstream errors;
+    // The largest double written with all 17 digits, as no save of the program writes it.
+    std::string big = statementFileBytes(statementOf("BIG", 0, {{"03/01/89", 7}, {"03/02/89", 8}}));
+    for (const char* charge : {",7,0\r\n", ",8,0\r\n"}) {
+        big.replace(big.find(charge), 6, ",1.7976931348623157E308,0\r\n");
+    }
+    writeBytes(dir / "BIG.STA", big);
+    writeStatementFile(dir.path(), "SMALL.STA", statementOf("SMALL", 0, {{"03/01/89", 12.5}}));
+    // Large amounts whose running balances stay within the range are summed.
+    writeStatementFile(dir.path(), "EVEN.STA",
+                       statementOf("EVEN", 0, {{"03/01/89", 8.5e307, 8.5e307}}));
+    SummaryOptions options;
+    options.asOf = kAsOf;
+    EXPECT_EQ(runSummary(options, clock, dir.path(), out, errors), 2);
+    EXPECT_EQ(errors.str(), "quentaro: BIG.STA: a number out of range (error 6)\n");
+    EXPECT_NE(out.str().find("TOTAL         2 statements"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("$12.50\n"), std::string::npos) << out.str();
+
+    options.csv = true;
+    out.str("");
+    errors.str("");
+    EXPECT_EQ(runSummary(options, clock, dir.path(), out, errors), 2);
+    EXPECT_EQ(errors.str(), "quentaro: BIG.STA: a number out of range (error 6)\n");
+    EXPECT_EQ(out.str().find("BIG"), std::string::npos);
+
+    out.str("");
+    errors.str("");
+    EXPECT_EQ(runExport({"BIG.STA", "SMALL.STA"}, dir.path(), out, errors), 2);
+    EXPECT_EQ(errors.str(), "quentaro: BIG.STA: a number out of range (error 6)\n");
+    for (const std::string text : {"BIG", "Inf", "NaN"}) {
+        EXPECT_EQ(out.str().find(text), std::string::npos) << text;
+    }
+}
+
 TEST(Summary, FolderThatCannotBeListedIsNamed) {
     TempDir dir;
     FakeClock clock;

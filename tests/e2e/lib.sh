@@ -191,11 +191,12 @@ e2e_pane_dead() {
     [ "$(e2e_format '#{pane_dead}')" = 1 ]
 }
 
-# e2e_wait_exit: until the program started by e2e_start has ended; prints its exit status
-# (128+n for signal n).
+# e2e_wait_exit [N]: until the program started by the N-th e2e_start (the last one by
+# default) has ended; prints its exit status (128+n for signal n).
 e2e_wait_exit() {
-    e2e_wait_file "$E2E_DIR/status.$E2E_SESSIONS"
-    cat "$E2E_DIR/status.$E2E_SESSIONS"
+    local status="$E2E_DIR/status.${1:-$E2E_SESSIONS}"
+    e2e_wait_file "$status"
+    cat "$status"
 }
 
 e2e_file_exists() {
@@ -303,6 +304,69 @@ e2e_write_statement() {
     printf '0,"",2\r\n' >>"$1"
 }
 
+# e2e_slow_writes_shim [MS]: builds a library for LD_PRELOAD that holds every write to a plain
+# file, every fsync and every ftruncate for MS milliseconds (default 20; the terminal is written
+# at full speed), so that a kill falls inside a save more often; prints its path, or nothing
+# when it does not build.
+e2e_slow_writes_shim() {
+    cat >"$E2E_DIR/slow_writes.cpp" <<EOF
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+namespace {
+void hold() {
+    timespec pause{0, ${1:-20} * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+}
+bool isFile(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+}  // namespace
+extern "C" int fsync(int fd) {
+    static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    hold();
+    return real(fd);
+}
+extern "C" int ftruncate(int fd, off_t length) {
+    static auto real = reinterpret_cast<int (*)(int, off_t)>(dlsym(RTLD_NEXT, "ftruncate"));
+    hold();
+    return real(fd, length);
+}
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+    static auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
+    if (isFile(fd)) {
+        hold();  // files only: the terminal is written at full speed
+    }
+    return real(fd, data, size);
+}
+EOF
+    if g++ -shared -fPIC -o "$E2E_DIR/slow_writes.so" "$E2E_DIR/slow_writes.cpp" -ldl 2>/dev/null; then
+        echo "$E2E_DIR/slow_writes.so"
+    fi
+}
+
+# e2e_write_long_statement FILE NAME CHARGE: a statement file as the program writes it, 38
+# lines, 15 of them in use with charges of CHARGE times the line number (plus .5), so that the
+# review shows one page and "M" leads back to the menu.
+e2e_write_long_statement() {
+    local i
+    {
+        printf '"%s","12 HARBOUR ROAD","PORTSMOUTH, NH 03801",120.5,"L",36\r\n' "$2"
+        for ((i = 1; i <= 36; i++)); do
+            if ((i <= 15)); then
+                printf '"03-%02d-89","%d","HARDWARE ITEM %d",%d.5,0\r\n' "$i" $((4000 + i)) \
+                    "$i" $(($3 * i))
+            else
+                printf '"","","",0,0\r\n'
+            fi
+        done
+        printf '0,"",15\r\n'
+    } >"$1"
+}
+
 # e2e_load FILE: from the main menu, "L" and the name; ends on the review screen.
 e2e_load() {
     e2e_type L
@@ -324,13 +388,31 @@ e2e_print_loaded() {
     e2e_wait_settled "Customer  :"
 }
 
-# e2e_quit: F2 and "S" at the main menu; the program must end with status 0.
+# e2e_quit [N]: F2 and "S" at the main menu; the program (of the N-th start, by default the
+# last) must end with status 0.
 e2e_quit() {
     e2e_keys F2
     e2e_wait_for "Enter [S] SYSTEM or [M] MENU: "
     e2e_type S
     e2e_keys Enter
-    e2e_expect_eq "exit status after S at the quit question" 0 "$(e2e_wait_exit)"
+    e2e_expect_eq "exit status after S at the quit question" 0 "$(e2e_wait_exit "$@")"
+}
+
+# e2e_save NAME: from the main menu, "S" and the name.
+e2e_save() {
+    e2e_type S
+    e2e_answer "Enter Filename (8 Char. Max + 3 Char. Ext.): " "$1"
+}
+
+# e2e_rename_customer NAME: from the review screen, "O", field 1 and the new name, then back to
+# the main menu.
+e2e_rename_customer() {
+    e2e_type O
+    e2e_answer "Enter Line Number to Change or [0] Menu: " 1
+    e2e_answer "1. Customer's  Name: " "$1"
+    e2e_wait_settled "M Menu"
+    e2e_type M
+    e2e_wait_settled "Customer  :  $1"
 }
 
 # e2e_run ARGS...: quentaro in the current folder without a terminal; its standard output in
@@ -340,40 +422,6 @@ e2e_run() {
     "$QUENTARO" "$@" >"$E2E_DIR/out" 2>"$E2E_DIR/err" </dev/null
     status=$?
     set -e
-}
-
-# e2e_slow_sync_shim MS: builds an LD_PRELOAD shim that holds up every write to a plain file
-# and every fsync for MS milliseconds, so that a kill falls inside a save more often; prints
-# its path, or nothing when it cannot be built.
-e2e_slow_sync_shim() {
-    cat >"$E2E_DIR/slow_sync.cpp" <<EOF
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-namespace {
-void hold() {
-    timespec pause{0, $1 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
-}
-}  // namespace
-extern "C" int fsync(int fd) {
-    static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
-    hold();
-    return real(fd);
-}
-extern "C" ssize_t write(int fd, const void* data, size_t size) {
-    static auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        hold();  // files only: the terminal is written at full speed
-    }
-    return real(fd, data, size);
-}
-EOF
-    if g++ -shared -fPIC -o "$E2E_DIR/slow_sync.so" "$E2E_DIR/slow_sync.cpp" -ldl 2>/dev/null; then
-        echo "$E2E_DIR/slow_sync.so"
-    fi
 }
 
 e2e_pass() {

@@ -11,7 +11,7 @@ statements=30
 
 # Every other round the program runs with its writes to files and its syncs held up for 10 ms
 # each (an LD_PRELOAD shim), so that the kill falls inside the run and inside a save.
-slow_sync="$(e2e_slow_sync_shim 10)"
+slow_sync="$(e2e_slow_writes_shim 10)"
 
 # A statement of 12 lines, in the program's own layout.
 statement_file() {

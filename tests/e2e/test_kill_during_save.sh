@@ -9,23 +9,8 @@ e2e_init "$1"
 e2e_default_setup
 rounds="${E2E_KILL_ROUNDS:-50}"
 
-# A statement file as the program writes it: 38 lines, every slot of the 36 written; 15 lines
-# in use, so that the review shows one page and "M" leads back to the menu.
-statement_file() {
-    local name="$1" charge="$2" i
-    printf '"%s","12 HARBOUR ROAD","PORTSMOUTH, NH 03801",120.5,"L",36\r\n' "$name"
-    for ((i = 1; i <= 36; i++)); do
-        if ((i <= 15)); then
-            printf '"03-%02d-89","%d","HARDWARE ITEM %d",%d.5,0\r\n' "$i" $((4000 + i)) "$i" \
-                $((charge * i))
-        else
-            printf '"","","",0,0\r\n'
-        fi
-    done
-    printf '0,"",15\r\n'
-}
-statement_file "FIRST CUSTOMER" 3 >"$E2E_WORK/FIRST.STA"
-statement_file "SECOND CUSTOMER" 7 >"$E2E_WORK/SECOND.STA"
+e2e_write_long_statement "$E2E_WORK/FIRST.STA" "FIRST CUSTOMER" 3
+e2e_write_long_statement "$E2E_WORK/SECOND.STA" "SECOND CUSTOMER" 7
 
 # One cycle: load the one, save it over TARGET.STA, load the other, save it there too.
 cycle=$'Lfirst.sta\rMStarget.sta\rLsecond.sta\rMStarget.sta\r'
@@ -34,7 +19,7 @@ for ((i = 0; i < 20; i++)); do burst+="$cycle"; done
 
 # Every other round the program runs with its writes to files and its syncs held up for 20 ms
 # each (an LD_PRELOAD shim), so that the kill falls inside a save in many rounds.
-slow_sync="$(e2e_slow_sync_shim 20)"
+slow_sync="$(e2e_slow_writes_shim 20)"
 
 # The program as the session's own process (exec), so that its pid is the pane's.
 start_program() {

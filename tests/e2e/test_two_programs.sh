@@ -9,12 +9,6 @@ e2e_write_statement "$E2E_WORK/A.STA" "ANN ARBOR SUPPLY" 100
 question="File changed since it was loaded. Save over it? (Y/N)"
 
 
-# e2e_save NAME: from the main menu, "S" and the name.
-e2e_save() {
-    e2e_type S
-    e2e_answer "Enter Filename (8 Char. Max + 3 Char. Ext.): " "$1"
-}
-
 file_names() {
     grep -c "$1" "$E2E_WORK/A.STA" || true
 }
@@ -31,12 +25,7 @@ e2e_wait_settled "Customer  :  ANN ARBOR SUPPLY"
 
 # The first program: "O", field 1, a new name, back to the menu, and save.
 E2E_SESSION="$first"
-e2e_type O
-e2e_answer "Enter Line Number to Change or [0] Menu: " 1
-e2e_answer "1. Customer's  Name: " "FIRST CHANGE"
-e2e_wait_settled "M Menu"
-e2e_type M
-e2e_wait_settled "Customer  :  FIRST CHANGE"
+e2e_rename_customer "FIRST CHANGE"
 e2e_save A.STA
 e2e_wait_settled "Customer  :  FIRST CHANGE"
 e2e_expect_eq "A.STA names the first program's customer" 1 "$(file_names "FIRST CHANGE")"
@@ -66,12 +55,7 @@ e2e_wait_for "$question"
 e2e_keys Escape
 e2e_wait_settled "Customer  :  FIRST CHANGE"
 e2e_expect_eq "A.STA after Escape" 1 "$(file_names "ANN ARBOR SUPPLY")"
-e2e_keys F2
-e2e_wait_for "Enter [S] SYSTEM or [M] MENU: "
-e2e_type S
-e2e_keys Enter
-e2e_wait_file "$E2E_DIR/status.1"
-e2e_expect_eq "exit status of the first program" 0 "$(cat "$E2E_DIR/status.1")"
+e2e_quit 1
 
 E2E_SESSION="$second"
 e2e_quit

@@ -220,6 +220,35 @@ TEST_F(Edit, AnAmountThatIsNoPlainNumberIsAskedAgain) {
     }
 }
 
+// A number the reading rules read as 0 though it is not a zero, and an amount that would take
+// a running balance beyond the number range, are refused the same way.
+TEST_F(Edit, AnAmountThatReadsAsZeroOrOverflowsABalanceIsAskedAgain) {
+    const std::string large = "9.5E307";  // twice is beyond the range
+    struct Case {
+        const char* field;
+        std::string overflowing;
+    };
+    const Case cases[] = {{"4", large}, {"8", large}, {"9", "-" + large}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        statement() = Statement{};
+        makeStatement(2);
+        statement().lines[1].lineCharge = 9.5e307;
+        const Statement before = statement();
+        const int beepsBefore = terminal.beeps();
+        terminal.type(std::string("E2\r") + c.field + "\r1e400\r12345678901234567890123456\r" +
+                      c.overflowing + "\r");
+        Outcome result = run(Screen::Review);
+        ASSERT_TRUE(result.waiting);
+        EXPECT_EQ(result.at, Screen::Edit);
+        EXPECT_EQ(terminal.beeps() - beepsBefore, 3);
+        EXPECT_EQ(statement().balanceForward, before.balanceForward);
+        EXPECT_EQ(statement().savedBalanceForward, before.balanceForward);
+        EXPECT_EQ(statement().lines[2].lineCharge, before.lines[2].lineCharge);
+        EXPECT_EQ(statement().lines[2].lineCredit, before.lines[2].lineCredit);
+    }
+}
+
 TEST_F(Edit, FieldPromptsAndTheirPlaces) {
     struct Case {
         std::string field;

@@ -145,9 +145,23 @@ TEST_F(NewStatement, AmountsArePlainNumbers) {
         double stored;
     };
     const Case cases[] = {
-        {"$100", true, 5},     {"1,250.00", true, 5}, {"12abc", true, 5}, {"5E", true, 5},
-        {"1 2", true, 5},      {"  7", false, 7},     {"7 ", false, 7},   {"", false, 0},
-        {"1.5E2", false, 150}, {"&H10", false, 16},
+        {"$100", true, 5},
+        {"1,250.00", true, 5},
+        {"12abc", true, 5},
+        {"5E", true, 5},
+        {"1 2", true, 5},
+        {"  7", false, 7},
+        {"7 ", false, 7},
+        {"", false, 0},
+        {"1.5E2", false, 150},
+        {"&H10", false, 16},
+        // Numbers the reading rules read as 0 though they are not a zero.
+        {"1e400", true, 5},
+        {"12345678901234567890123456", true, 5},
+        {"1E-400", true, 5},
+        {"0E400", false, 0},
+        // Saved, its 16 digits (1.797693134862316E+308) would read back as 0.
+        {"1.7976931348623157E308", true, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -179,6 +193,23 @@ TEST_F(NewStatement, ARefusedAmountBlanksItsRowAndAsksAgain) {
     EXPECT_EQ(row(21), "Enter Charges / Debits $");
     EXPECT_EQ(row(22), "");
     EXPECT_EQ(terminal.beeps(), 2);
+}
+
+// A charge or credit that would take the running balance beyond the number range beeps and
+// is asked again; the line keeps the amount typed next.
+TEST_F(NewStatement, AnAmountThatWouldMakeTheBalanceInfiniteIsAskedAgain) {
+    const std::string large = "9.5E307";  // twice is beyond the range
+    terminal.type("A\rB\rC\r0\r");
+    typeLine("d", "i", "x", large, "");
+    terminal.type("Y");
+    typeLine("d", "i", "x", large + "\r5", "1");
+    terminal.type("N");
+    startEntry();
+    EXPECT_EQ(terminal.beeps(), 1);
+    EXPECT_EQ(statement().lines[1].lineCharge, 9.5e307);
+    EXPECT_EQ(statement().lines[2].lineCharge, 5);
+    EXPECT_EQ(statement().lines[2].lineCredit, 1);
+    EXPECT_EQ(row(25), rowOf({{1, "Enter your own comment (Y/N)"}}));
 }
 
 TEST_F(NewStatement, NegativeBalanceForwardIsAskedAgainWithoutBeep) {

@@ -1,3 +1,4 @@
+#include <limits>
 #include <string>
 
 #include "entry_fixture.h"
@@ -113,6 +114,26 @@ TEST_F(Review, RowShapes) {
         EXPECT_EQ(row(4), c.expected);
         // The next line has its own row whatever the shape of line 1.
         EXPECT_EQ(row(5).substr(0, 3), " 2 ");
+    }
+}
+
+// A file can bring two charges that the largest double just holds: their running balance is
+// beyond the number range and shows in the money picture's overflow form, never as "Inf".
+TEST_F(Review, ABalanceBeyondTheNumberRangeShowsTheOverflowForm) {
+    makeStatement(3);
+    setLine(1, "d", "i", "x", std::numeric_limits<double>::max(), 0);
+    setLine(2, "d", "i", "x", std::numeric_limits<double>::max(), 0);
+    setLine(3, "d", "i", "x", 0, 5);
+    run(Screen::Review);
+    const std::string largest = "%1.797693134862316E+308";
+    EXPECT_EQ(row(4), rowOf({{2, "1"}, {6, "d"}, {16, "i"}, {24, "x"}, {44, largest}}));
+    EXPECT_EQ(row(5), rowOf({{1, largest}}));
+    // Too wide for its column, each balance stands on a row of its own.
+    EXPECT_EQ(row(7), rowOf({{1, largest}}));
+    EXPECT_EQ(row(9), rowOf({{1, largest}}));
+    for (int r = 1; r <= 25; ++r) {
+        EXPECT_EQ(row(r).find("Inf"), std::string::npos) << r;
+        EXPECT_EQ(row(r).find("NaN"), std::string::npos) << r;
     }
 }
 

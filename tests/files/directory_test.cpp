@@ -309,6 +309,27 @@ TEST_F(DeleteFiles, ThePlanNamesTheFilesAndCountsTheProtectedMatches) {
     EXPECT_EQ(left().size(), 12u);  // planning deletes nothing
 }
 
+// A name that stands for the setup file or the program under another name (a link, a hard
+// link) is protected as their own names are: the pattern beeps, nothing is deleted.
+TEST_F(DeleteFiles, LinksAndHardLinksOfTheSetupFileAndTheProgramStay) {
+    fs::create_symlink("STATESET", dir / "SYM.STA");
+    fs::create_symlink("../" + dir.path().filename().string() + "/STATESET", dir / "UP.STA");
+    fs::create_hard_link(dir / "STATESET", dir / "LINKED.STA");
+    fs::create_hard_link(dir / "quentaro", dir / "TOOL.STA");
+    fs::create_symlink("quentaro", dir / "RUN.STA");
+    writeBytes(dir / "PLAIN.STA", "x");
+    const DeletePlan plan = planDelete(dir.path(), "*.sta", dir / "quentaro");
+    ASSERT_EQ(plan.files.size(), 1u);
+    EXPECT_EQ(plan.files[0].filename(), "PLAIN.STA");
+    EXPECT_EQ(plan.protectedMatches, 5);
+    for (const char* typed : {"sym.sta", "UP.STA", "linked.sta", "tool.sta", "run.sta"}) {
+        EXPECT_EQ(errorOf([&] { remove(typed); }), kErrorFileNotFound) << typed;
+    }
+    EXPECT_EQ(remove("*.STA"), 1);
+    EXPECT_EQ(testing::readBytes(dir / "STATESET"), "x");
+    EXPECT_EQ(fs::hard_link_count(dir / "STATESET"), 2u);
+}
+
 TEST_F(DeleteFiles, AReadOnlyFileStops) {
     fs::permissions(dir / "A.TXT", fs::perms(0444));
     const int status = testing::inChild(testing::becomeUnprivileged, [&] {

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -190,7 +191,8 @@ TEST_F(InjectedFaultTest, ASetupSaveFailedAtEveryCallKeepsTheOldFile) {
         app.statement = statement;
         app.errorNumber = 0;
     };
-    // The colour dialog stores the key typed as the scheme and saves the whole setup.
+    // The colour dialog stores the key typed as the scheme and saves it into the setup file,
+    // which the save reads again first.
     SetupRecord changed = setup;
     changed.colorScheme = "2";
     const std::string newBytes = setupFileBytes(changed, "Old comment");
@@ -206,6 +208,11 @@ TEST_F(InjectedFaultTest, ASetupSaveFailedAtEveryCallKeepsTheOldFile) {
     ASSERT_EQ(readBytes(target), newBytes);
     const int total = int(cleanCalls.size());
     const int rename = renameCall(cleanCalls);
+    const int firstWrite =
+        int(std::find_if(cleanCalls.begin(), cleanCalls.end(),
+                         [](const char* c) { return std::string(c) == "write"; }) -
+            cleanCalls.begin()) +
+        1;
     const int descriptors = openDescriptors();
 
     int rounds = 0;
@@ -220,7 +227,11 @@ TEST_F(InjectedFaultTest, ASetupSaveFailedAtEveryCallKeepsTheOldFile) {
                 runUntilKeysEnd(Screen::ColorDialog);
                 ASSERT_TRUE(faults.injected());
             }
-            if (n <= rename) {
+            // The file read again before the write is read whole when it is closed: a fault
+            // at that close changes nothing.
+            const bool fails =
+                n <= rename && !(n < firstWrite && std::string(cleanCalls[n - 1]) == "close");
+            if (fails) {
                 ASSERT_EQ(app.errorNumber, e.number);
                 ASSERT_EQ(app.screen.rowUtf8(25), errorRow(e.number));
                 ASSERT_EQ(readBytes(target), oldBytes);
@@ -234,10 +245,10 @@ TEST_F(InjectedFaultTest, ASetupSaveFailedAtEveryCallKeepsTheOldFile) {
             ASSERT_EQ(openDescriptors(), descriptors);
 
             InjectedFaults none({});
-            terminal.type(n <= rename ? "\r" : "");
+            terminal.type(fails ? "\r" : "");
             terminal.press(keys::kF4);
             terminal.type("2");
-            runUntilKeysEnd(n <= rename ? Screen::ErrorScreen : Screen::MainMenu);
+            runUntilKeysEnd(fails ? Screen::ErrorScreen : Screen::MainMenu);
             ASSERT_EQ(readBytes(target), newBytes);
             ASSERT_EQ(names(), before);
             ++rounds;

@@ -30,8 +30,8 @@ class InjectedFaults {
   public:
     explicit InjectedFaults(FaultPlan plan) {
         state() = State{plan, {}};
-        fileCalls() = FileCalls{countedOpen,  countedRead,  countedWrite,
-                                countedFsync, countedClose, countedRename};
+        fileCalls() = FileCalls{countedOpen,  countedRead,   countedWrite,    countedFsync,
+                                countedClose, countedRename, countedFtruncate};
     }
     ~InjectedFaults() { fileCalls() = systemFileCalls(); }
     InjectedFaults(const InjectedFaults&) = delete;
@@ -89,6 +89,9 @@ class InjectedFaults {
     }
     static int countedRename(const char* from, const char* to) {
         return fails("rename") ? -1 : systemFileCalls().rename(from, to);
+    }
+    static int countedFtruncate(int fd, off_t length) {
+        return fails("ftruncate") ? -1 : systemFileCalls().ftruncate(fd, length);
     }
 };
 

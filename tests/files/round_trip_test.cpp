@@ -50,6 +50,8 @@ TEST(RoundTrip, ASetupWithTheLongestTextsSavesAndLoadsUnchanged) {
     app.setup.disclaimer1 = std::string(255, 'D');
     app.setup.disclaimer4 = "Last";
     app.statement.commentLine = std::string(255, 'C');
+    // No STATESET yet: the whole setup is written once the operator agrees.
+    fixture.terminal.type("y");
     saveSetupFile(app);
     const SetupRecord saved = app.setup;
     app.setup = SetupRecord{};

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,93 @@ TEST(SafeFileWrite, ASaveByRootKeepsTheOwnerAndGroup) {
     EXPECT_EQ(status, 0);
 }
 
+// The output of a shell command (the acl and attr tools), or nothing when it fails.
+std::optional<std::string> commandOutput(const std::string& command) {
+    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) {
+        return std::nullopt;
+    }
+    std::string out;
+    char buffer[512];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+        out.append(buffer, n);
+    }
+    return ::pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+}
+
+std::string quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+// A save keeps the file's access control list, its mode with it (the group gains nothing),
+// and its extended attributes: copied to the new file before it is renamed into place.
+TEST(SafeFileWrite, ASaveKeepsTheAclAndTheExtendedAttributes) {
+    TempDir dir;
+    const fs::path file = dir / "A.STA";
+    writeBytes(file, "old");
+    ::chmod(file.c_str(), 0600);
+    const std::string acl = "getfacl --omit-header --absolute-names " + quoted(file);
+    const std::string attrs = "getfattr --absolute-names -d -m - " + quoted(file);
+    if (!commandOutput("setfacl -m u:daemon:r,g::- " + quoted(file)) ||
+        !commandOutput("setfattr -n user.note -v 'paid in full' " + quoted(file))) {
+        GTEST_SKIP() << "the file system here takes no ACL or no user attribute (acl, attr)";
+    }
+    // root may set the trusted and security namespaces too.
+    const bool privileged = commandOutput("setfattr -n trusted.note -v kept " + quoted(file)) &&
+                            commandOutput("setfattr -n security.note -v kept " + quoted(file));
+    const std::optional<std::string> aclBefore = commandOutput(acl);
+    const std::optional<std::string> attrsBefore = commandOutput(attrs);
+    const mode_t modeBefore = statusOf(file).st_mode;
+    ASSERT_TRUE(aclBefore && attrsBefore);
+    ASSERT_NE(aclBefore->find("user:daemon:r--"), std::string::npos) << *aclBefore;
+    const ino_t inode = statusOf(file).st_ino;
+
+    const Statement statement = oneLineStatement("New");
+    writeStatementFile(dir.path(), "A.STA", statement);
+    EXPECT_EQ(readBytes(file), statementFileBytes(statement));
+    EXPECT_NE(statusOf(file).st_ino, inode);  // a new file, renamed into place
+    EXPECT_EQ(commandOutput(acl), aclBefore);
+    EXPECT_EQ(commandOutput(attrs), attrsBefore);
+    EXPECT_NE(attrsBefore->find("user.note=\"paid in full\""), std::string::npos) << *attrsBefore;
+    if (privileged) {
+        EXPECT_NE(attrsBefore->find("trusted.note=\"kept\""), std::string::npos) << *attrsBefore;
+        EXPECT_NE(attrsBefore->find("security.note=\"kept\""), std::string::npos) << *attrsBefore;
+    }
+    EXPECT_EQ(statusOf(file).st_mode, modeBefore);
+    EXPECT_EQ(statusOf(file).st_mode & 0077, 0040u);  // the mask, as before: the group reads
+}
+
+// A user who may not read an attribute (trusted, root's) nor set it saves all the same: what
+// can be copied is, the rest is left out without a word.
+TEST(SafeFileWrite, WhatMayNotBeCopiedIsLeftOutAndTheSaveGoesOn) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to set a trusted attribute";
+    }
+    TempDir dir;
+    const fs::path folder = dir / "OWN";
+    fs::create_directory(folder);
+    const fs::path file = folder / "A.STA";
+    writeBytes(file, "old");
+    if (!commandOutput("setfattr -n user.note -v mine " + quoted(file)) ||
+        !commandOutput("setfattr -n trusted.note -v roots " + quoted(file))) {
+        GTEST_SKIP() << "the file system here takes no user or trusted attribute (attr)";
+    }
+    ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherGroup), 0);
+    ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherGroup), 0);
+    const Statement statement = oneLineStatement("New");
+    const int status = testing::inChild(testing::becomeUnprivileged, [&] {
+        writeStatementFile(folder, "A.STA", statement);
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readBytes(file), statementFileBytes(statement));
+    const std::optional<std::string> attrs =
+        commandOutput("getfattr --absolute-names -d -m - " + quoted(file));
+    ASSERT_TRUE(attrs);
+    EXPECT_NE(attrs->find("user.note=\"mine\""), std::string::npos) << *attrs;
+    EXPECT_EQ(attrs->find("trusted.note"), std::string::npos) << *attrs;
+}
+
 // A file with a second hard link is rewritten in place: both names show the new statement.
 TEST(SafeFileWrite, AHardLinkedFileIsRewrittenInPlace) {
     TempDir dir;
@@ -130,11 +219,13 @@ TEST(SafeFileWrite, AHardLinkedFileIsRewrittenInPlace) {
 }
 
 // A writable file in a folder the user may not write is saved in place, as the old program
-// saved it; a new file there is refused (75).
+// saved it, with its journal in the user's state folder; a new file there is refused (75).
 TEST(SafeFileWrite, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
     TempDir dir;
     const fs::path folder = dir / "SHARED";
     fs::create_directory(folder);
+    fs::create_directory(dir / "state");
+    ::chmod((dir / "state").c_str(), 0777);
     writeBytes(folder / "A.STA", "old");
     ::chmod((folder / "A.STA").c_str(), 0666);
     ::chmod(folder.c_str(), 0555);
@@ -143,6 +234,7 @@ TEST(SafeFileWrite, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
         if (::access(folder.c_str(), W_OK) == 0) {
             return testing::kChildSkipped;
         }
+        ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
         writeStatementFile(folder, "A.STA", statement);
         return errorOf([&] { writeStatementFile(folder, "NEW.STA", statement); });
     });
@@ -153,6 +245,8 @@ TEST(SafeFileWrite, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
     EXPECT_EQ(status, kErrorPathFileAccess);
     EXPECT_EQ(readBytes(folder / "A.STA"), statementFileBytes(statement));
     EXPECT_EQ(testing::entryNames(folder), std::vector<std::string>{"A.STA"});
+    // The state folder was made for the journal, which has gone again.
+    EXPECT_EQ(testing::entryNames(dir / "state" / "quentaro"), std::vector<std::string>{});
 }
 
 // In a folder with the sticky bit (a shared folder of several users) only a file's owner may
@@ -225,9 +319,23 @@ TEST(FolderLock, HoldsTheFolderUntilReleased) {
     {
         const FolderLock lock(dir.path());
         EXPECT_EQ(tryLock(dir.path()), EWOULDBLOCK);
+        {
+            // Taken again by this program (the rewrite in place inside a save): the same lock.
+            const FolderLock again(dir / ".", FolderLock::Wait::No);
+            EXPECT_FALSE(again.busy());
+        }
+        EXPECT_EQ(tryLock(dir.path()), EWOULDBLOCK);
+        // Another program finds it busy.
+        EXPECT_EQ(testing::inChild([] { return true; },
+                                   [&] {
+                                       const FolderLock other(dir.path(), FolderLock::Wait::No);
+                                       return other.busy() ? 1 : 0;
+                                   }),
+                  1);
     }
     EXPECT_EQ(tryLock(dir.path()), 0);
     const FolderLock missing(dir / "NOSUCH");  // written unlocked
+    EXPECT_FALSE(missing.busy());
 }
 
 // Two programs saving into one folder at the same moment must take turns: the check for a
@@ -256,7 +364,7 @@ TEST(FolderLock, AStatementSaveRenamesUnderTheLock) {
     LockProbe::folder = f.dir.path();
     f.app.files.statementFileName = "A.STA";
     fileCalls().rename = LockProbe::rename;
-    const auto changed = saveStatement(f.app, f.app.files.statementFileIdentity);
+    const auto changed = saveStatement(f.app);
     fileCalls() = systemFileCalls();
     EXPECT_FALSE(changed);
     EXPECT_EQ(LockProbe::seenAtRename, EWOULDBLOCK);
@@ -342,7 +450,7 @@ struct CallLog {
 TEST(SafeFileWrite, StatementAndSetupSavesSyncTheNewFileBeforeTheRename) {
     AppHarness f;
     writeBytes(f.dir / "A.STA", "old statement");
-    writeBytes(f.dir / "STATESET", "old setup");
+    writeBytes(f.dir / "STATESET", defaultSetupFileBytes());
     f.app.statement = oneLineStatement("Synced Ltd");
     f.app.files.statementFileName = "A.STA";
     CallLog::calls.clear();
@@ -352,12 +460,14 @@ TEST(SafeFileWrite, StatementAndSetupSavesSyncTheNewFileBeforeTheRename) {
     EXPECT_EQ(CallLog::newFileOf(f.dir / "A.STA"), "synced");
     EXPECT_EQ(readBytes(f.dir / "A.STA"), statementFileBytes(f.app.statement));
 
+    f.app.setup.colorScheme = "2";
+    f.app.setupChanges.mark(SetupField::ColorScheme);
     CallLog::calls.clear();
     fileCalls() = CallLog::table();
     saveSetupFile(f.app);
     fileCalls() = systemFileCalls();
     EXPECT_EQ(CallLog::newFileOf(f.dir / "STATESET"), "synced");
-    EXPECT_NE(readBytes(f.dir / "STATESET"), "old setup");
+    EXPECT_NE(readBytes(f.dir / "STATESET"), defaultSetupFileBytes());
 }
 
 }  // namespace

@@ -202,6 +202,93 @@ TEST(ProtectedSaveNames, TheProgramsOwnFile) {
     EXPECT_FALSE(isProtectedSaveName(dir.path(), "", dir / "quentaro"));
 }
 
+// A name that leads to the setup file or the program by a link (also through ".." or a chain
+// of links), or that is a hard link of the setup file, stands for that file: protected. The
+// setup file may itself be a link; then the file it leads to is the one protected.
+TEST(ProtectedSaveNames, LinksAndHardLinksOfTheSetupFileOrTheProgram) {
+    TempDir root;
+    const fs::path work = root / "work";
+    fs::create_directories(work);
+    fs::create_directories(root / "shared");
+    writeBytes(root / "shared" / "SETUP", "setup");
+    fs::create_symlink("../shared/SETUP", work / "STATESET");
+    writeBytes(root / "quentaro", "program");
+    writeBytes(root / "shared" / "X.STA", "other");
+    fs::create_symlink("STATESET", work / "SYM.STA");
+    fs::create_symlink("SYM.STA", work / "CHAIN.STA");
+    fs::create_symlink("../work/STATESET", work / "UP.STA");
+    fs::create_symlink("../shared/SETUP", work / "REAL.STA");
+    fs::create_hard_link(root / "shared" / "SETUP", work / "HARD.STA");
+    fs::create_symlink("../quentaro", work / "RUN.STA");
+    fs::create_symlink("../shared/X.STA", work / "OUT.STA");
+    fs::create_symlink("LOOP.STA", work / "LOOP.STA");
+    fs::create_symlink("NOWHERE.STA", work / "DANGLING.STA");
+    const fs::path program = root / "quentaro";
+    for (const char* typed : {"SYM.STA", "chain.sta", "UP.STA", "../work/sym.sta", "REAL.STA",
+                              "HARD.STA", "RUN.STA", "../shared/SETUP", "../QUENTARO"}) {
+        EXPECT_TRUE(isProtectedSaveName(work, typed, program)) << typed;
+    }
+    // A link out of the folder to a statement, a link in a circle, a link to nothing and a new
+    // name are not the setup file.
+    for (const char* typed : {"OUT.STA", "LOOP.STA", "DANGLING.STA", "NEW.STA"}) {
+        EXPECT_FALSE(isProtectedSaveName(work, typed, program)) << typed;
+    }
+    // Without a setup file a link to where it would be is refused all the same.
+    fs::remove(root / "shared" / "SETUP");
+    EXPECT_TRUE(isProtectedSaveName(work, "SYM.STA", program));
+}
+
+// A save through such a link beeps and asks for the name again: the setup file keeps its
+// bytes, and the next start still reads it. A link out of the folder saves into the file it
+// leads to; a link in a circle is error 76.
+TEST_F(SaveScreen, ASaveThroughALinkToTheSetupFileIsRefused) {
+    fs::create_symlink("STATESET", dir / "SYM.STA");
+    fs::create_hard_link(dir / "STATESET", dir / "HARD.STA");
+    TempDir elsewhere;
+    writeBytes(elsewhere / "X.STA", "old");
+    fs::create_symlink(elsewhere / "X.STA", dir / "OUT.STA");
+    fs::create_symlink("LOOP.STA", dir / "LOOP.STA");
+    first.run(Screen::Save, "sym.sta\rhard.sta\r");
+    EXPECT_EQ(first.terminal.beeps(), 2);
+    EXPECT_EQ(first.row(first.app.screen.cursorRow()),
+              "Enter Filename (8 Char. Max + 3 Char. Ext.):");
+    EXPECT_EQ(fileBytes("STATESET"), "setup");
+
+    first.run(Screen::Save, "OUT.STA\r");
+    EXPECT_EQ(readBytes(elsewhere / "X.STA"), statementFileBytes(first.app.statement));
+    EXPECT_TRUE(fs::is_symlink(dir / "OUT.STA"));
+    first.run(Screen::Save, "LOOP.STA\r");
+    EXPECT_EQ(first.app.errorNumber, kErrorPathNotFound);
+    EXPECT_EQ(fileBytes("STATESET"), "setup");
+}
+
+// Every statement file loaded or saved in the run is remembered, not only the last: the
+// second program's copy under another name does not make it forget the file it loaded.
+TEST_F(SaveScreen, EveryFileLoadedOrSavedInTheRunIsAskedAbout) {
+    first.run(Screen::Load, "A.STA\r");
+    second.run(Screen::Load, "A.STA\r");
+    second.run(Screen::Save, "BACKUP.STA\r");
+    first.app.statement = oneLineStatement("First's change");
+    first.run(Screen::Save, "A.STA\r");
+    EXPECT_EQ(fileBytes("A.STA"), bytesOf("First's change"));
+
+    second.app.statement = oneLineStatement("Second's change");
+    second.run(Screen::Save, "a.sta\r");
+    EXPECT_EQ(second.row(25), kChangedQuestion);
+    second.run(Screen::Save, "a.sta\rn");
+    EXPECT_EQ(fileBytes("A.STA"), bytesOf("First's change"));
+
+    // The copy is remembered too: saved over by the first program, it is asked about.
+    first.run(Screen::Save, "BACKUP.STA\r");
+    second.run(Screen::Save, "backup.sta\r");
+    EXPECT_EQ(second.row(25), kChangedQuestion);
+    // A link to a file seen is that file.
+    fs::create_symlink("A.STA", dir / "LINK.STA");
+    second.run(Screen::Save, "LINK.STA\r");
+    EXPECT_EQ(second.row(25), kChangedQuestion);
+    EXPECT_EQ(fileBytes("A.STA"), bytesOf("First's change"));
+}
+
 // A name loses its leading and trailing blanks, so what is listed can be typed back.
 TEST_F(SaveScreen, TypedNamesLoseTheirOuterBlanks) {
     first.run(Screen::Save, "  trail.sta \r");

@@ -73,7 +73,9 @@ TEST_F(SetupFile, LoadAndSaveKeepEveryFieldInItsNumberForm) {
 TEST_F(SetupFile, SavingShowsItsNoticeOnACleanScreen) {
     app.screen.locate(3, 3);
     app.write("left over");
+    writeBytes(setupPath(), kDefaultSetup);
     app.setup.colorScheme = "1";
+    app.setupChanges.mark(SetupField::ColorScheme);
     saveSetupFile(app);
     EXPECT_EQ(app.screen.rowUtf8(3), "");
     EXPECT_EQ(app.screen.rowUtf8(12), std::string(31, ' ') + "Saving Setup file...");
@@ -135,9 +137,120 @@ TEST_F(SetupFile, TheNameIsFoundInAnyLetterCase) {
     loadSetupFile(app);
     EXPECT_EQ(app.setup.colorScheme, "3");
     app.setup.colorScheme = "2";
+    app.setupChanges.mark(SetupField::ColorScheme);
     saveSetupFile(app);
     EXPECT_EQ(testing::entryNames(dir.path()), std::vector<std::string>{"stateset"});
     EXPECT_EQ(readBytes(dir / "stateset").substr(0, 4), "\"2\",");
+}
+
+// Another program on the folder has saved the setup since this one read it: a save puts in
+// only the fields this program's dialogs set, takes every other field (reserved ones too) from
+// the file, and this program's setup takes them as well. Of one field set by both, the later
+// save wins; the comment line is always this program's, the statement's own.
+TEST_F(SetupFile, ASaveChangesOnlyTheFieldsTheDialogsSet) {
+    writeBytes(setupPath(), kDefaultSetup);
+    loadSetupFile(app);
+    applyColorScheme(app, "3");
+    SetupRecord other = app.setup;
+    other.colorScheme = "2";
+    other.companyName = "Other's Company";
+    other.topInchFlag = 1;
+    other.reservedText2 = "kept";
+    writeBytes(setupPath(), setupFileBytes(other, "Other's comment"));
+
+    app.setup.topInchFlag = 0;  // answered N; the other program's 1 is replaced
+    app.setupChanges.mark(SetupField::TopInchFlag);
+    app.setup.disclaimer1 = "Ours";
+    app.setupChanges.mark(SetupField::Disclaimer1);
+    app.statement.commentLine = "Our comment";
+    EXPECT_TRUE(saveSetupFile(app));
+
+    SetupRecord expected = other;
+    expected.topInchFlag = 0;
+    expected.disclaimer1 = "Ours";
+    EXPECT_EQ(readBytes(setupPath()), setupFileBytes(expected, "Our comment"));
+    EXPECT_EQ(setupFileBytes(app.setup, "Our comment"), setupFileBytes(expected, "Our comment"));
+    EXPECT_FALSE(app.setupChanges.any());
+    // The other program's colours show from now on.
+    const ColorScheme shown = app.colors;
+    applyColorScheme(app, "2");
+    EXPECT_EQ(shown.normal, app.colors.normal);
+    EXPECT_EQ(shown.frame, app.colors.frame);
+    applyColorScheme(app, "3");
+    EXPECT_NE(shown.normal, app.colors.normal);
+
+    // Nothing marked: the save writes the file as it stands, with our comment.
+    other.companyName = "Third";
+    writeBytes(setupPath(), setupFileBytes(other, "x"));
+    EXPECT_TRUE(saveSetupFile(app));
+    EXPECT_EQ(readBytes(setupPath()), setupFileBytes(other, "Our comment"));
+    EXPECT_EQ(app.setup.companyName, "Third");
+}
+
+// STATESET gone or no longer a setup (cut short, a code beyond 16 bits): the save asks on row
+// 25 before it writes the whole setup from memory. N and Escape write nothing and keep the
+// changes for the next save; Y writes everything.
+TEST_F(SetupFile, ASetupFileThatNoLongerReadsIsAskedAbout) {
+    const std::string question = "Setup file cannot be read. Save over it? (Y/N)";
+    const std::string cut = kDefaultSetup.substr(0, kDefaultSetup.size() / 2);
+    const std::string overflow =
+        "\"3\",\"\",\"\",\"\",\"\",\"\",\"\",\"N\",\"\"\r\n"
+        "\"\",\"\",\"\",\"\",\"\"\r\n0,0,0,0,0,99999,0,0,0\r\n"
+        "0,0,0,0\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;  // empty: no file
+    };
+    const Case cases[] = {{"missing", ""}, {"cut short", cut}, {"code beyond 16 bits", overflow}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(setupPath(), kDefaultSetup);
+        loadSetupFile(app);
+        app.setup.companyName = "Ours";
+        app.setupChanges.mark(SetupField::CompanyName);
+        auto putBack = [&] {
+            fs::remove(setupPath());
+            if (!c.bytes.empty()) {
+                writeBytes(setupPath(), c.bytes);
+            }
+        };
+        putBack();
+        for (const char* answer : {"n", "\x1b"}) {
+            terminal.type(std::string("x") + answer);
+            const int beeps = terminal.beeps();
+            EXPECT_FALSE(saveSetupFile(app));
+            EXPECT_EQ(terminal.beeps(), beeps + 1);
+            EXPECT_EQ(app.screen.rowUtf8(25), question);
+            EXPECT_EQ(app.screen.rowUtf8(12), std::string(31, ' ') + "Saving Setup file...");
+            EXPECT_EQ(fs::exists(setupPath()), !c.bytes.empty());
+            if (!c.bytes.empty()) {
+                EXPECT_EQ(readBytes(setupPath()), c.bytes);
+            }
+            EXPECT_TRUE(app.setupChanges.marked(SetupField::CompanyName));
+        }
+        terminal.type("Y");
+        EXPECT_TRUE(saveSetupFile(app));
+        EXPECT_EQ(readBytes(setupPath()), setupFileBytes(app.setup, app.statement.commentLine));
+        EXPECT_EQ(app.setup.companyName, "Ours");
+        EXPECT_FALSE(app.setupChanges.any());
+        EXPECT_EQ(testing::entryNames(dir.path()), std::vector<std::string>{"STATESET"});
+    }
+}
+
+// A STATESET that is a link: the save reads and writes the file it leads to, and the link
+// stays a link.
+TEST_F(SetupFile, ASetupFileThatIsALinkIsSavedThroughIt) {
+    TempDir shared;
+    writeBytes(shared / "SETUP", kDefaultSetup);
+    fs::create_symlink(shared / "SETUP", setupPath());
+    loadSetupFile(app);
+    app.setup.companyName = "Linked";
+    app.setupChanges.mark(SetupField::CompanyName);
+    EXPECT_TRUE(saveSetupFile(app));
+    EXPECT_TRUE(fs::is_symlink(setupPath()));
+    EXPECT_EQ(readBytes(shared / "SETUP"), setupFileBytes(app.setup, app.statement.commentLine));
+    EXPECT_EQ(app.setup.companyName, "Linked");
+    EXPECT_EQ(testing::entryNames(shared.path()), std::vector<std::string>{"SETUP"});
 }
 
 // What a failed save leaves: its error number, the old file and no temporary file.
@@ -149,6 +262,7 @@ struct SaveOutcome {
 
 SaveOutcome failedSave(App& app, const fs::path& folder) {
     app.setup.colorScheme = "1";
+    app.setupChanges.mark(SetupField::ColorScheme);
     SaveOutcome outcome{errorOf([&] { saveSetupFile(app); }), "", {}};
     outcome.bytes = readBytes(folder / "STATESET");
     outcome.names = testing::entryNames(folder);

@@ -45,8 +45,8 @@ TEST(PlainAmount, RoundsAsTheMoneyPictureAndKeepsEveryDigit) {
             EXPECT_EQ(digits, c.text) << c.value;
         }
     }
-    EXPECT_EQ(plainAmount(std::numeric_limits<double>::infinity()), "Inf");
-    EXPECT_EQ(plainAmount(-std::numeric_limits<double>::infinity()), "-Inf");
+    EXPECT_EQ(plainAmount(std::numeric_limits<double>::infinity()), "1.797693134862316E+308");
+    EXPECT_EQ(plainAmount(-std::numeric_limits<double>::infinity()), "-1.797693134862316E+308");
 }
 
 }  // namespace

@@ -187,6 +187,19 @@ TEST(MoneyFormat, OtherFields) {
     EXPECT_EQ(MoneyFormat(10, "$$.##"), "%10 ");
 }
 
+// A sum beyond the double range never shows as "Inf" or "NaN": it is the largest double, in
+// the overflow form of the picture.
+TEST(MoneyFormat, AValueThatIsNotFiniteShowsTheOverflowFormOfTheLargestDouble) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(MoneyFormat(infinity, kMoney8), "%1.797693134862316E+308 ");
+    EXPECT_EQ(MoneyFormat(-infinity, kMoney9), "%-1.797693134862316E+308 ");
+    EXPECT_EQ(MoneyFormat(std::numeric_limits<double>::quiet_NaN(), "8) Charges   $$#####,.##"),
+              "8) Charges   %1.797693134862316E+308 ");
+    EXPECT_EQ(MoneyFormat(-std::numeric_limits<double>::quiet_NaN(), kMoney8),
+              "%1.797693134862316E+308 ");
+    EXPECT_EQ(GeneralNumberFormat(-infinity), "-1.797693134862316E+308 ");
+}
+
 TEST(ParseNumber, Table) {
     struct Case {
         const char* text;
@@ -318,7 +331,26 @@ TEST(ParseTypedAmount, Table) {
         {"&q17", 15},
         {"&B101", 5},
         {"&17", 15},
-        {"1234567890123456789", 0},  // too many digits: 0, as parseNumber reads it
+        // What the reading rules read as 0 though it is not a zero would drop out of the total.
+        {"1234567890123456789", refused},
+        {"12345678901234567890123456", refused},
+        {"1e400", refused},
+        {"1E-400", refused},
+        {"-1D999", refused},
+        {"999E306", refused},
+        {"&H10000", refused},
+        {"0000000000000000000000", 0},  // zeros beyond the 18 digits are still a zero
+        {"0E400", 0},
+        {"-0.000", 0},
+        {"&H0", 0},
+        {"123456789012345678", 123456789012345678.0},
+        // Its 16-digit text in a file would read back as 0.
+        {"1.7976931348623157E308", refused},
+        {"9E307", refused},
+        {"-9E-292", refused},  // written as -8.999999999999999E-292
+        {"-1E-300", -1e-300},
+        {"9.5E307", 9.5e307},
+        {"1E-290", 1e-290},
         {"$1,250.00", refused},
         {"1,250.00", refused},
         {"$100", refused},

@@ -1,5 +1,7 @@
 #include "print/statement_print.h"
 
+#include <limits>
+
 #include "console/run_error.h"
 #include "model/balance.h"
 #include "print/copies_prompt.h"
@@ -115,6 +117,34 @@ TEST_F(StatementPrint, RowShapesFollowChargeAndCredit) {
     // The closing balance is that of the last row with an amount.
     EXPECT_NE(printer.bytes.find("\r\n" + blanks(66) + "  $1,208.16\r\n"), std::string::npos);
     EXPECT_EQ(count(printer.bytes, '\n'), 61);
+}
+
+// Balances beyond the number range (two charges of the largest double, from a file) print in
+// the money picture's overflow form, never as "Inf"; too wide for their columns, they go on to
+// lines of their own as any overflow form does.
+TEST_F(StatementPrint, ABalanceBeyondTheNumberRangePrintsTheOverflowForm) {
+    Statement& s = app.statement;
+    s.balanceForward = s.savedBalanceForward = 0;
+    s.lineCount = 2;
+    s.lines[1] = {"03/01/89", "A1", "HUGE", std::numeric_limits<double>::max(), 0, 0};
+    s.lines[2] = {"03/02/89", "A2", "HUGE", std::numeric_limits<double>::max(), 0, 0};
+    terminal.type("1\rN");
+    printCommand(app);
+    const std::string largest = "%1.797693134862316E+308 ";
+    EXPECT_NE(printer.bytes.find(joinLines(
+                  {"03/01/89  A1         HUGE" + blanks(15) + largest + blanks(2), largest})),
+              std::string::npos);
+    // The closing balance, over the comment.
+    EXPECT_NE(printer.bytes.find("\r\n" + largest + "\r\n " + app.statement.commentLine),
+              std::string::npos);
+    std::size_t shown = 0;
+    for (std::size_t at = printer.bytes.find(largest); at != std::string::npos;
+         at = printer.bytes.find(largest, at + 1)) {
+        ++shown;
+    }
+    EXPECT_EQ(shown, 5u);  // two charges, two balances, the closing balance
+    EXPECT_EQ(printer.bytes.find("Inf"), std::string::npos);
+    EXPECT_EQ(printer.bytes.find("NaN"), std::string::npos);
 }
 
 TEST_F(StatementPrint, ClosingBalanceIsTheStatementsOwn) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -65,7 +66,6 @@ inline SetupRecord knownSetup() {
     return s;
 }
 
-inline constexpr const char* kUntouchedFile = "untouched\r\n";
 inline constexpr const char* kKnownComment = "Thank you. We appreciate your business.";
 
 class SetupDialogTest : public ::testing::Test, protected AppHarness {
@@ -75,7 +75,15 @@ class SetupDialogTest : public ::testing::Test, protected AppHarness {
         app.statement.commentLine = kKnownComment;
         app.colors.normal = {15, 1};
         app.setColor(7, 0);
-        std::ofstream(dir / kSetupFileName, std::ios::binary) << kUntouchedFile;
+        // The file holds the setup in memory, as after the start-up.
+        std::ofstream(dir / kSetupFileName, std::ios::binary)
+            << statesetBytes(knownSetup(), kKnownComment);
+        untouchedInode_ = inodeOf(dir / kSetupFileName);
+    }
+
+    static ino_t inodeOf(const std::filesystem::path& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
     }
 
     std::string fileBytes() const {
@@ -85,7 +93,11 @@ class SetupDialogTest : public ::testing::Test, protected AppHarness {
     // The file as the current memory would be saved.
     std::string savedBytes() const { return statesetBytes(app.setup, app.statement.commentLine); }
 
-    void expectNothingSaved() const { EXPECT_EQ(fileBytes(), kUntouchedFile); }
+    // A save would have put a new file in place, whatever it held.
+    void expectNothingSaved() const {
+        EXPECT_EQ(fileBytes(), statesetBytes(knownSetup(), kKnownComment));
+        EXPECT_EQ(inodeOf(dir / kSetupFileName), untouchedInode_);
+    }
 
     // A row of the screen as UTF-8 without trailing blanks.
     std::string row(int r) const { return app.screen.rowUtf8(r); }
@@ -95,6 +107,9 @@ class SetupDialogTest : public ::testing::Test, protected AppHarness {
         text.erase(text.find_last_not_of(' ') + 1);
         return text;
     }
+
+  private:
+    ino_t untouchedInode_ = 0;
 };
 
 }  // namespace quentaro
