@@ -125,15 +125,6 @@ bool AddressBook::read(const fs::path& workDir, FolderNames& names, std::ostream
             refuse(errors, record->line, "no statement file is named");
             continue;
         }
-        struct stat st {};
-        try {
-            const fs::path path = resolveFileName(workDir, displayName(file), &names);
-            if (::stat(path.c_str(), &st) != 0) {
-                continue;  // no such statement: nothing is mailed to it now
-            }
-        } catch (const RunError&) {
-            continue;
-        }
         StatementAddresses addresses;
         addresses.csvLine = record->line;
         std::string why;
@@ -144,16 +135,24 @@ bool AddressBook::read(const fs::path& workDir, FolderNames& names, std::ostream
             }
             *list = std::move(read.addresses);
         }
+        if (!why.empty()) {
+            refuse(errors, record->line, why);
+        }
+        struct stat st {};
+        try {
+            const fs::path path = resolveFileName(workDir, displayName(file), &names);
+            if (::stat(path.c_str(), &st) != 0) {
+                continue;  // no such statement: nothing is mailed to it now
+            }
+        } catch (const RunError&) {
+            continue;
+        }
+        addresses.refused = !why.empty();
         const auto [row, added] = rows_.emplace(std::pair(st.st_dev, st.st_ino), addresses);
         if (!added) {
             refuse(errors, record->line,
                    "a second row for " + cp437ToUtf8(displayName(file)) + " (the first is line " +
                        std::to_string(row->second.csvLine) + "); it is not mailed");
-            row->second.refused = true;
-            continue;
-        }
-        if (!why.empty()) {
-            refuse(errors, record->line, why);
             row->second.refused = true;
         }
     }

@@ -39,8 +39,14 @@ struct GFreed {
 };
 using GText = std::unique_ptr<gchar, GFreed>;
 
-const char* nameOrNull(const std::string& name) {
-    return name.empty() ? nullptr : name.c_str();
+constexpr const char* kCharset = "utf-8";
+
+// A mailbox whose name GMime writes in UTF-8 encoded words where it is not ASCII.
+void addMailbox(GMimeMessage* message, GMimeAddressType type, const Mailbox& mailbox) {
+    Owned<InternetAddress> address(internet_address_mailbox_new(
+        mailbox.name.empty() ? nullptr : mailbox.name.c_str(), mailbox.address.c_str()));
+    internet_address_set_charset(address.get(), kCharset);
+    internet_address_list_add(g_mime_message_get_addresses(message, type), address.get());
 }
 
 }  // namespace
@@ -48,16 +54,14 @@ const char* nameOrNull(const std::string& name) {
 std::string buildMailMessage(const MailMessage& mail) {
     initialiseGMime();
     Owned<GMimeMessage> message(g_mime_message_new(TRUE));
-    g_mime_message_add_mailbox(message.get(), GMIME_ADDRESS_TYPE_FROM, nameOrNull(mail.from.name),
-                               mail.from.address.c_str());
+    addMailbox(message.get(), GMIME_ADDRESS_TYPE_FROM, mail.from);
     for (const Mailbox& to : mail.to) {
-        g_mime_message_add_mailbox(message.get(), GMIME_ADDRESS_TYPE_TO, nameOrNull(to.name),
-                                   to.address.c_str());
+        addMailbox(message.get(), GMIME_ADDRESS_TYPE_TO, to);
     }
     for (const std::string& cc : mail.cc) {
-        g_mime_message_add_mailbox(message.get(), GMIME_ADDRESS_TYPE_CC, nullptr, cc.c_str());
+        addMailbox(message.get(), GMIME_ADDRESS_TYPE_CC, Mailbox{"", cc});
     }
-    g_mime_message_set_subject(message.get(), mail.subject.c_str(), "utf-8");
+    g_mime_message_set_subject(message.get(), mail.subject.c_str(), kCharset);
     GDateTime* date = g_date_time_new_from_unix_local(static_cast<gint64>(mail.date));
     if (date == nullptr) {
         date = g_date_time_new_now_local();
@@ -67,15 +71,18 @@ std::string buildMailMessage(const MailMessage& mail) {
     g_mime_message_set_message_id(message.get(), mail.messageId.c_str());
 
     Owned<GMimeTextPart> text(g_mime_text_part_new_with_subtype("plain"));
-    // The charset follows the text: us-ascii, else utf-8.
-    g_mime_text_part_set_text(text.get(), mail.body.c_str());
+    Owned<GMimeStream> body(g_mime_stream_mem_new_with_buffer(mail.body.data(), mail.body.size()));
+    Owned<GMimeDataWrapper> bodyWrapper(
+        g_mime_data_wrapper_new_with_stream(body.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+    g_mime_part_set_content(GMIME_PART(text.get()), bodyWrapper.get());
+    g_mime_text_part_set_charset(text.get(), kCharset);
 
     Owned<GMimePart> file(g_mime_part_new_with_type(mail.attachmentType.c_str(),
                                                     mail.attachmentSubtype.c_str()));
     g_mime_object_set_disposition(file.object(), GMIME_DISPOSITION_ATTACHMENT);
     g_mime_part_set_filename(file.get(), mail.attachmentName.c_str());
-    Owned<GMimeStream> content(g_mime_stream_mem_new_with_buffer(
-        reinterpret_cast<const char*>(mail.attachment.data()), mail.attachment.size()));
+    Owned<GMimeStream> content(
+        g_mime_stream_mem_new_with_buffer(mail.attachment.data(), mail.attachment.size()));
     Owned<GMimeDataWrapper> wrapper(
         g_mime_data_wrapper_new_with_stream(content.get(), GMIME_CONTENT_ENCODING_DEFAULT));
     g_mime_part_set_content(file.get(), wrapper.get());
