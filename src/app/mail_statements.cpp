@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <optional>
+#include <sstream>
 #include <system_error>
 
 #include "app/batch_print.h"
@@ -141,9 +142,10 @@ class Delivery {
 // The message of a statement that the mail command did not take.
 std::string notSentReason(const MailNotSent& failure, double timeoutSeconds) {
     if (failure.number == kErrorDeviceTimeout) {
+        std::ostringstream seconds;
+        seconds << timeoutSeconds;
         return "not sent: the mail command did not take the message and end within " +
-               std::to_string(static_cast<int>(timeoutSeconds)) +
-               " seconds and was ended (error 24)";
+               seconds.str() + " seconds and was ended (error 24)";
     }
     return "not sent: the mail command failed" +
            (failure.said.empty() ? std::string() : ": " + failure.said) + " (error 57)";
