@@ -38,7 +38,6 @@ std::string trimmed(std::string_view text) {
 
 void AddressBook::refuse(std::ostream& errors, int line, const std::string& why) {
     errors << "quentaro: " << kAddressFileName << ":" << line << ": " << why << "\n";
-    ++refusedRows_;
 }
 
 bool AddressBook::read(const fs::path& workDir, FolderNames& names, std::ostream& errors) {

@@ -37,19 +37,16 @@ class AddressBook {
     // Reads EMAIL.CSV of the working folder (any letter case). False, after a message on
     // `errors`, when the file cannot be read or its header row lacks a column: nothing can be
     // mailed then. Each refused row is named on `errors` with its line
-    // ("quentaro: EMAIL.CSV:4: ..."), and refusedRows() counts it.
+    // ("quentaro: EMAIL.CSV:4: ...").
     bool read(const std::filesystem::path& workDir, FolderNames& names, std::ostream& errors);
 
     // The row of the file that has the given device and inode; null when none names it.
     const StatementAddresses* find(dev_t device, ino_t inode) const;
 
-    int refusedRows() const { return refusedRows_; }
-
   private:
-    void refuse(std::ostream& errors, int line, const std::string& why);
+    static void refuse(std::ostream& errors, int line, const std::string& why);
 
     std::map<std::pair<dev_t, ino_t>, StatementAddresses> rows_;
-    int refusedRows_ = 0;
 };
 
 }  // namespace quentaro

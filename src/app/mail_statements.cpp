@@ -337,8 +337,8 @@ int runMail(const MailOptions& options, Clock& clock, const fs::path& workDir, s
         }
         out << "\n";
     }
-    const int status = book.refusedRows() > 0 ? kBatchFailed : run.status();
-    return outputStatus(out, errors, status);
+    // A refused row counts where it kept a statement of this run from being mailed.
+    return outputStatus(out, errors, run.status());
 }
 
 }  // namespace quentaro
