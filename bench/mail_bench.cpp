@@ -52,12 +52,13 @@ struct Folder {
 };
 
 Folder makeFolder(const fs::path& base, int count) {
-    Folder folder{base / ("quentaro-mail-bench-" + std::to_string(::getpid()) + "-" +
-                          std::to_string(count)),
-                  {}};
+    Folder folder{
+        base / ("quentaro-mail-bench-" + std::to_string(::getpid()) + "-" + std::to_string(count)),
+        {}};
     fs::remove_all(folder.dir);
     fs::create_directories(folder.dir);
-    write(folder.dir / "STATESET", quentaro::setupFileBytes(quentaro::bench::letterheadSetup(), ""));
+    write(folder.dir / "STATESET",
+          quentaro::setupFileBytes(quentaro::bench::letterheadSetup(), ""));
     std::string csv = "File,Email\r\n";
     for (int n = 0; n < count; ++n) {
         const std::string name = statementFileName(n);
@@ -130,9 +131,10 @@ void measure(const fs::path& base, int count, int rounds) {
     std::printf("%d statements of %d lines, median of %d rounds:\n", count, kLines, rounds);
     std::printf("  PDF documents          %8.1f ms  %6.2f ms a statement  peak memory %5.1f MB\n",
                 pdf * 1e3, pdf * 1e3 / count, pdfMemory);
-    std::printf("  --mail to an outbox    %8.1f ms  %6.2f ms a statement  peak memory %5.1f MB  "
-                "%4.2fx\n",
-                mail * 1e3, mail * 1e3 / count, mailMemory, mail / pdf);
+    std::printf(
+        "  --mail to an outbox    %8.1f ms  %6.2f ms a statement  peak memory %5.1f MB  "
+        "%4.2fx\n",
+        mail * 1e3, mail * 1e3 / count, mailMemory, mail / pdf);
     fs::remove_all(folder.dir);
 }
 

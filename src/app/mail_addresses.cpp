@@ -127,7 +127,8 @@ bool AddressBook::read(const fs::path& workDir, FolderNames& names, std::ostream
         StatementAddresses addresses;
         addresses.csvLine = record->line;
         std::string why;
-        for (auto [column, list] : {std::pair(kEmail, &addresses.to), std::pair(kCc, &addresses.cc)}) {
+        for (auto [column, list] :
+             {std::pair(kEmail, &addresses.to), std::pair(kCc, &addresses.cc)}) {
             AddressList read = readAddressList(field(column));
             if (why.empty() && !read.fault.empty()) {
                 why = read.fault;

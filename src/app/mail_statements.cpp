@@ -103,8 +103,7 @@ class Delivery {
         std::error_code error;
         fs::create_directories(outbox_, error);
         if (error || !fs::is_directory(outbox_, error)) {
-            const int number =
-                error ? errorNumberForCreate(error.value()) : kErrorPathFileAccess;
+            const int number = error ? errorNumberForCreate(error.value()) : kErrorPathFileAccess;
             errors << errorMessage(shownPath(outbox_, workDir_), number) << "\n";
             return false;
         }
@@ -189,8 +188,7 @@ int runMail(const MailOptions& options, Clock& clock, const fs::path& workDir, s
         errors << "quentaro: --from: " << sender.fault << "\n";
         return kBatchFailed;
     }
-    if (options.outbox.empty() && !options.sendmailGiven &&
-        ::access(kSendmailProgram, X_OK) != 0) {
+    if (options.outbox.empty() && !options.sendmailGiven && ::access(kSendmailProgram, X_OK) != 0) {
         errors << "quentaro: " << kSendmailProgram
                << " not found: no mail transport is installed (a relay client such as "
                   "msmtp-mta, or a mail server, provides it); or name a command with "
@@ -248,8 +246,7 @@ int runMail(const MailOptions& options, Clock& clock, const fs::path& workDir, s
         if (linesInUse(file.statement) < 1) {
             throw BatchRefusal{"no lines to mail"};
         }
-        const StatementAddresses* addresses =
-            book.find(file.status.st_dev, file.status.st_ino);
+        const StatementAddresses* addresses = book.find(file.status.st_dev, file.status.st_ino);
         if (addresses == nullptr) {
             throw BatchRefusal{std::string("not mailed: no row of ") + kAddressFileName +
                                " names it"};

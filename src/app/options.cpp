@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/limits.h"
 #include "mail/mail_address.h"
+#include "model/limits.h"
 #include "model/numbers.h"
 #include "print/pdf_printer.h"
 

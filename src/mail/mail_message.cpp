@@ -77,8 +77,8 @@ std::string buildMailMessage(const MailMessage& mail) {
     g_mime_part_set_content(GMIME_PART(text.get()), bodyWrapper.get());
     g_mime_text_part_set_charset(text.get(), kCharset);
 
-    Owned<GMimePart> file(g_mime_part_new_with_type(mail.attachmentType.c_str(),
-                                                    mail.attachmentSubtype.c_str()));
+    Owned<GMimePart> file(
+        g_mime_part_new_with_type(mail.attachmentType.c_str(), mail.attachmentSubtype.c_str()));
     g_mime_object_set_disposition(file.object(), GMIME_DISPOSITION_ATTACHMENT);
     g_mime_part_set_filename(file.get(), mail.attachmentName.c_str());
     Owned<GMimeStream> content(

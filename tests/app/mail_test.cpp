@@ -2,8 +2,6 @@
 // being sent twice, EMAIL.CSV and its refused rows, and mail commands that fail or hang. The
 // commands here stand in for the transport only to catch the messages; the real mail path
 // (msmtp to an SMTP server) is tests/e2e/test_mail.sh.
-#include "app/mail_statements.h"
-
 #include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -15,6 +13,8 @@
 #include "app/batch_print.h"
 #include "app/batch_run.h"
 #include "app/mail_log.h"
+#include "app/mail_statements.h"
+#include "files/directory.h"
 #include "files/files_fixture.h"
 #include "files/setup_file.h"
 #include "files/statement_file.h"
@@ -36,8 +36,7 @@ using testing::writeBytes;
 namespace fs = std::filesystem;
 
 // A mail command that keeps each message it gets in sent/1.eml, sent/2.eml, ...
-constexpr const char* kCatching =
-    "mkdir -p sent; n=$(ls sent | wc -l); cat > sent/$((n + 1)).eml";
+constexpr const char* kCatching = "mkdir -p sent; n=$(ls sent | wc -l); cat > sent/$((n + 1)).eml";
 
 std::vector<std::string> sentMessages(const fs::path& dir) {
     std::vector<std::string> messages;
@@ -74,9 +73,10 @@ class MailTest : public ::testing::Test {
                                       {daysBeforeAsOf(10), 0, 120, "", "PAYMENT"},
                                       {daysBeforeAsOf(5), 30, 0, "A3", "SALT"}}));
         save("BAKER.STA", statementOf("BAKER & SONS", 0, {{daysBeforeAsOf(100), 80, 0}}));
-        addresses("File,Email,Cc\r\n"
-                  "ABLE.STA,able@example.com,\r\n"
-                  "baker.sta,baker@example.org,\"books@example.org; boss@example.org\"\r\n");
+        addresses(
+            "File,Email,Cc\r\n"
+            "ABLE.STA,able@example.com,\r\n"
+            "baker.sta,baker@example.org,\"books@example.org; boss@example.org\"\r\n");
         options.from = "billing@example.com";
         options.sendmail = kCatching;
         options.sendmailGiven = true;
@@ -112,10 +112,10 @@ TEST_F(MailTest, EachStatementIsOneMessageWithItsAgingAndItsPdf) {
     const std::vector<std::string> sent = sentMessages(dir.path());
     ASSERT_EQ(sent.size(), 2u);
     const std::string& able = sent[0];
-    for (const char* header :
-         {"\nFrom: ACME SUPPLY CO <billing@example.com>\n", "\nTo: ABLE BAKERY <able@example.com>\n",
-          "\nSubject: Statement 03-31-1989 from ACME SUPPLY CO\n", "\nMIME-Version: 1.0\n",
-          "\nMessage-Id: <"}) {
+    for (const char* header : {"\nFrom: ACME SUPPLY CO <billing@example.com>\n",
+                               "\nTo: ABLE BAKERY <able@example.com>\n",
+                               "\nSubject: Statement 03-31-1989 from ACME SUPPLY CO\n",
+                               "\nMIME-Version: 1.0\n", "\nMessage-Id: <"}) {
         EXPECT_NE(able.find(header), std::string::npos) << header << able.substr(0, 600);
     }
     EXPECT_NE(sent[1].find("\nCc: books@example.org, boss@example.org\n"), std::string::npos);
@@ -213,18 +213,19 @@ TEST_F(MailTest, WhatIsNotMailedIsNamedAndTheOthersAreSent) {
     save("TWICE.STA", statementOf("TWICE", 5, {{"03/01/89", 1}}));
     save("WRONG.STA", statementOf("WRONG", 5, {{"03/01/89", 1}}));
     writeBytes(dir / "NOTES.TXT", "Call Baker\n");
-    addresses("Cc,File,Email\r\n"
-              ",ABLE.STA,able@example.com\r\n"
-              ",EMPTY.STA,empty@example.com\r\n"
-              ",NOMAIL.STA,\r\n"
-              ",WRONG.STA,wrong@example\r\n"
-              "\"x@example.com, y@\",BAKER.STA,baker@example.org\r\n"
-              ",TWICE.STA,a@example.com\r\n"
-              ",twice.sta,b@example.com\r\n"
-              ",GONE.STA,not-an-address\r\n"
-              ",NOTES.TXT,n@example.com\r\n"
-              "\r\n"
-              ",OTHER.STA\r\n");
+    addresses(
+        "Cc,File,Email\r\n"
+        ",ABLE.STA,able@example.com\r\n"
+        ",EMPTY.STA,empty@example.com\r\n"
+        ",NOMAIL.STA,\r\n"
+        ",WRONG.STA,wrong@example\r\n"
+        "\"x@example.com, y@\",BAKER.STA,baker@example.org\r\n"
+        ",TWICE.STA,a@example.com\r\n"
+        ",twice.sta,b@example.com\r\n"
+        ",GONE.STA,not-an-address\r\n"
+        ",NOTES.TXT,n@example.com\r\n"
+        "\r\n"
+        ",OTHER.STA\r\n");
     EXPECT_EQ(mail({"EMPTY.STA", "NOMAIL.STA", "WRONG.STA", "BAKER.STA", "TWICE.STA", "NOTES.TXT",
                     "MISSING.STA", "ABLE.STA"}),
               kBatchFailed);
@@ -327,6 +328,17 @@ TEST_F(MailTest, ALogLineCutShortIsPassedOverAndTheNextGoesAfterIt) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
     EXPECT_EQ(mail({"ABLE.STA"}), 0);
     EXPECT_NE(out.str().find("already sent"), std::string::npos);
+}
+
+// The mail command's own files are never statements, never saved over, never deleted.
+TEST(MailFiles, AreProtectedNamesInAnyLetterCase) {
+    for (const char* name : {"EMAIL.CSV", "email.csv", "Email.Csv", "MAIL.LOG", "mail.log"}) {
+        EXPECT_TRUE(isProtectedName(name)) << name;
+        EXPECT_TRUE(isProtectedFileName(name)) << name;
+    }
+    for (const char* name : {"EMAIL.CSV.BAK", "MYEMAIL.CSV", "MAIL.LOG2", "MAIL"}) {
+        EXPECT_FALSE(isProtectedFileName(name)) << name;
+    }
 }
 
 TEST(MailLog, FileNamesWithControlCodesAreWrittenAsCodes) {

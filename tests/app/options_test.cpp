@@ -287,13 +287,31 @@ TEST(Options, AnyOrderAlsoWithPosixlyCorrect) {
 
 TEST(Options, HelpListsEveryOptionWithinEightyColumns) {
     const std::string help = usageText();
-    for (const char* option :
-         {"--dir FOLDER", "--init", "--printer DEST", "--fit", "--paper SIZE", "--print FILE...",
-          "--copies N", "--summary [FILE...]", "--csv", "--sort KEY", "--as-of DATE",
-          "--export FILE...", "--one-pdf", "--close-month [FILE...]", "--archive FOLDER",
-          "--import FILE.CSV", "--dry-run", "--mail FILE...", "--from ADDRESS",
-          "--subject TEXT", "--sendmail COMMAND", "--outbox FOLDER", "--again", "--help",
-          "--version"}) {
+    for (const char* option : {"--dir FOLDER",
+                               "--init",
+                               "--printer DEST",
+                               "--fit",
+                               "--paper SIZE",
+                               "--print FILE...",
+                               "--copies N",
+                               "--summary [FILE...]",
+                               "--csv",
+                               "--sort KEY",
+                               "--as-of DATE",
+                               "--export FILE...",
+                               "--one-pdf",
+                               "--close-month [FILE...]",
+                               "--archive FOLDER",
+                               "--import FILE.CSV",
+                               "--dry-run",
+                               "--mail FILE...",
+                               "--from ADDRESS",
+                               "--subject TEXT",
+                               "--sendmail COMMAND",
+                               "--outbox FOLDER",
+                               "--again",
+                               "--help",
+                               "--version"}) {
         EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
     }
     for (const char* word : {"Usage: quentaro", "QUENTARO_DIR", "PRINTER.PRN", "NAME.pdf"}) {

@@ -164,8 +164,6 @@ TEST(ProtectedNames, TheTypedNameTest) {
         {"STATESET", true}, {"stateset", true},      {"Stateset", true},      {"LOADBAS", true},
         {"prog.exe", true}, {"StateSet", true},      {"AS", false},           {"", false},
         {"*.*", false},     {"sub/STATESET", false}, {"STATESET.BAK", false},
-        {"EMAIL.CSV", true}, {"email.csv", true},    {"MAIL.LOG", true},      {"Mail.log", true},
-        {"EMAIL.CSV.BAK", false}, {"MAIL.LOG2", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isProtectedName(c.typed), c.isProtected) << c.typed;
@@ -174,8 +172,7 @@ TEST(ProtectedNames, TheTypedNameTest) {
 
 TEST(ProtectedNames, FileNamesInAnyLetterCase) {
     for (const char* name :
-         {"STATESET", "stateset", "StateSet", "prog.exe", "x.Bat", "a.com", "LOAD.bas", "bas",
-          "EMAIL.CSV", "Email.csv", "MAIL.LOG", "mail.log"}) {
+         {"STATESET", "stateset", "StateSet", "prog.exe", "x.Bat", "a.com", "LOAD.bas", "bas"}) {
         EXPECT_TRUE(isProtectedFileName(name)) << name;
     }
     for (const char* name : {"STATESET.BAK", "A.TXT", "EX", "BASIC.TXT", "state"}) {

@@ -28,8 +28,9 @@ MailMessage statementMail() {
     mail.from = {"Bäckerei Müller GmbH", "billing@example.com"};
     mail.to = {{"COLE, MÜLLER & CO.", "cole@example.org"}};
     mail.cc = {"boss@example.org", "books@example.net"};
-    mail.subject = "Kontoauszug 03-31-2026 von Bäckerei Müller GmbH, Hauptstraße 1, für alle "
-                   "offenen Posten";
+    mail.subject =
+        "Kontoauszug 03-31-2026 von Bäckerei Müller GmbH, Hauptstraße 1, für alle "
+        "offenen Posten";
     mail.date = 1774963502;  // 2026-03-31 13:25:02 UTC
     mail.messageId = "abc.123@example.com";
     mail.body = "COLE, MÜLLER & CO.\n\nClosing balance: $60.00\n.\nFrom the start\n";

@@ -51,12 +51,13 @@ TEST(Sendmail, AFailureIsFiftySevenWithTheFirstLineTheCommandSaid) {
         std::string said;  // "..." first: how it ends (the shell's own words vary)
     };
     const Case cases[] = {
-        {"ends with 75", "cat >/dev/null; echo 'msmtp: cannot connect to mail.example.com' >&2; "
-                         "echo second line >&2; exit 75",
+        {"ends with 75",
+         "cat >/dev/null; echo 'msmtp: cannot connect to mail.example.com' >&2; "
+         "echo second line >&2; exit 75",
          "msmtp: cannot connect to mail.example.com"},
         {"says nothing", "cat >/dev/null; exit 1", ""},
-        {"a blank line first, a control code", "cat >/dev/null; printf '\\n\\033[2Jno\\tway\\n' >&2; exit 1",
-         "?[2Jno?way"},
+        {"a blank line first, a control code",
+         "cat >/dev/null; printf '\\n\\033[2Jno\\tway\\n' >&2; exit 1", "?[2Jno?way"},
         {"does not exist", "/nonexistent/sendmail -t -oi", "...: /nonexistent/sendmail: not found"},
         // It ends with 0 but never read the message: not handed over.
         {"reads nothing", "exit 0", ""},
@@ -76,7 +77,8 @@ TEST(Sendmail, AFailureIsFiftySevenWithTheFirstLineTheCommandSaid) {
 
 TEST(Sendmail, AHungCommandIsTwentyFourAndItsWholeGroupIsEnded) {
     for (const char* command :
-         {"sleep 1000 & echo $$ >> PIDS; wait", "cat >/dev/null; sleep 1000 & echo $$ >> PIDS; wait",
+         {"sleep 1000 & echo $$ >> PIDS; wait",
+          "cat >/dev/null; sleep 1000 & echo $$ >> PIDS; wait",
           "trap '' TERM; cat >/dev/null; sleep 1000 & echo $$ >> PIDS; wait"}) {
         SCOPED_TRACE(command);
         TempDir dir;
