@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -118,6 +119,33 @@ inline double loadAll(const std::filesystem::path& dir, int count) {
         std::puts("");
     }
     return time;
+}
+
+// The words of a folder benchmark: --base FOLDER (default: the temporary folder), --rounds N
+// (default 5, at least 1), and the sizes (default: defaultSizes).
+struct FolderBenchArguments {
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+    int rounds = 5;
+    std::vector<int> sizes;
+};
+
+inline FolderBenchArguments readFolderBenchArguments(int argc, char** argv,
+                                                     std::vector<int> defaultSizes) {
+    FolderBenchArguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--base" && i + 1 < argc) {
+            arguments.base = argv[++i];
+        } else if (word == "--rounds" && i + 1 < argc) {
+            arguments.rounds = std::max(std::atoi(argv[++i]), 1);
+        } else {
+            arguments.sizes.push_back(std::atoi(word.c_str()));
+        }
+    }
+    if (arguments.sizes.empty()) {
+        arguments.sizes = std::move(defaultSizes);
+    }
+    return arguments;
 }
 
 // The program run once in the folder with the words, its standard output to /dev/null: its

@@ -196,25 +196,11 @@ void measure(const fs::path& base, int count, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path base = fs::temp_directory_path();
-    int rounds = 5;
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--base" && i + 1 < argc) {
-            base = argv[++i];
-        } else if (word == "--rounds" && i + 1 < argc) {
-            rounds = std::atoi(argv[++i]);
-        } else {
-            sizes.push_back(std::atoi(word.c_str()));
-        }
-    }
-    if (sizes.empty()) {
-        sizes = {250, 1000};
-    }
-    std::printf("in %s\n", base.c_str());
-    for (int count : sizes) {
-        measure(base, count, std::max(rounds, 1));
+    const quentaro::bench::FolderBenchArguments arguments =
+        quentaro::bench::readFolderBenchArguments(argc, argv, {250, 1000});
+    std::printf("in %s\n", arguments.base.c_str());
+    for (int count : arguments.sizes) {
+        measure(arguments.base, count, arguments.rounds);
     }
     return 0;
 }

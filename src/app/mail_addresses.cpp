@@ -22,18 +22,6 @@ namespace {
 enum Column { kFile, kEmail, kCc, kColumns };
 constexpr std::array<const char*, kColumns> kColumnNames = {"File", "Email", "Cc"};
 
-bool isBlank(std::string_view text) {
-    return text.find_first_not_of(" \t") == std::string_view::npos;
-}
-
-std::string trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return "";
-    }
-    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
-}
-
 }  // namespace
 
 void AddressBook::refuse(std::ostream& errors, int line, const std::string& why) {
@@ -59,7 +47,7 @@ bool AddressBook::read(const fs::path& workDir, FolderNames& names, std::ostream
 
     CsvReader reader(bytes);
     std::optional<CsvRecord> header = reader.next();
-    while (header && header->fields.size() == 1 && isBlank(header->fields[0])) {
+    while (header && header->fields.size() == 1 && isBlankCsvField(header->fields[0])) {
         header = reader.next();
     }
     if (!header || reader.unclosedQuote()) {
@@ -72,7 +60,7 @@ bool AddressBook::read(const fs::path& workDir, FolderNames& names, std::ostream
     }
     std::array<int, kColumns> columns{-1, -1, -1};
     for (std::size_t i = 0; i < header->fields.size(); ++i) {
-        const std::string name = trimmed(unguardedCsvText(header->fields[i]));
+        const std::string name = trimmedCsvField(unguardedCsvText(header->fields[i]));
         for (int c = 0; c < kColumns; ++c) {
             if (!equalIgnoringCase(name, kColumnNames[c])) {
                 continue;
@@ -104,7 +92,7 @@ bool AddressBook::read(const fs::path& workDir, FolderNames& names, std::ostream
             return true;
         }
         if (std::all_of(record->fields.begin(), record->fields.end(),
-                        [](const std::string& f) { return isBlank(f); })) {
+                        [](const std::string& f) { return isBlankCsvField(f); })) {
             continue;  // an empty row, as spreadsheets leave them
         }
         if (record->fields.size() < fieldsNeeded) {
@@ -116,7 +104,8 @@ bool AddressBook::read(const fs::path& workDir, FolderNames& names, std::ostream
         const auto field = [&](Column c) {
             const int at = columns[c];
             return at >= 0 && static_cast<std::size_t>(at) < record->fields.size()
-                       ? trimmed(unguardedCsvText(record->fields[static_cast<std::size_t>(at)]))
+                       ? trimmedCsvField(
+                             unguardedCsvText(record->fields[static_cast<std::size_t>(at)]))
                        : std::string();
         };
         const std::string file = field(kFile);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/cp437.h"
 #include "mail/mail_address.h"
 #include "model/limits.h"
 #include "model/numbers.h"
@@ -401,6 +402,8 @@ class Parser {
                         return static_cast<unsigned char>(c) < 32 || c == 127;
                     })) {
                     setFault("--subject may not hold a line break or another control code");
+                } else if (!utf8Decode(value)) {
+                    setFault("--subject is not UTF-8 text");
                 }
                 options_.mailSubject = value;
                 return;

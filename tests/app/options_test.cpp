@@ -267,6 +267,8 @@ TEST(Options, Table) {
         {{"--mail", "A", "--from", "b@example.com", "--outbox", "out", "--sendmail", "cat"},
          "error: quentaro: --outbox writes the messages instead of sending them: it does not go "
          "with --sendmail\n"},
+        {{"--mail", "A", "--from", "b@example.com", "--subject", "M\xe4rz"},
+         "error: quentaro: --subject is not UTF-8 text\n"},
         {{"--print", "A", "--again"}, "error: quentaro: --again applies to --mail\n"},
         {{"--mail", "A", "--from", "b@example.com", "--printer", "X.pdf"},
          "error: quentaro: --printer applies to the screen and --print\n"},
