@@ -239,6 +239,7 @@ int runMail(const MailOptions& options, Clock& clock, const fs::path& workDir, s
     if (from.name.empty()) {
         from.name = company;
     }
+    const BatchOperations operations = programBatchOperations();
     int sent = 0;
     int alreadySent = 0;
     run.choose(options.files);
@@ -274,8 +275,11 @@ int runMail(const MailOptions& options, Clock& clock, const fs::path& workDir, s
             }
         }
 
-        attachment.clear();
-        printBatchStatement(app, file, 1, programBatchOperations());
+        attachmentName.clear();
+        printBatchStatement(app, file, 1, operations);
+        if (attachmentName.empty()) {
+            throw BatchRefusal{"not mailed: its statement made no PDF document"};
+        }
         const Statement& statement = app.statement;
         Statement aged = statement;
         const Aging aging = ageStatement(aged, today);
