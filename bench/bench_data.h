@@ -3,10 +3,17 @@
 // benchmarks, and the helpers the benchmarks share.
 #pragma once
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -112,6 +119,71 @@ inline double loadAll(const std::filesystem::path& dir, int count) {
         std::puts("");
     }
     return time;
+}
+
+// The words of a folder benchmark: --base FOLDER (default: the temporary folder), --rounds N
+// (default 5, at least 1), and the sizes (default: defaultSizes).
+struct FolderBenchArguments {
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+    int rounds = 5;
+    std::vector<int> sizes;
+};
+
+inline FolderBenchArguments readFolderBenchArguments(int argc, char** argv,
+                                                     std::vector<int> defaultSizes) {
+    FolderBenchArguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--base" && i + 1 < argc) {
+            arguments.base = argv[++i];
+        } else if (word == "--rounds" && i + 1 < argc) {
+            arguments.rounds = std::max(std::atoi(argv[++i]), 1);
+        } else {
+            arguments.sizes.push_back(std::atoi(word.c_str()));
+        }
+    }
+    if (arguments.sizes.empty()) {
+        arguments.sizes = std::move(defaultSizes);
+    }
+    return arguments;
+}
+
+// The program run once in the folder with the words, its standard output to /dev/null: its
+// peak resident memory in MB, as /usr/bin/time reports it (a process started from the
+// benchmark would count the benchmark's memory too); 0 without /usr/bin/time, -1 when the
+// program did not end with status 0.
+inline double peakMemory(const char* program, const std::filesystem::path& folder,
+                         std::vector<std::string> words) {
+    const std::filesystem::path report =
+        folder.parent_path() / (folder.filename().string() + ".rss");
+    words.insert(words.begin(), {"/usr/bin/time", "-f", "%M", "-o", report.string(), program});
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = 0;
+    if (::access(argv[0], X_OK) != 0 ||
+        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
+        ::waitpid(pid, &status, 0) != pid) {
+        status = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (status == -1) {
+        return 0;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    double kilobytes = 0;
+    std::ifstream(report) >> kilobytes;
+    std::filesystem::remove(report);
+    return kilobytes / 1024;
 }
 
 }  // namespace quentaro::bench

@@ -135,38 +135,10 @@ double timed(const std::function<int()>& run, const char* what) {
     return seconds(Clock::now() - start);
 }
 
-// The program itself run once in the folder with the words, its standard output to /dev/null:
-// its peak resident memory in MB, as /usr/bin/time reports it (a process started from this
-// one would count this one's memory too), or 0 without it.
-double peakMemory(const Folder& folder, std::vector<std::string> words, const char* what) {
-    const fs::path report = folder.dir.parent_path() / (folder.dir.filename().string() + ".rss");
-    words.insert(words.begin(),
-                 {"/usr/bin/time", "-f", "%M", "-o", report.string(), QUENTARO_BINARY});
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int status = 0;
-    if (::access(argv[0], X_OK) != 0 ||
-        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
-        ::waitpid(pid, &status, 0) != pid) {
-        status = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    if (status == -1) {
-        return 0;
-    }
-    check(WIFEXITED(status) ? WEXITSTATUS(status) : 1, what);
-    double kilobytes = 0;
-    std::ifstream(report) >> kilobytes;
-    fs::remove(report);
-    return kilobytes / 1024;
+double peakMemory(const Folder& folder, const std::vector<std::string>& words, const char* what) {
+    const double megabytes = quentaro::bench::peakMemory(QUENTARO_BINARY, folder.dir, words);
+    check(megabytes < 0 ? 1 : 0, what);
+    return megabytes;
 }
 
 void measure(const fs::path& base, int count, int rounds) {
@@ -224,25 +196,11 @@ void measure(const fs::path& base, int count, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path base = fs::temp_directory_path();
-    int rounds = 5;
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--base" && i + 1 < argc) {
-            base = argv[++i];
-        } else if (word == "--rounds" && i + 1 < argc) {
-            rounds = std::atoi(argv[++i]);
-        } else {
-            sizes.push_back(std::atoi(word.c_str()));
-        }
-    }
-    if (sizes.empty()) {
-        sizes = {250, 1000};
-    }
-    std::printf("in %s\n", base.c_str());
-    for (int count : sizes) {
-        measure(base, count, std::max(rounds, 1));
+    const quentaro::bench::FolderBenchArguments arguments =
+        quentaro::bench::readFolderBenchArguments(argc, argv, {250, 1000});
+    std::printf("in %s\n", arguments.base.c_str());
+    for (int count : arguments.sizes) {
+        measure(arguments.base, count, arguments.rounds);
     }
     return 0;
 }

@@ -17,22 +17,6 @@ namespace quentaro {
 
 namespace {
 
-// No screen and no keyboard: the key poll after each row finds no key, so only a signal that
-// ends the program stops the run. A question that waits for a key cannot be answered and
-// abandons the command.
-class BatchTerminal : public Terminal {
-  public:
-    std::string readKey(const TextScreen&, int waitMs) override {
-        throwIfEndSignal();
-        if (waitMs < 0) {
-            throw Abort();
-        }
-        return keys::kNone;
-    }
-    void beep() override {}
-    void pause(const TextScreen&, double) override {}
-};
-
 // A PDF destination lists each document it makes, as the path it was given by (relative to the
 // working folder where it lies inside it), and syncs its folder once, at the end of the run;
 // with oneDocument the run is one document, written by finish().
@@ -76,6 +60,14 @@ class DocumentList {
 
 }  // namespace
 
+std::string BatchTerminal::readKey(const TextScreen&, int waitMs) {
+    throwIfEndSignal();
+    if (waitMs < 0) {
+        throw Abort();
+    }
+    return keys::kNone;
+}
+
 BatchOperations programBatchOperations() {
     BatchOperations operations;
     operations.loadSetup = loadSetupFile;
@@ -96,15 +88,11 @@ BatchOperations programBatchOperations() {
     return operations;
 }
 
-int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPort& printer,
-                  Clock& clock, const std::filesystem::path& workDir, std::ostream& errors,
-                  const BatchOperations& operations, std::ostream& documents, bool oneDocument) {
-    DocumentList list(printer, workDir, documents, oneDocument);
-    BatchTerminal terminal;
-    App app(terminal, clock, printer, workDir);
-    BatchRun run(workDir, errors);
+bool loadBatchSetup(App& app, BatchRun& run, const BatchOperations& operations,
+                    std::ostream& errors) {
     try {
         operations.loadSetup(app);
+        return true;
     } catch (const RunError& e) {
         if (e.number == kErrorInputPastEnd) {
             run.report(kSetupFileName, "not a complete setup file (error 62)");
@@ -112,10 +100,40 @@ int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPo
             run.report(kSetupFileName, e.number);
         }
         std::error_code error;
-        if (e.number == kErrorFileNotFound && std::filesystem::is_directory(workDir, error) &&
-            !setupFileExists(workDir)) {
-            errors << missingSetupHint(workDir) << "\n";
+        if (e.number == kErrorFileNotFound && std::filesystem::is_directory(app.workDir, error) &&
+            !setupFileExists(app.workDir)) {
+            errors << missingSetupHint(app.workDir) << "\n";
         }
+        return false;
+    }
+}
+
+void printBatchStatement(App& app, BatchStatement& file, float copies,
+                         const BatchOperations& operations) {
+    app.statement = std::move(file.statement);
+    app.files.statementFileName = file.name;
+    // What the review screen does after a load: balances, then the closing comment.
+    computeRunningBalances(app.statement);
+    chooseComment(app.statement, finalBalance(app.statement));
+    app.print.copies = copies;
+    try {
+        operations.printCopies(app);
+    } catch (const RunError& e) {
+        // The printer failed: so would it for every file after this one.
+        throw BatchStop{e.number, ""};
+    } catch (const Abort&) {
+        throw BatchStop{0, "stopped"};
+    }
+}
+
+int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPort& printer,
+                  Clock& clock, const std::filesystem::path& workDir, std::ostream& errors,
+                  const BatchOperations& operations, std::ostream& documents, bool oneDocument) {
+    DocumentList list(printer, workDir, documents, oneDocument);
+    BatchTerminal terminal;
+    App app(terminal, clock, printer, workDir);
+    BatchRun run(workDir, errors);
+    if (!loadBatchSetup(app, run, operations, errors)) {
         return kBatchFailed;
     }
     run.choose(files);
@@ -124,20 +142,7 @@ int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPo
             // The print command refuses such a statement with the beep alone.
             throw BatchRefusal{"no lines to print"};
         }
-        app.statement = std::move(file.statement);
-        app.files.statementFileName = file.name;
-        // What the review screen does after a load: balances, then the closing comment.
-        computeRunningBalances(app.statement);
-        chooseComment(app.statement, finalBalance(app.statement));
-        app.print.copies = copies;
-        try {
-            operations.printCopies(app);
-        } catch (const RunError& e) {
-            // The printer failed: so would it for every file after this one.
-            throw BatchStop{e.number, ""};
-        } catch (const Abort&) {
-            throw BatchStop{0, "stopped"};
-        }
+        printBatchStatement(app, file, copies, operations);
     });
     const std::string destination = list.destination();
     try {

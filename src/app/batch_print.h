@@ -28,6 +28,27 @@ struct BatchOperations {
 // The operations of the program itself.
 BatchOperations programBatchOperations();
 
+// The terminal of the batch commands that print: no screen and no keyboard. The key poll after
+// each row finds no key, so only a signal that ends the program stops a run; a question that
+// waits for a key cannot be answered and abandons the command.
+class BatchTerminal : public Terminal {
+  public:
+    std::string readKey(const TextScreen&, int waitMs) override;
+    void beep() override {}
+    void pause(const TextScreen&, double) override {}
+};
+
+// Reads the setup of app.workDir for a batch run. False, after naming STATESET on `errors`
+// through the run (with the hint of --init when it is missing), when it cannot be read.
+bool loadBatchSetup(App& app, BatchRun& run, const BatchOperations& operations,
+                    std::ostream& errors);
+
+// The statement of `file` made app's statement as a load and the review screen leave it
+// (running balances, the closing comment), then printed in `copies` copies through
+// operations.printCopies. A printer fault is a BatchStop, as every later file would meet it.
+void printBatchStatement(App& app, BatchStatement& file, float copies,
+                         const BatchOperations& operations);
+
 // Prints `copies` copies (quentaro --print FILE... --copies N, read by parseOptions) of each
 // statement file of the working folder, with the setup of that folder, as the print command
 // does without the labels question; no screen is drawn and no key is read. A file that cannot

@@ -1,5 +1,5 @@
 // The loop of every command that works through statement files without a screen (--print,
-// --summary, --export, --close-month, --import): for each statement, load it, act on it,
+// --summary, --export, --close-month, --import, --mail): for each statement, load it, act on it,
 // report what went wrong, and go on with the next.
 #pragma once
 

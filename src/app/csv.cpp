@@ -130,4 +130,16 @@ std::optional<CsvRecord> CsvReader::next() {
     return record;
 }
 
+bool isBlankCsvField(std::string_view field) {
+    return field.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+std::string trimmedCsvField(std::string_view field) {
+    const std::size_t first = field.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return "";
+    }
+    return std::string(field.substr(first, field.find_last_not_of(" \t") - first + 1));
+}
+
 }  // namespace quentaro

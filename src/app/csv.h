@@ -19,6 +19,10 @@ std::string guardedCsvText(std::string_view text);
 // The text of a field read back: the apostrophe that guardedCsvText put before it taken off.
 std::string unguardedCsvText(std::string_view field);
 
+// Whether a field read holds nothing but blanks and tabs; the field without them around it.
+bool isBlankCsvField(std::string_view field);
+std::string trimmedCsvField(std::string_view field);
+
 class CsvWriter {
   public:
     explicit CsvWriter(std::ostream& out) : out_(out) {}

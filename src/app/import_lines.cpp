@@ -175,18 +175,6 @@ std::string checkFileName(std::string_view field, std::string& pc) {
     return "";
 }
 
-bool isBlank(std::string_view text) {
-    return text.find_first_not_of(" \t") == std::string_view::npos;
-}
-
-std::string trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return "";
-    }
-    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
-}
-
 std::string linesText(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " line" : " lines");
 }
@@ -236,7 +224,7 @@ class Import {
     bool readRows(std::string_view bytes) {
         CsvReader reader(bytes);
         std::optional<CsvRecord> header = reader.next();
-        while (header && header->fields.size() == 1 && isBlank(header->fields[0])) {
+        while (header && header->fields.size() == 1 && isBlankCsvField(header->fields[0])) {
             header = reader.next();
         }
         if (!header) {
@@ -267,7 +255,7 @@ class Import {
     bool readHeader(const CsvRecord& header) {
         columns_.fill(-1);
         for (std::size_t i = 0; i < header.fields.size(); ++i) {
-            const std::string name = trimmed(unguardedCsvText(header.fields[i]));
+            const std::string name = trimmedCsvField(unguardedCsvText(header.fields[i]));
             for (int c = 0; c < kColumns; ++c) {
                 if (!equalIgnoringCase(name, kColumnNames[c])) {
                     continue;
@@ -293,7 +281,7 @@ class Import {
 
     void readRow(const CsvRecord& record) {
         if (std::all_of(record.fields.begin(), record.fields.end(),
-                        [](const std::string& f) { return isBlank(f); })) {
+                        [](const std::string& f) { return isBlankCsvField(f); })) {
             return;  // an empty row, as spreadsheets leave them
         }
         if (record.fields.size() < fieldsNeeded_) {
@@ -307,7 +295,8 @@ class Import {
         };
         // The export gives the balance forward a record of its own, without date or amounts.
         if (field(kDescription) == kExportBalanceForward && field(kDate).empty() &&
-            field(kInvoice).empty() && isBlank(field(kCharge)) && isBlank(field(kCredit))) {
+            field(kInvoice).empty() && isBlankCsvField(field(kCharge)) &&
+            isBlankCsvField(field(kCredit))) {
             return;
         }
         std::string pcName;

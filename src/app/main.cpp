@@ -18,6 +18,7 @@
 #include "app/batch_print.h"
 #include "app/close_month.h"
 #include "app/import_lines.h"
+#include "app/mail_statements.h"
 #include "app/options.h"
 #include "app/program.h"
 #include "app/summary.h"
@@ -153,6 +154,34 @@ int runBatch(const Options& options, const fs::path& workDir) {
     }
 }
 
+// quentaro --mail: like batch printing, no terminal and no key; a signal ends the run, and the
+// mail command's process group with it.
+int runMailCommand(const Options& options, const fs::path& workDir) {
+    MailOptions mail;
+    mail.files = options.files;
+    mail.from = options.mailFrom;
+    mail.subject = options.mailSubject;
+    mail.outbox = options.outbox;
+    mail.sendmailGiven = !options.sendmail.empty();
+    if (mail.sendmailGiven) {
+        mail.sendmail = options.sendmail;
+    }
+    mail.again = options.again;
+    if (!options.paper.empty()) {
+        parsePaper(options.paper, mail.paper);
+    }
+    SystemClock clock;
+    try {
+        SignalHandlers signals;
+        return runMail(mail, clock, workDir, std::cout, std::cerr);
+    } catch (const TerminalSignal& signal) {
+        return 128 + signal.signal;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quentaro: internal error: %s\n", error.what());
+        return kBatchFailed;
+    }
+}
+
 int runOnTerminal(const Options& options, const fs::path& workDir) {
     std::unique_ptr<PrinterPort> printer = openPrinter(options, workDir);
     if (!printer) {
@@ -243,6 +272,8 @@ int main(int argc, char** argv) {
             close.archive = options.archive;
             return runCloseMonth(close, clock, *workDir, std::cout, std::cerr);
         }
+        case Command::Mail:
+            return runMailCommand(options, *workDir);
         case Command::Import:
             return runImport(ImportOptions{options.files.front(), options.dryRun}, *workDir,
                              std::cout, std::cerr);

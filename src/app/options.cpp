@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/cp437.h"
+#include "mail/mail_address.h"
 #include "model/limits.h"
 #include "model/numbers.h"
 #include "print/pdf_printer.h"
@@ -37,6 +39,12 @@ enum Code : int {
     kArchiveCode,
     kImportCode,
     kDryRunCode,
+    kMailCode,
+    kFromCode,
+    kSubjectCode,
+    kOutboxCode,
+    kSendmailCode,
+    kAgainCode,
 };
 
 // The commands, as bits of a set: which command an option goes with.
@@ -49,6 +57,8 @@ constexpr Commands only(Command command) {
 constexpr Commands kEveryCommand = ~0u;
 // The commands that print: the program on the terminal and batch printing.
 constexpr Commands kPrinting = only(Command::Screen) | only(Command::Print);
+// The commands that make PDF documents of their own choosing (--mail: the attachments).
+constexpr Commands kMakingPdf = kPrinting | only(Command::Mail);
 
 // Whether a command takes statement files on the command line.
 enum class Files { None, Optional, Required };
@@ -62,7 +72,7 @@ struct CommandInfo {
     Files files;
 };
 
-constexpr std::array<CommandInfo, 7> kCommandInfo{{
+constexpr std::array<CommandInfo, 8> kCommandInfo{{
     {Command::Screen, 0, "the screen", Files::None},
     {Command::Init, kInitCode, "--init", Files::None},
     {Command::Print, kPrintCode, "--print", Files::Required},
@@ -71,6 +81,7 @@ constexpr std::array<CommandInfo, 7> kCommandInfo{{
     {Command::CloseMonth, kCloseMonthCode, "--close-month", Files::Optional},
     // One CSV file, checked on its own.
     {Command::Import, kImportCode, "--import", Files::Optional},
+    {Command::Mail, kMailCode, "--mail", Files::Required},
 }};
 
 // Each option; for one that takes a value, what the message for a missing value asks for;
@@ -82,14 +93,14 @@ struct OptionInfo {
     Commands appliesTo;
 };
 
-constexpr std::array<OptionInfo, 19> kOptionInfo{{
+constexpr std::array<OptionInfo, 25> kOptionInfo{{
     {"help", kHelpCode, nullptr, kEveryCommand},
     {"version", kVersionCode, nullptr, kEveryCommand},
     {"init", kInitCode, nullptr, only(Command::Init)},
     {"dir", kDirCode, "a folder", kEveryCommand},
     {"printer", kPrinterCode, "a destination", kPrinting},
     {"fit", kFitCode, nullptr, kPrinting},
-    {"paper", kPaperCode, "a4 or letter", kPrinting},
+    {"paper", kPaperCode, "a4 or letter", kMakingPdf},
     {"print", kPrintCode, nullptr, only(Command::Print)},
     {"copies", kCopiesCode, "a number", only(Command::Print)},
     {"summary", kSummaryCode, nullptr, only(Command::Summary)},
@@ -102,6 +113,12 @@ constexpr std::array<OptionInfo, 19> kOptionInfo{{
     {"archive", kArchiveCode, "a folder", only(Command::CloseMonth)},
     {"import", kImportCode, nullptr, only(Command::Import)},
     {"dry-run", kDryRunCode, nullptr, only(Command::Import)},
+    {"mail", kMailCode, nullptr, only(Command::Mail)},
+    {"from", kFromCode, "an e-mail address", only(Command::Mail)},
+    {"subject", kSubjectCode, "a text", only(Command::Mail)},
+    {"outbox", kOutboxCode, "a folder", only(Command::Mail)},
+    {"sendmail", kSendmailCode, "a command", only(Command::Mail)},
+    {"again", kAgainCode, nullptr, only(Command::Mail)},
 }};
 
 const CommandInfo& commandInfo(Command command) {
@@ -315,7 +332,11 @@ class Parser {
             case kExportCode:
             case kCloseMonthCode:
             case kImportCode:
+            case kMailCode:
                 takeCommand(code);
+                return;
+            case kAgainCode:
+                options_.again = true;
                 return;
             case kFitCode:
                 options_.fit = true;
@@ -367,6 +388,30 @@ class Parser {
                 return;
             case kArchiveCode:
                 options_.archive = value;
+                return;
+            case kFromCode: {
+                const SenderAddress sender = readSenderAddress(value);
+                if (!sender.fault.empty()) {
+                    setFault("--from: " + sender.fault);
+                }
+                options_.mailFrom = value;
+                return;
+            }
+            case kSubjectCode:
+                if (std::any_of(value.begin(), value.end(), [](char c) {
+                        return static_cast<unsigned char>(c) < 32 || c == 127;
+                    })) {
+                    setFault("--subject may not hold a line break or another control code");
+                } else if (!utf8Decode(value)) {
+                    setFault("--subject is not UTF-8 text");
+                }
+                options_.mailSubject = value;
+                return;
+            case kOutboxCode:
+                options_.outbox = value;
+                return;
+            case kSendmailCode:
+                options_.sendmail = value;
                 return;
             default:
                 return;
@@ -430,7 +475,15 @@ class Parser {
         if (options_.fit && !isPdfDestination(options_.printer)) {
             return "--fit applies to a .pdf printer destination";
         }
-        if (!options_.paper.empty() && !isPdfDestination(options_.printer)) {
+        if (command.command == Command::Mail && options_.mailFrom.empty()) {
+            return "--mail needs --from ADDRESS, the sender of the messages";
+        }
+        if (!options_.outbox.empty() && !options_.sendmail.empty()) {
+            return "--outbox writes the messages instead of sending them: it does not go "
+                   "with --sendmail";
+        }
+        if (!options_.paper.empty() && command.command != Command::Mail &&
+            !isPdfDestination(options_.printer)) {
             return "--paper applies to a .pdf printer destination";
         }
         return "";
@@ -474,6 +527,8 @@ const char* usageText() {
            "       quentaro --export FILE...\n"
            "       quentaro --close-month [FILE...] [--archive FOLDER] [--as-of DATE]\n"
            "       quentaro --import FILE.CSV [--dry-run]\n"
+           "       quentaro --mail FILE... --from ADDRESS [--subject TEXT] [--again]\n"
+           "                [--sendmail COMMAND | --outbox FOLDER] [--paper SIZE]\n"
            "       quentaro --init [--dir FOLDER] | --help | --version\n"
            "\n"
            "Prepares customer billing statements on an 80x25 terminal. It works in one\n"
@@ -518,6 +573,17 @@ const char* usageText() {
            "                  add the rows of a CSV (File, Date, Invoice, Description,\n"
            "                  Charge, Credit) as lines of the statements they name\n"
            "  --dry-run       --import only shows what it would add\n"
+           "  --mail FILE...  e-mail each statement as a PDF to the address its row of\n"
+           "                  EMAIL.CSV (columns File, Email, Cc) gives, through\n"
+           "                  /usr/sbin/sendmail -t -oi; each one sent is logged in MAIL.LOG\n"
+           "                  and not sent again with the same bytes to the same address\n"
+           "  --from ADDRESS  the sender of --mail: an address or 'Name <address>' (the\n"
+           "                  name defaults to the company name of the letterhead)\n"
+           "  --subject TEXT  the subject (default: Statement MM-DD-YYYY from COMPANY)\n"
+           "  --sendmail COMMAND\n"
+           "                  the command that takes each message (the sendmail interface)\n"
+           "  --outbox FOLDER write each message as a .eml file there instead of sending it\n"
+           "  --again         send also what MAIL.LOG says was sent\n"
            "  --help, -h      show this help\n"
            "  --version       show the version\n"
            "\n"

@@ -26,6 +26,7 @@ enum class Command {
     Export,      // --export FILE...
     CloseMonth,  // --close-month [FILE...]
     Import,      // --import FILE.CSV
+    Mail,        // --mail FILE...
 };
 
 struct Options {
@@ -53,6 +54,12 @@ struct Options {
     std::string archive;
     // --dry-run for --import.
     bool dryRun = false;
+    // --from, --subject, --outbox, --sendmail (sendmailGiven: named) and --again for --mail.
+    std::string mailFrom;
+    std::string mailSubject;
+    std::string outbox;
+    std::string sendmail;
+    bool again = false;
 };
 
 // `args` are the words after the program's name. Returns the options, or nothing after one

@@ -187,7 +187,9 @@ void listDirectory(App& app) {
 
 bool isProtectedName(std::string_view typed) {
     const std::string upper = upperCase(typed);
-    return endsInProtectedExtension(upper) || upper == "STATESET";
+    // The setup, and the mail command's addresses and sent log.
+    return endsInProtectedExtension(upper) || upper == "STATESET" || upper == "EMAIL.CSV" ||
+           upper == "MAIL.LOG";
 }
 
 bool isProtectedFileName(std::string_view name) {

@@ -36,11 +36,11 @@ void writeDirectoryListing(Console& console, const std::vector<DirectoryEntry>& 
 void listDirectory(App& app);
 
 // The typed-name test of the delete screen, in any letter case: the last three characters
-// "BAS", "EXE", "COM" or "BAT", or the whole text "STATESET".
+// "BAS", "EXE", "COM" or "BAT", or the whole text "STATESET", "EMAIL.CSV" or "MAIL.LOG".
 bool isProtectedName(std::string_view typed);
 
-// The names the delete never removes, in any letter case: STATESET and every name ending in
-// BAS, EXE, COM or BAT.
+// The names the delete never removes, in any letter case: STATESET, EMAIL.CSV, MAIL.LOG and
+// every name ending in BAS, EXE, COM or BAT.
 bool isProtectedFileName(std::string_view name);
 
 // The running program's own file.

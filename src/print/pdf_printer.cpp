@@ -270,6 +270,17 @@ void PdfPrinter::writeFile() {
         info.title = std::string(kRunTitle) + (date_.empty() ? "" : ", " + date_);
     }
     info.author = author_;
+    std::string stem = stem_;
+    if (perStatement_) {
+        replaceAll(stem, kCustomerField, fileNameOfCustomer(customer_));
+        replaceAll(stem, kDateField, fileNameOfDate(date_));
+    }
+    if (keep_) {
+        std::string bytes;
+        pdf->save(info, [&bytes](std::string_view piece) { bytes.append(piece); });
+        keep_(stem + splitPdfName(destination_).second, std::move(bytes));
+        return;
+    }
     std::optional<SafeFileWrite> file;
     try {
         file.emplace(folderOf(destination_));
@@ -278,11 +289,6 @@ void PdfPrinter::writeFile() {
         file->finish();
     } catch (const RunError& error) {
         throw RunError(pdfErrorNumber(error.number));
-    }
-    std::string stem = stem_;
-    if (perStatement_) {
-        replaceAll(stem, kCustomerField, fileNameOfCustomer(customer_));
-        replaceAll(stem, kDateField, fileNameOfDate(date_));
     }
     const fs::path name = names_.claim(*file, stem, perStatement_);
     written_.push_back(name);

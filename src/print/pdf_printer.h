@@ -84,6 +84,13 @@ class PdfPrinter : public PrinterPort {
     void beginRun(std::function<void(const std::filesystem::path&)> made, bool oneDocument = false);
     void endRun();
 
+    // Each document is handed to `take` instead of written: its file name as it would be
+    // written (the destination's fields filled in; never numbered, no folder is read) and its
+    // bytes. For a document of one statement that goes elsewhere (an e-mail attachment).
+    void keepInMemory(std::function<void(const std::string& name, std::string&& bytes)> take) {
+        keep_ = std::move(take);
+    }
+
     const std::filesystem::path& destination() const { return destination_; }
 
     // The files written so far, in order.
@@ -113,6 +120,7 @@ class PdfPrinter : public PrinterPort {
     bool endingRun_ = false;  // endRun writes the run's one document
     bool folderSyncDue_ = false;
     std::function<void(const std::filesystem::path&)> made_;
+    std::function<void(const std::string&, std::string&&)> keep_;
     std::vector<std::filesystem::path> written_;
 };
 

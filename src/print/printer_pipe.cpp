@@ -100,8 +100,12 @@ void endCommands(std::vector<C>& commands) {
 
 }  // namespace
 
-PipePrinter::PipePrinter(std::string command, std::filesystem::path workDir, double timeoutSeconds)
-    : command_(std::move(command)), workDir_(std::move(workDir)), timeoutSeconds_(timeoutSeconds) {
+PipePrinter::PipePrinter(std::string command, std::filesystem::path workDir, double timeoutSeconds,
+                         int errorOutput)
+    : command_(std::move(command)),
+      workDir_(std::move(workDir)),
+      timeoutSeconds_(timeoutSeconds),
+      errorOutput_(errorOutput) {
     // A command that goes away must give an error number, not end the program.
     ::signal(SIGPIPE, SIG_IGN);
 }
@@ -239,7 +243,8 @@ void PipePrinter::start() {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errorOutput_ >= 0 ? errorOutput_ : STDOUT_FILENO,
+                                     STDERR_FILENO);
     posix_spawn_file_actions_addchdir_np(&actions, workDir_.c_str());
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     posix_spawnattr_t attributes;

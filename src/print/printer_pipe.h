@@ -43,7 +43,10 @@ inline constexpr std::size_t kStoppedJobBytes = 16 * 1024;
 class PipePrinter : public PrinterPort {
   public:
     // timeoutSeconds: how long the command may take nothing (kDeviceTimeoutSeconds).
-    PipePrinter(std::string command, std::filesystem::path workDir, double timeoutSeconds);
+    // errorOutput: a descriptor that gets the command's error output (its output still goes to
+    // /dev/null); -1: /dev/null too.
+    PipePrinter(std::string command, std::filesystem::path workDir, double timeoutSeconds,
+                int errorOutput = -1);
     ~PipePrinter() override;
     PipePrinter(const PipePrinter&) = delete;
     PipePrinter& operator=(const PipePrinter&) = delete;
@@ -82,6 +85,7 @@ class PipePrinter : public PrinterPort {
     std::string command_;
     std::filesystem::path workDir_;
     double timeoutSeconds_;
+    int errorOutput_;
     Command job_;
     int readFd_ = -1;
     int writeFd_ = -1;

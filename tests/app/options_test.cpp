@@ -31,6 +31,8 @@ std::string commandName(Command command) {
             return "close-month";
         case Command::Import:
             return "import";
+        case Command::Mail:
+            return "mail";
     }
     return "?";
 }
@@ -67,6 +69,11 @@ std::string parsed(const std::vector<std::string>& args) {
     line << (options->dir.empty() ? "" : " dir=" + options->dir);
     line << (options->onePdf ? " one-pdf" : "") << (options->dryRun ? " dry-run" : "");
     line << (options->archive.empty() ? "" : " archive=" + options->archive);
+    line << (options->mailFrom.empty() ? "" : " from=" + options->mailFrom);
+    line << (options->mailSubject.empty() ? "" : " subject=" + options->mailSubject);
+    line << (options->outbox.empty() ? "" : " outbox=" + options->outbox);
+    line << (options->sendmail.empty() ? "" : " sendmail=" + options->sendmail);
+    line << (options->again ? " again" : "");
     const SummaryOptions& summary = options->summary;
     EXPECT_EQ(summary.files,
               options->command == Command::Summary ? options->files : std::vector<std::string>{});
@@ -200,7 +207,7 @@ TEST(Options, Table) {
          "error: quentaro: --printer applies to the screen and --print\n"},
         {{"--export", "A", "--fit"}, "error: quentaro: --fit applies to the screen and --print\n"},
         {{"--summary", "--paper", "a4"},
-         "error: quentaro: --paper applies to the screen and --print\n"},
+         "error: quentaro: --paper applies to the screen, --print and --mail\n"},
         {{"--summary", "--copies", "2"}, "error: quentaro: --copies applies to --print\n"},
         {{"--init", "--copies", "2"}, "error: quentaro: --copies applies to --print\n"},
         {{"--export", "A", "--csv"}, "error: quentaro: --csv applies to --summary\n"},
@@ -237,6 +244,34 @@ TEST(Options, Table) {
         {{"--dry-run", "--close-month"}, "error: quentaro: --dry-run applies to --import\n"},
         {{"--import", "A.CSV", "--as-of", "03/15/89"},
          "error: quentaro: --as-of applies to --summary and --close-month\n"},
+        // Mail: a sender always, a subject without line breaks, an outbox or a command.
+        {{"--mail", "A.STA", "B.STA", "--from", "Anna Roe <anna@example.com>"},
+         "mail files=A.STA,B.STA from=Anna Roe <anna@example.com>"},
+        {{"--from=billing@example.com", "--mail", "A", "--subject", "Your March statement",
+          "--sendmail", "msmtp -t", "--again", "--paper", "a4"},
+         "mail files=A paper=a4 from=billing@example.com subject=Your March statement "
+         "sendmail=msmtp -t again"},
+        {{"--mail", "A", "--from", "b@example.com", "--outbox", "out"},
+         "mail files=A from=b@example.com outbox=out"},
+        {{"--mail", "A"},
+         "error: quentaro: --mail needs --from ADDRESS, the sender of the messages\n"},
+        {{"--mail", "--from", "b@example.com"},
+         "error: quentaro: --mail needs at least one statement file\n"},
+        {{"--mail", "A", "--from", "billing"},
+         "error: quentaro: --from: \"billing\" is not an e-mail address: it has no @\n"},
+        {{"--mail", "A", "--from", "Bob <b@example.com>\nBcc: x@example.org"},
+         "error: quentaro: --from: \"Bob <b@example.com>?Bcc: x@example.org\" is not an e-mail "
+         "address: it holds a blank\n"},
+        {{"--mail", "A", "--from", "b@example.com", "--subject", "March\nBcc: x@example.org"},
+         "error: quentaro: --subject may not hold a line break or another control code\n"},
+        {{"--mail", "A", "--from", "b@example.com", "--outbox", "out", "--sendmail", "cat"},
+         "error: quentaro: --outbox writes the messages instead of sending them: it does not go "
+         "with --sendmail\n"},
+        {{"--mail", "A", "--from", "b@example.com", "--subject", "M\xe4rz"},
+         "error: quentaro: --subject is not UTF-8 text\n"},
+        {{"--print", "A", "--again"}, "error: quentaro: --again applies to --mail\n"},
+        {{"--mail", "A", "--from", "b@example.com", "--printer", "X.pdf"},
+         "error: quentaro: --printer applies to the screen and --print\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -254,11 +289,31 @@ TEST(Options, AnyOrderAlsoWithPosixlyCorrect) {
 
 TEST(Options, HelpListsEveryOptionWithinEightyColumns) {
     const std::string help = usageText();
-    for (const char* option :
-         {"--dir FOLDER", "--init", "--printer DEST", "--fit", "--paper SIZE", "--print FILE...",
-          "--copies N", "--summary [FILE...]", "--csv", "--sort KEY", "--as-of DATE",
-          "--export FILE...", "--one-pdf", "--close-month [FILE...]", "--archive FOLDER",
-          "--import FILE.CSV", "--dry-run", "--help", "--version"}) {
+    for (const char* option : {"--dir FOLDER",
+                               "--init",
+                               "--printer DEST",
+                               "--fit",
+                               "--paper SIZE",
+                               "--print FILE...",
+                               "--copies N",
+                               "--summary [FILE...]",
+                               "--csv",
+                               "--sort KEY",
+                               "--as-of DATE",
+                               "--export FILE...",
+                               "--one-pdf",
+                               "--close-month [FILE...]",
+                               "--archive FOLDER",
+                               "--import FILE.CSV",
+                               "--dry-run",
+                               "--mail FILE...",
+                               "--from ADDRESS",
+                               "--subject TEXT",
+                               "--sendmail COMMAND",
+                               "--outbox FOLDER",
+                               "--again",
+                               "--help",
+                               "--version"}) {
         EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
     }
     for (const char* word : {"Usage: quentaro", "QUENTARO_DIR", "PRINTER.PRN", "NAME.pdf"}) {

@@ -90,7 +90,8 @@ inline std::map<std::string, std::string> folderState(const fs::path& folder) {
 
 // The folder: seven statements that load, a statement file that does not, six files that are
 // not statement files, a folder, and files the batch commands must never read (the setup
-// file, protected names, a hidden statement, a temporary file).
+// file, protected names, the mail command's addresses and log, a hidden statement, a temporary
+// file).
 class SummaryFolder : public ::testing::Test {
   protected:
     SummaryFolder() {
@@ -134,7 +135,7 @@ class SummaryFolder : public ::testing::Test {
         const std::string valid =
             statementFileBytes(statementOf("NEVER READ", 99, {{"01/01/89", 1}}));
         for (const char* name : {"STATESET", "TOOLS.BAT", "prog.exe", "Setup.Com", "MENU.bas",
-                                 ".HIDDEN.STA", ".QUENTARO-99-1.TMP"}) {
+                                 "EMAIL.CSV", "Mail.Log", ".HIDDEN.STA", ".QUENTARO-99-1.TMP"}) {
             writeBytes(dir / name, valid);
         }
     }

@@ -158,7 +158,7 @@ e2e_expect_eq "Package" quentaro "$(dpkg-deb -f "$deb" Package)"
 e2e_expect_eq "Version" "$version" "$(dpkg-deb -f "$deb" Version)"
 e2e_expect_eq "Section" utils "$(dpkg-deb -f "$deb" Section)"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for library in libc6 libncursesw6 libhpdf libacl1 libattr1; do
+for library in libc6 libncursesw6 libhpdf libacl1 libattr1 libgmime-3.0-0; do
     grep -qF "$library" <<<"$depends" || e2e_fail "Depends lacks $library: $depends"
 done
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || e2e_fail "the package has no Maintainer"

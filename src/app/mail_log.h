@@ -1,0 +1,67 @@
+// MAIL.LOG: the statements sent by e-mail, one line each, so that none is sent twice by
+// accident.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/file_names.h"
+
+namespace quentaro {
+
+inline constexpr const char* kMailLogName = "MAIL.LOG";
+
+// Another --mail run in the folder holds the log.
+struct MailLogBusy {};
+
+// One line of the log: when, which file (its name in the working folder), the SHA-256 digest
+// of the statement file's bytes, the addresses it went to and the message's Message-ID.
+struct SentMail {
+    std::string date;  // "2026-03-31 10:15:02 +0200"
+    std::string file;
+    std::string digest;
+    std::string address;
+    std::string messageId;
+};
+
+// The log in the working folder, a text file of tab-separated lines (in a file name, a control
+// code, a tab and "%" are written as "%HH"), appended to and synced after each message. A line
+// that is not whole (cut short by a crash) is passed over and the next is written after it.
+// While a --mail run has it open it holds an exclusive lock on it, so that a second run in the
+// same folder cannot send the same statements meanwhile.
+class MailLog {
+  public:
+    MailLog() = default;
+    ~MailLog();
+    MailLog(const MailLog&) = delete;
+    MailLog& operator=(const MailLog&) = delete;
+
+    // Opens (made when missing) and locks the log of the working folder, then reads it; with
+    // forWriting false it is only read, and a missing log is an empty one. RunError with the
+    // number of the failure; MailLogBusy when another run holds its lock.
+    void open(const std::filesystem::path& workDir, FolderNames& names, bool forWriting);
+
+    // The earlier line of the same file, bytes and addresses; null when there is none.
+    const SentMail* findSent(std::string_view file, std::string_view digest,
+                             std::string_view address) const;
+
+    // Appends the line and syncs the log; RunError on failure.
+    void append(const SentMail& sent);
+
+    // The log's name as found in the folder.
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+    bool endsInLineEnd_ = true;
+    bool created_ = false;
+    std::vector<SentMail> sent_;
+};
+
+// The file's name as the log writes it.
+std::string loggedFileName(std::string_view name);
+
+}  // namespace quentaro
