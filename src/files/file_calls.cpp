@@ -32,8 +32,12 @@ int systemRename(const char* from, const char* to) {
     return ::rename(from, to);
 }
 
-constexpr FileCalls kSystemCalls{systemOpen,  systemRead,  systemWrite,
-                                 systemFsync, systemClose, systemRename};
+int systemSyncfs(int fd) {
+    return ::syncfs(fd);
+}
+
+constexpr FileCalls kSystemCalls{systemOpen,  systemRead,   systemWrite, systemFsync,
+                                 systemClose, systemRename, systemSyncfs};
 
 }  // namespace
 

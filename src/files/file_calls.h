@@ -16,6 +16,8 @@ struct FileCalls {
     int (*fsync)(int fd);
     int (*close)(int fd);
     int (*rename)(const char* from, const char* to);
+    // Writes back every file of the file system that fd lies on, as syncfs.
+    int (*syncfs)(int fd);
 };
 
 // The real POSIX calls.

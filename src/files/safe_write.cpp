@@ -7,9 +7,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <string>
+#include <thread>
 
 #include "console/run_error.h"
 #include "files/file_calls.h"
@@ -126,6 +128,14 @@ SafeFileWrite::~SafeFileWrite() {
     }
 }
 
+void SafeFileWrite::handOver() {
+    ::fstat(fd_, &status_);
+    const int fd = fd_;
+    fd_ = -1;
+    closeFile(fd);  // a failure leaves the file to the destructor, which removes it
+    placed_ = true;
+}
+
 void SafeFileWrite::write(std::string_view bytes) {
     writeAll(fd_, bytes);
 }
@@ -215,15 +225,21 @@ bool mayRenameOver(const struct stat& old, const fs::path& folder) {
     return self == 0 || self == old.st_uid || self == dir.st_uid;
 }
 
+// Whether the new bytes of the target must be written into the file itself: a rename would
+// part it from its other links, or is not allowed where the file itself may be written. `old`
+// receives the file as it is; false when there is none.
+bool rewritesInPlace(const fs::path& target, struct stat& old, bool& exists) {
+    exists = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    return exists && (old.st_nlink > 1 || !mayRenameOver(old, folderOf(target)));
+}
+
 }  // namespace
 
 struct stat replaceFile(const fs::path& target, std::string_view bytes, bool syncFolderToo) {
     const fs::path folder = folderOf(target);
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    // A rename would part the file from its other links, or is not allowed where the file
-    // itself may be written.
-    if (exists && (old.st_nlink > 1 || !mayRenameOver(old, folder))) {
+    bool exists = false;
+    if (rewritesInPlace(target, old, exists)) {
         return rewriteInPlace(target, bytes);
     }
     SafeFileWrite file(folder);
@@ -233,6 +249,143 @@ struct stat replaceFile(const fs::path& target, std::string_view bytes, bool syn
     file.write(bytes);
     file.commit(target, SafeFileWrite::Placing::Replace, syncFolderToo);
     return file.status();
+}
+
+SafeWriteBatch::~SafeWriteBatch() {
+    for (const Entry& entry : files_) {
+        if (!entry.done && !entry.temporary.empty()) {
+            ::unlink(entry.temporary.c_str());
+        }
+    }
+    closeFileSystems();
+}
+
+SafeWriteBatch::File SafeWriteBatch::addReplacing(const fs::path& target, std::string_view bytes) {
+    struct stat old {};
+    bool exists = false;
+    Entry entry;
+    entry.target = target;
+    if (rewritesInPlace(target, old, exists)) {
+        entry.bytes = bytes;
+    } else {
+        SafeFileWrite file(folderOf(target));
+        if (exists) {
+            file.keepStandingOf(old);
+        }
+        watchFileSystemOf(file.temporaryPath(), folderOf(target));
+        file.write(bytes);
+        file.handOver();
+        entry.temporary = file.temporaryPath();
+    }
+    files_.push_back(std::move(entry));
+    return files_.size() - 1;
+}
+
+SafeWriteBatch::File SafeWriteBatch::addNew(const fs::path& target, std::string_view bytes,
+                                            const struct stat& standing) {
+    SafeFileWrite file(folderOf(target));
+    file.keepStandingOf(standing);
+    watchFileSystemOf(file.temporaryPath(), folderOf(target));
+    file.write(bytes);
+    file.handOver();
+    Entry entry;
+    entry.target = target;
+    entry.temporary = file.temporaryPath();
+    entry.replacing = false;
+    files_.push_back(std::move(entry));
+    return files_.size() - 1;
+}
+
+// The first new file in a folder on a file system not yet written is opened once more, before
+// its bytes are written, for flush(): syncfs reports the write errors of the file system since
+// the descriptor was opened.
+void SafeWriteBatch::watchFileSystemOf(const fs::path& newFile, const fs::path& folder) {
+    if (std::find(foldersSeen_.begin(), foldersSeen_.end(), folder) != foldersSeen_.end()) {
+        return;
+    }
+    struct stat st {};
+    if (::stat(newFile.c_str(), &st) != 0) {
+        raiseSystemError(errno);
+    }
+    if (std::none_of(fileSystems_.begin(), fileSystems_.end(),
+                     [&](const auto& known) { return known.first == st.st_dev; })) {
+        const int fd = fileCalls().open(newFile.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        if (fd < 0) {
+            raiseSystemError(errno);
+        }
+        fileSystems_.emplace_back(st.st_dev, fd);
+    }
+    foldersSeen_.push_back(folder);
+}
+
+void SafeWriteBatch::closeFileSystems() {
+    for (const auto& [device, fd] : fileSystems_) {
+        fileCalls().close(fd);
+    }
+    fileSystems_.clear();
+    foldersSeen_.clear();
+}
+
+void SafeWriteBatch::flush() {
+    int error = 0;
+    for (const auto& [device, fd] : fileSystems_) {
+        if (error == 0 && fileCalls().syncfs(fd) != 0) {
+            error = errno;
+        }
+    }
+    closeFileSystems();
+    if (error != 0) {
+        raiseSystemError(error);
+    }
+    flushed_ = files_.size();
+}
+
+bool SafeWriteBatch::place(File file) {
+    if (file >= flushed_) {
+        flush();
+    }
+    Entry& entry = files_[file];
+    if (entry.temporary.empty()) {
+        rewriteInPlace(entry.target, entry.bytes);
+        std::string().swap(entry.bytes);
+        entry.done = true;
+        return true;
+    }
+    if (!entry.replacing) {
+        if (!renameWithoutReplacing(entry.temporary, entry.target)) {
+            return false;
+        }
+    } else if (fileCalls().rename(entry.temporary.c_str(), entry.target.c_str()) != 0) {
+        raiseSystemError(errno);
+    }
+    entry.done = true;
+    const fs::path folder = folderOf(entry.target);
+    if (std::find(foldersToSync_.begin(), foldersToSync_.end(), folder) == foldersToSync_.end()) {
+        foldersToSync_.push_back(folder);
+    }
+    return true;
+}
+
+void SafeWriteBatch::syncFolders() {
+    for (const fs::path& folder : foldersToSync_) {
+        syncFolder(folder);
+    }
+    foldersToSync_.clear();
+}
+
+void SafeWriteBatch::drop(File file) {
+    Entry& entry = files_[file];
+    if (!entry.done) {
+        if (!entry.temporary.empty()) {
+            ::unlink(entry.temporary.c_str());
+        }
+        std::string().swap(entry.bytes);
+        entry.done = true;
+    }
+}
+
+fs::path SafeWriteBatch::temporaryPath(File file) const {
+    return files_[file].temporary;
 }
 
 FileIdentity identityOf(const struct stat& status) {
@@ -252,6 +405,32 @@ FolderLock::FolderLock(const fs::path& folder) {
             fd_ = -1;
             return;
         }
+    }
+}
+
+FolderLock::FolderLock(const fs::path& folder, std::chrono::milliseconds wait) {
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) {
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::chrono::milliseconds pause{1};
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        const auto now = std::chrono::steady_clock::now();
+        if (error == EINTR) {
+            continue;
+        }
+        if (error != EWOULDBLOCK || now >= deadline) {
+            timedOut_ = error == EWOULDBLOCK;
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        // Looked at again soon at first, then every 50 ms: a save takes milliseconds.
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds{50});
     }
 }
 

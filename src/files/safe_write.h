@@ -8,8 +8,13 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "model/app.h"
 
@@ -32,6 +37,9 @@ class SafeFileWrite {
 
     // Syncs and closes the file, once; commit() does it first when it has not been done.
     void finish();
+    // Closes the file without a sync and leaves it to the caller, who gives it its name or
+    // removes it (SafeWriteBatch).
+    void handOver();
 
     enum class Placing {
         Replace,       // an existing file of the name is replaced
@@ -53,6 +61,64 @@ class SafeFileWrite {
     bool synced_ = false;
     bool placed_ = false;
     struct stat status_ {};
+};
+
+// Many new files made safe at once, so that what makes them durable is paid once for all of
+// them and not once for each: every file is written into a temporary file of its folder and
+// closed without a sync; flush() makes all of them durable with one syncfs for each file system
+// they lie on (a sync of each file costs this kind of disk a cache flush each); place() then
+// gives each its name, and syncFolders() syncs once each folder that got new entries. The
+// temporary files not placed are removed when the batch ends, those of a killed run by
+// removeLeftoverTemporaryFiles. RunError with the program's error number on every failure.
+class SafeWriteBatch {
+  public:
+    using File = std::size_t;
+
+    SafeWriteBatch() = default;
+    ~SafeWriteBatch();
+    SafeWriteBatch(const SafeWriteBatch&) = delete;
+    SafeWriteBatch& operator=(const SafeWriteBatch&) = delete;
+
+    // The bytes that are to replace the target (an existing plain file or none), as
+    // replaceFile puts them: a new file with the standing of the old one or, for a file that
+    // replaceFile rewrites in place, the bytes kept in memory until place() rewrites it.
+    File addReplacing(const std::filesystem::path& target, std::string_view bytes);
+    // The bytes as a new file of the target's name that never replaces one, with the mode
+    // and, where the user may, the owner of `standing`.
+    File addNew(const std::filesystem::path& target, std::string_view bytes,
+                const struct stat& standing);
+
+    // Makes every file added so far durable.
+    void flush();
+    // Gives the file its name (after flush(), which it calls when needed). False, for a file
+    // of addNew, when a file of the name exists: the file stays to be dropped.
+    bool place(File file);
+    // Syncs once each folder that has got a new entry since the last call.
+    void syncFolders();
+    // The file is not to be placed: its temporary file is removed now.
+    void drop(File file);
+
+    std::filesystem::path temporaryPath(File file) const;
+
+  private:
+    // Paths as plain strings: a path object keeps each of its parts besides.
+    struct Entry {
+        std::string target;
+        std::string temporary;  // empty: rewritten in place from `bytes`
+        std::string bytes;
+        bool replacing = true;
+        bool done = false;  // placed or dropped
+    };
+    void watchFileSystemOf(const std::filesystem::path& newFile,
+                           const std::filesystem::path& folder);
+    void closeFileSystems();
+
+    std::vector<Entry> files_;
+    std::size_t flushed_ = 0;  // the files that the last flush() made durable
+    std::vector<std::filesystem::path> foldersSeen_;
+    // The file systems written since the last flush, each with a descriptor on it.
+    std::vector<std::pair<dev_t, int>> fileSystems_;
+    std::vector<std::filesystem::path> foldersToSync_;
 };
 
 // The folder a file lies in ("." for a bare name).
@@ -79,13 +145,22 @@ FileIdentity identityOf(const struct stat& status);
 class FolderLock {
   public:
     explicit FolderLock(const std::filesystem::path& folder);
+    // Waits at most `wait` while another program holds the lock; timedOut() then says that
+    // it was not had and the folder is not to be written.
+    FolderLock(const std::filesystem::path& folder, std::chrono::milliseconds wait);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
+    bool timedOut() const { return timedOut_; }
+
   private:
     int fd_ = -1;
+    bool timedOut_ = false;
 };
+
+// How long the commands without a screen wait for another program's lock on a folder.
+inline constexpr std::chrono::milliseconds kFolderLockWait{5000};
 
 // Removes the temporary files in folder that a program no longer running left behind (killed
 // inside a save); those of a running program stay. Failures are ignored.

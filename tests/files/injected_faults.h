@@ -30,8 +30,8 @@ class InjectedFaults {
   public:
     explicit InjectedFaults(FaultPlan plan) {
         state() = State{plan, {}};
-        fileCalls() = FileCalls{countedOpen,  countedRead,  countedWrite,
-                                countedFsync, countedClose, countedRename};
+        fileCalls() = FileCalls{countedOpen,  countedRead,   countedWrite, countedFsync,
+                                countedClose, countedRename, countedSyncfs};
     }
     ~InjectedFaults() { fileCalls() = systemFileCalls(); }
     InjectedFaults(const InjectedFaults&) = delete;
@@ -90,6 +90,7 @@ class InjectedFaults {
     static int countedRename(const char* from, const char* to) {
         return fails("rename") ? -1 : systemFileCalls().rename(from, to);
     }
+    static int countedSyncfs(int /*fd*/) { return fails("syncfs") ? -1 : 0; }
 };
 
 // The errno cases of one round at call n of a run: every case at the opening, syncing, closing
