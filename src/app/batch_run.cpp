@@ -74,6 +74,12 @@ void BatchRun::forEach(const std::function<void(BatchStatement&)>& act) {
         guarded(shown, [&] {
             file.path =
                 typed_ ? resolveFileName(workDir_, file.name, &folderNames_) : workDir_ / name;
+            if (isOwnOutput(file.path)) {
+                if (typed_) {
+                    report(shown, "this run's own output; not read");
+                }
+                return;
+            }
             std::optional<FolderLock> lock;
             if (lockEach_) {
                 const fs::path folder = folderOf(file.path);
@@ -84,14 +90,13 @@ void BatchRun::forEach(const std::function<void(BatchStatement&)>& act) {
                     if (!lockedBefore) {
                         lockedFolders_.push_back(folder);
                     }
+                    // Of the folder's files, only the statements are named.
+                    if (!typed_ && !isStatementFileText(readFileWhole(file.path))) {
+                        ++passedOver_;
+                        return;
+                    }
                     throw BatchRefusal{lockedReason()};
                 }
-            }
-            if (isOwnOutput(file.path)) {
-                if (typed_) {
-                    report(shown, "this run's own output; not read");
-                }
-                return;
             }
             file.bytes = readFileWhole(file.path, &file.status);
             if (!typed_ && !isStatementFileText(file.bytes)) {

@@ -23,7 +23,13 @@ void BatchSave::add(const BatchStatement& file, const Statement& changed, bool c
                     std::size_t tag) {
     Entry entry;
     entry.name = file.name;
-    entry.path = file.path.string();
+    const fs::path folder = folderOf(file.path);
+    const auto known = std::find(folders_.begin(), folders_.end(), folder);
+    entry.folder = std::uint32_t(known - folders_.begin());
+    if (known == folders_.end()) {
+        folders_.push_back(folder);
+    }
+    entry.fileName = file.path.filename().string();
     entry.read = identityOf(file.status);
     entry.tag = tag;
     if (copy) {
@@ -60,27 +66,24 @@ void BatchSave::commit(const std::function<void(std::size_t)>& saved,
         }
         return;
     }
-    // The folders in the order of their first statement, each with its statements.
-    std::vector<std::pair<fs::path, std::vector<std::size_t>>> folders;
+    // Folder by folder, in the order of their first statements.
+    std::vector<std::vector<std::size_t>> groups(folders_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const fs::path folder = folderOf(entries_[i].path);
-        auto found = std::find_if(folders.begin(), folders.end(),
-                                  [&](const auto& known) { return known.first == folder; });
-        if (found == folders.end()) {
-            folders.emplace_back(folder, std::vector<std::size_t>{});
-            found = folders.end() - 1;
-        }
-        found->second.push_back(i);
+        groups[entries_[i].folder].push_back(i);
     }
-    for (const auto& [folder, group] : folders) {
-        commitFolder(folder, group, saved, again);
+    for (std::uint32_t folder = 0; folder < folders_.size(); ++folder) {
+        commitFolder(folder, groups[folder], saved, again);
     }
 }
 
-void BatchSave::commitFolder(const fs::path& folder, const std::vector<std::size_t>& group,
+fs::path BatchSave::pathOf(const Entry& entry) const {
+    return folders_[entry.folder] / entry.fileName;
+}
+
+void BatchSave::commitFolder(std::uint32_t folder, const std::vector<std::size_t>& group,
                              const std::function<void(std::size_t)>& saved,
                              const std::function<void(BatchStatement&, std::size_t)>& again) {
-    const FolderLock lock(folder, run_.lockWait());
+    const FolderLock lock(folders_[folder], run_.lockWait());
     if (lock.timedOut()) {
         for (std::size_t i : group) {
             run_.report(cp437ToUtf8(entries_[i].name), run_.lockedReason());
@@ -96,7 +99,7 @@ void BatchSave::commitFolder(const fs::path& folder, const std::vector<std::size
     std::vector<std::size_t> ready;
     std::vector<std::size_t> readAgain;
     for (std::size_t i : group) {
-        if (isStillAsRead(entries_[i].path, entries_[i].read)) {
+        if (isStillAsRead(pathOf(entries_[i]), entries_[i].read)) {
             ready.push_back(i);
         } else {
             dropFiles(entries_[i]);
@@ -116,8 +119,7 @@ void BatchSave::commitFolder(const fs::path& folder, const std::vector<std::size
             copied.push_back(i);
         } catch (const RunError& e) {
             dropFiles(entry);
-            refuse(entry, shownCopyFolder_ + "/" + fs::path(entry.path).filename().string() + ": " +
-                              numbered(e.number));
+            refuse(entry, shownCopyFolder_ + "/" + entry.fileName + ": " + numbered(e.number));
         }
     }
     batch_.syncFolders();
@@ -135,7 +137,7 @@ void BatchSave::commitFolder(const fs::path& folder, const std::vector<std::size
     std::sort(readAgain.begin(), readAgain.end());
     for (std::size_t i : readAgain) {
         const Entry& entry = entries_[i];
-        run_.actAgain(entry.name, entry.path,
+        run_.actAgain(entry.name, pathOf(entry),
                       [&](BatchStatement& file) { again(file, entry.tag); });
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -46,16 +47,20 @@ class BatchSave {
                 const std::function<void(BatchStatement&, std::size_t)>& again);
 
   private:
+    // Kept small, as there is one for each statement: the file read as its folder's index and
+    // its file name.
     struct Entry {
         std::string name;  // PC bytes, as the run names it
-        std::string path;  // the statement file read
+        std::uint32_t folder = 0;
+        std::string fileName;
         FileIdentity read;
         std::size_t tag = 0;
         bool hasCopy = false;
         SafeWriteBatch::File copy = 0;
         SafeWriteBatch::File save = 0;
     };
-    void commitFolder(const std::filesystem::path& folder, const std::vector<std::size_t>& group,
+    std::filesystem::path pathOf(const Entry& entry) const;
+    void commitFolder(std::uint32_t folder, const std::vector<std::size_t>& group,
                       const std::function<void(std::size_t)>& saved,
                       const std::function<void(BatchStatement&, std::size_t)>& again);
     void refuse(const Entry& entry, const std::string& reason);
@@ -66,6 +71,7 @@ class BatchSave {
     std::filesystem::path copyFolder_;
     std::string shownCopyFolder_;
     SafeWriteBatch batch_;
+    std::vector<std::filesystem::path> folders_;
     std::vector<Entry> entries_;
 };
 

@@ -103,11 +103,21 @@ bool isRunning(pid_t pid) {
 
 }  // namespace
 
+namespace {
+
+// The name of this program's temporary file of the number.
+std::string temporaryFileName(unsigned number) {
+    return std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+           std::to_string(number) + std::string(kTemporarySuffix);
+}
+
+}  // namespace
+
 SafeFileWrite::SafeFileWrite(const fs::path& folder) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        path_ = folder / (std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
-                          std::to_string(++counter) + std::string(kTemporarySuffix));
+        number_ = ++counter;
+        path_ = folder / temporaryFileName(number_);
         fd_ = fileCalls().open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             return;
@@ -252,9 +262,9 @@ struct stat replaceFile(const fs::path& target, std::string_view bytes, bool syn
 }
 
 SafeWriteBatch::~SafeWriteBatch() {
-    for (const Entry& entry : files_) {
-        if (!entry.done && !entry.temporary.empty()) {
-            ::unlink(entry.temporary.c_str());
+    for (File file = 0; file < files_.size(); ++file) {
+        if (!files_[file].done && files_[file].temporary != 0) {
+            ::unlink(temporaryPath(file).c_str());
         }
     }
     closeFileSystems();
@@ -263,19 +273,18 @@ SafeWriteBatch::~SafeWriteBatch() {
 SafeWriteBatch::File SafeWriteBatch::addReplacing(const fs::path& target, std::string_view bytes) {
     struct stat old {};
     bool exists = false;
-    Entry entry;
-    entry.target = target;
+    Entry entry = entryFor(target);
     if (rewritesInPlace(target, old, exists)) {
-        entry.bytes = bytes;
+        inPlace_.emplace_back(files_.size(), bytes);
     } else {
         SafeFileWrite file(folderOf(target));
         if (exists) {
             file.keepStandingOf(old);
         }
-        watchFileSystemOf(file.temporaryPath(), folderOf(target));
+        watchFileSystemOf(file.temporaryPath(), entry.folder);
         file.write(bytes);
         file.handOver();
-        entry.temporary = file.temporaryPath();
+        entry.temporary = file.number();
     }
     files_.push_back(std::move(entry));
     return files_.size() - 1;
@@ -283,24 +292,36 @@ SafeWriteBatch::File SafeWriteBatch::addReplacing(const fs::path& target, std::s
 
 SafeWriteBatch::File SafeWriteBatch::addNew(const fs::path& target, std::string_view bytes,
                                             const struct stat& standing) {
+    Entry entry = entryFor(target);
+    entry.replacing = false;
     SafeFileWrite file(folderOf(target));
     file.keepStandingOf(standing);
-    watchFileSystemOf(file.temporaryPath(), folderOf(target));
+    watchFileSystemOf(file.temporaryPath(), entry.folder);
     file.write(bytes);
     file.handOver();
-    Entry entry;
-    entry.target = target;
-    entry.temporary = file.temporaryPath();
-    entry.replacing = false;
+    entry.temporary = file.number();
     files_.push_back(std::move(entry));
     return files_.size() - 1;
+}
+
+SafeWriteBatch::Entry SafeWriteBatch::entryFor(const fs::path& target) {
+    const fs::path folder = folderOf(target);
+    Entry entry;
+    entry.name = target.filename().string();
+    const auto known = std::find(folders_.begin(), folders_.end(), folder);
+    entry.folder = std::uint32_t(known - folders_.begin());
+    if (known == folders_.end()) {
+        folders_.push_back(folder);
+        watched_.push_back(false);
+    }
+    return entry;
 }
 
 // The first new file in a folder on a file system not yet written is opened once more, before
 // its bytes are written, for flush(): syncfs reports the write errors of the file system since
 // the descriptor was opened.
-void SafeWriteBatch::watchFileSystemOf(const fs::path& newFile, const fs::path& folder) {
-    if (std::find(foldersSeen_.begin(), foldersSeen_.end(), folder) != foldersSeen_.end()) {
+void SafeWriteBatch::watchFileSystemOf(const fs::path& newFile, std::uint32_t folder) {
+    if (watched_[folder]) {
         return;
     }
     struct stat st {};
@@ -315,7 +336,7 @@ void SafeWriteBatch::watchFileSystemOf(const fs::path& newFile, const fs::path& 
         }
         fileSystems_.emplace_back(st.st_dev, fd);
     }
-    foldersSeen_.push_back(folder);
+    watched_[folder] = true;
 }
 
 void SafeWriteBatch::closeFileSystems() {
@@ -323,7 +344,7 @@ void SafeWriteBatch::closeFileSystems() {
         fileCalls().close(fd);
     }
     fileSystems_.clear();
-    foldersSeen_.clear();
+    watched_.assign(watched_.size(), false);
 }
 
 void SafeWriteBatch::flush() {
@@ -345,47 +366,54 @@ bool SafeWriteBatch::place(File file) {
         flush();
     }
     Entry& entry = files_[file];
-    if (entry.temporary.empty()) {
-        rewriteInPlace(entry.target, entry.bytes);
-        std::string().swap(entry.bytes);
+    const fs::path target = folders_[entry.folder] / entry.name;
+    if (entry.temporary == 0) {
+        const auto bytes = std::find_if(inPlace_.begin(), inPlace_.end(),
+                                        [&](const auto& kept) { return kept.first == file; });
+        rewriteInPlace(target, bytes->second);
+        inPlace_.erase(bytes);
         entry.done = true;
         return true;
     }
     if (!entry.replacing) {
-        if (!renameWithoutReplacing(entry.temporary, entry.target)) {
+        if (!renameWithoutReplacing(temporaryPath(file), target)) {
             return false;
         }
-    } else if (fileCalls().rename(entry.temporary.c_str(), entry.target.c_str()) != 0) {
+    } else if (fileCalls().rename(temporaryPath(file).c_str(), target.c_str()) != 0) {
         raiseSystemError(errno);
     }
     entry.done = true;
-    const fs::path folder = folderOf(entry.target);
-    if (std::find(foldersToSync_.begin(), foldersToSync_.end(), folder) == foldersToSync_.end()) {
-        foldersToSync_.push_back(folder);
+    if (std::find(foldersToSync_.begin(), foldersToSync_.end(), entry.folder) ==
+        foldersToSync_.end()) {
+        foldersToSync_.push_back(entry.folder);
     }
     return true;
 }
 
 void SafeWriteBatch::syncFolders() {
-    for (const fs::path& folder : foldersToSync_) {
-        syncFolder(folder);
+    for (std::uint32_t folder : foldersToSync_) {
+        syncFolder(folders_[folder]);
     }
     foldersToSync_.clear();
 }
 
 void SafeWriteBatch::drop(File file) {
     Entry& entry = files_[file];
-    if (!entry.done) {
-        if (!entry.temporary.empty()) {
-            ::unlink(entry.temporary.c_str());
-        }
-        std::string().swap(entry.bytes);
-        entry.done = true;
+    if (entry.done) {
+        return;
     }
+    if (entry.temporary != 0) {
+        ::unlink(temporaryPath(file).c_str());
+    } else {
+        std::erase_if(inPlace_, [&](const auto& kept) { return kept.first == file; });
+    }
+    entry.done = true;
 }
 
 fs::path SafeWriteBatch::temporaryPath(File file) const {
-    return files_[file].temporary;
+    const Entry& entry = files_[file];
+    return entry.temporary == 0 ? fs::path()
+                                : folders_[entry.folder] / temporaryFileName(entry.temporary);
 }
 
 FileIdentity identityOf(const struct stat& status) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -54,9 +55,12 @@ class SafeFileWrite {
     // The file as it was synced.
     const struct stat& status() const { return status_; }
     const std::filesystem::path& temporaryPath() const { return path_; }
+    // The number in the temporary file's name.
+    unsigned number() const { return number_; }
 
   private:
     std::filesystem::path path_;
+    unsigned number_ = 0;
     int fd_ = -1;
     bool synced_ = false;
     bool placed_ = false;
@@ -101,24 +105,27 @@ class SafeWriteBatch {
     std::filesystem::path temporaryPath(File file) const;
 
   private:
-    // Paths as plain strings: a path object keeps each of its parts besides.
+    // Kept small, as a batch holds one for each statement: the target as its folder's index
+    // and its file name, the temporary file by its number.
     struct Entry {
-        std::string target;
-        std::string temporary;  // empty: rewritten in place from `bytes`
-        std::string bytes;
+        std::string name;
+        std::uint32_t folder = 0;
+        unsigned temporary = 0;  // 0: rewritten in place, from inPlace_
         bool replacing = true;
         bool done = false;  // placed or dropped
     };
-    void watchFileSystemOf(const std::filesystem::path& newFile,
-                           const std::filesystem::path& folder);
+    Entry entryFor(const std::filesystem::path& target);
+    void watchFileSystemOf(const std::filesystem::path& newFile, std::uint32_t folder);
     void closeFileSystems();
 
     std::vector<Entry> files_;
     std::size_t flushed_ = 0;  // the files that the last flush() made durable
-    std::vector<std::filesystem::path> foldersSeen_;
+    std::vector<std::filesystem::path> folders_;
+    std::vector<bool> watched_;  // for each folder: its file system is in fileSystems_
     // The file systems written since the last flush, each with a descriptor on it.
     std::vector<std::pair<dev_t, int>> fileSystems_;
-    std::vector<std::filesystem::path> foldersToSync_;
+    std::vector<std::pair<File, std::string>> inPlace_;
+    std::vector<std::uint32_t> foldersToSync_;
 };
 
 // The folder a file lies in ("." for a bare name).

@@ -342,9 +342,9 @@ e2e_run() {
     set -e
 }
 
-# e2e_slow_sync_shim MS: builds an LD_PRELOAD shim that holds up every write to a plain file
-# and every fsync for MS milliseconds, so that a kill falls inside a save more often; prints
-# its path, or nothing when it cannot be built.
+# e2e_slow_sync_shim MS: builds an LD_PRELOAD shim that holds up every write to a plain file,
+# every fsync and syncfs and every rename for MS milliseconds, so that a kill falls inside a
+# save more often; prints its path, or nothing when it cannot be built.
 e2e_slow_sync_shim() {
     cat >"$E2E_DIR/slow_sync.cpp" <<EOF
 #include <dlfcn.h>
@@ -361,6 +361,22 @@ extern "C" int fsync(int fd) {
     static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
     hold();
     return real(fd);
+}
+extern "C" int syncfs(int fd) {
+    static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "syncfs"));
+    hold();
+    return real(fd);
+}
+extern "C" int rename(const char* from, const char* to) {
+    static auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+    hold();
+    return real(from, to);
+}
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+    static auto real = reinterpret_cast<int (*)(int, const char*, int, const char*, unsigned)>(
+        dlsym(RTLD_NEXT, "renameat2"));
+    hold();
+    return real(fromDir, from, toDir, to, flags);
 }
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
     static auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));

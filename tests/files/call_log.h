@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,29 +23,37 @@ struct CallLog {
         std::string to;
     };
     static inline std::vector<Call> calls;
+    // Called with each call as it is logged: an open once it is made, the others before.
+    static inline std::function<void(const Call&)> onCall;
+    static void log(Call call) {
+        calls.push_back(std::move(call));
+        if (onCall) {
+            onCall(calls.back());
+        }
+    }
     static int open(const char* path, int flags, mode_t mode) {
         const int fd = systemFileCalls().open(path, flags, mode);
-        calls.push_back({"open", fd, path, ""});
+        log({"open", fd, path, ""});
         return fd;
     }
     static ssize_t write(int fd, const void* data, std::size_t size) {
-        calls.push_back({"write", fd, "", ""});
+        log({"write", fd, "", ""});
         return systemFileCalls().write(fd, data, size);
     }
     static int fsync(int fd) {
-        calls.push_back({"fsync", fd, "", ""});
+        log({"fsync", fd, "", ""});
         return systemFileCalls().fsync(fd);
     }
     static int close(int fd) {
-        calls.push_back({"close", fd, "", ""});
+        log({"close", fd, "", ""});
         return systemFileCalls().close(fd);
     }
     static int rename(const char* from, const char* to) {
-        calls.push_back({"rename", -1, from, to});
+        log({"rename", -1, from, to});
         return systemFileCalls().rename(from, to);
     }
     static int syncfs(int fd) {
-        calls.push_back({"syncfs", fd, "", ""});
+        log({"syncfs", fd, "", ""});
         return systemFileCalls().syncfs(fd);
     }
     static FileCalls table() {
