@@ -127,11 +127,12 @@ void BatchSave::commitFolder(std::uint32_t folder, const std::vector<std::size_t
         const Entry& entry = entries_[i];
         try {
             batch_.place(entry.save);
-            saved(entry.tag);
         } catch (const RunError& e) {
             batch_.drop(entry.save);
             refuse(entry, numbered(e.number));
+            continue;
         }
+        saved(entry.tag);
     }
     batch_.syncFolders();
     std::sort(readAgain.begin(), readAgain.end());

@@ -363,7 +363,6 @@ class Import {
         std::string customer;
         std::size_t group = 0;
         int before = 0;  // the lines it had
-        bool saved = false;
     };
 
     // The statement read with its rows added after its lines, or BatchRefusal when it has a
@@ -393,7 +392,7 @@ class Import {
     }
 
     // Each statement loaded and given its rows, in the order of their first rows; then all of
-    // them saved together.
+    // them saved together, each listed once it is in place.
     void write() {
         std::vector<std::string> names;
         for (const StatementRows& rows : groups_) {
@@ -405,40 +404,40 @@ class Import {
                                  : "Lines added from " + options_.csvFile)
              << "\n\n";
         std::vector<Listed> listed;
+        std::size_t linesAdded = 0;
+        int statements = 0;
+        // Listed once it is in place, so that the listing of a killed run names the
+        // statements that have their lines.
+        const auto listSaved = [&](std::size_t tag) {
+            list(listed[tag]);
+            out_.flush();
+            linesAdded += groups_[listed[tag].group].rows.size();
+            ++statements;
+        };
         BatchSave save(run_, "left as it is");
         run_.choose(names);
         run_.lockEachFolder("left as it is", options_.lockWait);
         run_.forEach([&](BatchStatement& file) {
             const int before = addRows(file);
-            if (!options_.dryRun) {
-                save.add(file, file.statement, false, listed.size());
+            listed.push_back(
+                Listed{file.name, file.statement.customerName, byPath_.at(file.path), before});
+            if (options_.dryRun) {
+                listSaved(listed.size() - 1);
+            } else {
+                save.add(file, file.statement, false, listed.size() - 1);
             }
-            listed.push_back(Listed{file.name, file.statement.customerName, byPath_.at(file.path),
-                                    before, options_.dryRun});
         });
-        save.commit(
-            [&](std::size_t tag) { listed[tag].saved = true; },
-            [&](BatchStatement& file, std::size_t tag) {
-                // Saved by another program since it was read: the rows added to it as
-                // it is now, and saved alone.
-                Listed& statement = listed[tag];
-                statement.before = addRows(file);
-                statement.customer = file.statement.customerName;
-                if (!saveStatementOver(file.path, file.statement, identityOf(file.status))) {
-                    throw BatchRefusal{
-                        "left as it is: another program changed it while it was read"};
-                }
-                statement.saved = true;
-            });
-        std::size_t linesAdded = 0;
-        int statements = 0;
-        for (const Listed& statement : listed) {
-            if (statement.saved) {
-                list(statement);
-                linesAdded += groups_[statement.group].rows.size();
-                ++statements;
+        save.commit(listSaved, [&](BatchStatement& file, std::size_t tag) {
+            // Saved by another program since it was read: the rows added to it as it is now,
+            // and saved alone.
+            Listed& statement = listed[tag];
+            statement.before = addRows(file);
+            statement.customer = file.statement.customerName;
+            if (!saveStatementOver(file.path, file.statement, identityOf(file.status))) {
+                throw BatchRefusal{"left as it is: another program changed it while it was read"};
             }
-        }
+            listSaved(tag);
+        });
         out_ << rule << '\n';
         TableLine total;
         total.at(kFileColumn, "TOTAL")
