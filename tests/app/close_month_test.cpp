@@ -431,6 +431,29 @@ TEST_F(CloseMonth, TheStatementsAreReplacedOnlyAfterTheirNewFilesAndArchiveFiles
     EXPECT_TRUE(temporaryFiles(dir.path()).empty());
 }
 
+// A statement with a second hard link is rewritten in place (its new bytes kept until the
+// archive files are on the disk), so that both its names still show the one file, closed.
+TEST_F(CloseMonth, AHardLinkedStatementIsRewrittenInPlace) {
+    const std::string old = readBytes(dir / "ACME.STA");
+    ASSERT_EQ(::link((dir / "ACME.STA").c_str(), (dir / "OLD" / "ACME.STA").c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat((dir / "ACME.STA").c_str(), &before), 0);
+    CloseMonthOptions options;
+    options.files = {"ACME.STA", "BAKER.STA"};
+    EXPECT_EQ(close(options), 0);
+    EXPECT_EQ(errors.str(), "");
+    struct stat after {};
+    ASSERT_EQ(::stat((dir / "ACME.STA").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(readBytes(dir / "OLD" / "ACME.STA"), readBytes(dir / "ACME.STA"));
+    EXPECT_NE(readBytes(dir / "ACME.STA"), old);
+    EXPECT_EQ(readBytes(dir / "archive" / "1989-03" / "ACME.STA"), old);
+    Statement acme;
+    readStatementFile(dir.path(), "ACME.STA", acme);
+    EXPECT_EQ(acme.lineCount, 0);
+    EXPECT_EQ(acme.balanceForward, 580);
+}
+
 // A full disk, a failing disk or a medium gone read-only at any file call of a close: each
 // statement is as it was or closed, each archive file absent or the whole old file, a statement
 // is never closed without its archive file, and no temporary file is left. The close run again
