@@ -75,6 +75,12 @@ bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
     raiseSystemError(error);
 }
 
+// The name of this program's temporary file of the number.
+std::string temporaryFileName(unsigned number) {
+    return std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+           std::to_string(number) + std::string(kTemporarySuffix);
+}
+
 // The process id in a temporary file's name, or 0 for any other name.
 pid_t temporaryFileOwner(std::string_view name) {
     if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) {
@@ -99,16 +105,6 @@ pid_t temporaryFileOwner(std::string_view name) {
 bool isRunning(pid_t pid) {
     // Our own id is not one: the files of an earlier program that had it are left over.
     return pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH);
-}
-
-}  // namespace
-
-namespace {
-
-// The name of this program's temporary file of the number.
-std::string temporaryFileName(unsigned number) {
-    return std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
-           std::to_string(number) + std::string(kTemporarySuffix);
 }
 
 }  // namespace
@@ -237,7 +233,7 @@ bool mayRenameOver(const struct stat& old, const fs::path& folder) {
 
 // Whether the new bytes of the target must be written into the file itself: a rename would
 // part it from its other links, or is not allowed where the file itself may be written. `old`
-// receives the file as it is; false when there is none.
+// receives the file as it is, `exists` whether it is a plain file.
 bool rewritesInPlace(const fs::path& target, struct stat& old, bool& exists) {
     exists = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     return exists && (old.st_nlink > 1 || !mayRenameOver(old, folderOf(target)));
