@@ -2,11 +2,17 @@
 // (notes, printed bytes, spreadsheets): the summary of the folder, the close of the month and
 // the import of one row for every statement, against loading every statement file once with
 // the program's own load. Each size in a folder of its own; the peak resident memory of each
-// command as a whole process of the program.
+// command as a whole process of the program. Besides, the bare file work that any close and
+// import safe against a crash must do, with nothing of the program: each statement read, its
+// new bytes (made beforehand) written into new files, the files made durable, renamed into
+// place and their folders synced; once with one syncfs for all the new files, as the program
+// does, and once with a sync of each file, as it did before. Every command starts with the
+// folder's files on the disk (a sync after each reset, outside the times).
 //
 //   month_end_bench [--base FOLDER] [--rounds N] [SIZE...]   (default: 250 1000 statements)
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdio.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,6 +123,71 @@ int closeMonth(const Folder& folder) {
     return quentaro::runCloseMonth(options, clock, folder.dir, output.out, output.errors);
 }
 
+std::string readWhole(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string bytes;
+    char chunk[4096];
+    ssize_t got = 0;
+    while (fd >= 0 && (got = ::read(fd, chunk, sizeof chunk)) > 0) {
+        bytes.append(chunk, std::size_t(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+void writeNew(const fs::path& path, const std::string& bytes, bool sync) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()) ||
+        (sync && ::fsync(fd) != 0) || ::close(fd) != 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+}
+
+void syncFolderOf(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The bare file work of a close (with an archive folder) or an import: every statement read,
+// `after[n]` written into a new file (and, for a close, the bytes read into a new file of the
+// archive folder), made durable by one syncfs or a sync of each file, the archive files named
+// and their folder synced, the statements renamed over and their folder synced.
+int bare(const Folder& folder, const std::vector<std::string>& after, bool archive, bool syncEach) {
+    const fs::path kept = folder.dir / "archive";
+    if (archive) {
+        fs::create_directories(kept);
+    }
+    const auto temporary = [](const fs::path& in, int n) {
+        return in / (".NEW-" + std::to_string(n) + ".TMP");
+    };
+    for (int n = 0; n < folder.count; ++n) {
+        const std::string before = readWhole(folder.dir / statementFileName(n));
+        if (archive) {
+            writeNew(temporary(kept, n), before, syncEach);
+        }
+        writeNew(temporary(folder.dir, n), after[std::size_t(n)], syncEach);
+    }
+    if (!syncEach) {
+        const int fd = ::open(folder.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::syncfs(fd);
+        ::close(fd);
+    }
+    if (archive) {
+        for (int n = 0; n < folder.count; ++n) {
+            ::renameat2(AT_FDCWD, temporary(kept, n).c_str(), AT_FDCWD,
+                        (kept / statementFileName(n)).c_str(), RENAME_NOREPLACE);
+        }
+        syncFolderOf(kept);
+    }
+    for (int n = 0; n < folder.count; ++n) {
+        ::rename(temporary(folder.dir, n).c_str(), (folder.dir / statementFileName(n)).c_str());
+    }
+    syncFolderOf(folder.dir);
+    return 0;
+}
+
 int import(const Folder& folder) {
     std::ostringstream out, errors;
     return quentaro::runImport(quentaro::ImportOptions{"ROWS.CSV", false}, folder.dir, out, errors);
@@ -158,16 +229,41 @@ void measure(const fs::path& base, int count, int rounds) {
     }
     write(folder.dir / "ROWS.CSV", rows);
 
+    std::vector<std::string> closedBytes, importedBytes;
+    for (int n = 0; n < count; ++n) {
+        closedBytes.push_back(closed(n));
+        Statement s = quentaro::bench::statementNumber(n, kLines);
+        quentaro::clearLinesKeepingCustomer(s, quentaro::closingBalance(s));
+        s.lineCount = 1;
+        s.lines[1] = quentaro::TransactionLine{"04/01/89", "B1", "APRIL WIDGETS", 12.5, 0, 0};
+        importedBytes.push_back(quentaro::statementFileBytes(s));
+    }
+    // The folder as `bytesOf` gives its statements, without an archive, on the disk.
+    const auto reset = [&](const std::function<std::string(int)>& bytesOf) {
+        fs::remove_all(folder.dir / "archive");
+        folder.writeStatements(bytesOf);
+        ::sync();
+    };
+
     quentaro::bench::loadAll(folder.dir, folder.count);  // the files into the page cache
+    ::sync();
     std::vector<double> loads, summaries, closes, imports;
+    std::vector<double> bareCloses, bareImports, eachCloses, eachImports;
     for (int round = 0; round < rounds; ++round) {
         loads.push_back(quentaro::bench::loadAll(folder.dir, folder.count));
         summaries.push_back(timed([&] { return summary(folder); }, "the summary"));
         closes.push_back(timed([&] { return closeMonth(folder); }, "the close"));
-        fs::remove_all(folder.dir / "archive");
-        folder.writeStatements(closed);
+        reset(closed);
         imports.push_back(timed([&] { return import(folder); }, "the import"));
-        folder.writeStatements(original);
+        for (const bool each : {false, true}) {
+            reset(original);
+            (each ? eachCloses : bareCloses)
+                .push_back(timed([&] { return bare(folder, closedBytes, true, each); }, "bare"));
+            reset(closed);
+            (each ? eachImports : bareImports)
+                .push_back(timed([&] { return bare(folder, importedBytes, false, each); }, "bare"));
+        }
+        reset(original);
     }
     const double summaryMemory =
         peakMemory(folder, {"--summary", "--as-of", "03/31/89"}, "the summary");
@@ -184,12 +280,21 @@ void measure(const fs::path& base, int count, int rounds) {
                 load * 1e6 / count);
     const auto row = [&](const char* what, const std::vector<double>& times, double memory) {
         const double t = median(times);
-        std::printf("  %-25s %8.1f ms  %6.1f us a statement  %5.2fx  peak memory %5.1f MB\n", what,
-                    t * 1e3, t * 1e6 / count, t / load, memory);
+        std::printf("  %-25s %8.1f ms  %6.1f us a statement  %5.2fx", what, t * 1e3,
+                    t * 1e6 / count, t / load);
+        if (memory > 0) {
+            std::printf("  peak memory %5.1f MB", memory);
+        }
+        std::printf("\n");
     };
     row("--summary", summaries, summaryMemory);
     row("--close-month", closes, closeMemory);
     row("--import (a row each)", imports, importMemory);
+    std::printf("  the bare file work, with one syncfs, and with a sync of each file:\n");
+    row("close", bareCloses, 0);
+    row("import", bareImports, 0);
+    row("close, a sync each", eachCloses, 0);
+    row("import, a sync each", eachImports, 0);
     fs::remove_all(folder.dir);
 }
 

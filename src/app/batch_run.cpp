@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "app/summary_files.h"
@@ -41,6 +43,19 @@ bool BatchRun::choose(const std::vector<std::string>& typed) {
     }
 }
 
+void BatchRun::lockEachFolder(std::string refusal, std::chrono::milliseconds wait) {
+    lockEach_ = true;
+    lockRefusal_ = std::move(refusal);
+    lockWait_ = wait;
+}
+
+std::string BatchRun::lockedReason() const {
+    const double seconds = double(lockWait_.count()) / 1000;
+    char text[32];
+    std::snprintf(text, sizeof text, "%g second%s", seconds, seconds == 1 ? "" : "s");
+    return lockRefusal_ + ": another program kept its folder locked for " + text;
+}
+
 bool BatchRun::isOwnOutput(const fs::path& path) const {
     struct stat st {};
     return ownOutput_ && ::stat(path.c_str(), &st) == 0 && st.st_dev == ownOutput_->first &&
@@ -57,23 +72,37 @@ void BatchRun::forEach(const std::function<void(BatchStatement&)>& act) {
         // parts and the letter case matched to what exists. A listed name is exact.
         file.name = displayName(name);
         const std::string shown = cp437ToUtf8(file.name);
-        try {
+        guarded(shown, [&] {
             file.path =
                 typed_ ? resolveFileName(workDir_, file.name, &folderNames_) : workDir_ / name;
-            std::optional<FolderLock> lock;
-            if (lockEach_) {
-                lock.emplace(folderOf(file.path));
-            }
             if (isOwnOutput(file.path)) {
                 if (typed_) {
                     report(shown, "this run's own output; not read");
                 }
-                continue;
+                return;
+            }
+            std::optional<FolderLock> lock;
+            if (lockEach_) {
+                const fs::path folder = folderOf(file.path);
+                const bool lockedBefore = std::find(lockedFolders_.begin(), lockedFolders_.end(),
+                                                    folder) != lockedFolders_.end();
+                lock.emplace(folder, lockedBefore ? std::chrono::milliseconds{0} : lockWait_);
+                if (lock->timedOut()) {
+                    if (!lockedBefore) {
+                        lockedFolders_.push_back(folder);
+                    }
+                    // Of the folder's files, only the statements are named.
+                    if (!typed_ && !isStatementFileText(readFileWhole(file.path))) {
+                        ++passedOver_;
+                        return;
+                    }
+                    throw BatchRefusal{lockedReason()};
+                }
             }
             file.bytes = readFileWhole(file.path, &file.status);
             if (!typed_ && !isStatementFileText(file.bytes)) {
                 ++passedOver_;
-                continue;
+                return;
             }
             readStatementBytes(file.bytes, file.statement);
             // Balances beyond the number range would make every total they enter meaningless.
@@ -81,24 +110,42 @@ void BatchRun::forEach(const std::function<void(BatchStatement&)>& act) {
                 throw RunError(kErrorOverflow);
             }
             act(file);
-        } catch (const RunError& e) {
-            report(shown, e.number);
-        } catch (const FileChanged&) {
-            report(shown, "changed while it was read");
-        } catch (const BatchRefusal& refusal) {
-            report(shown, refusal.reason);
-        } catch (const BatchStop& stop) {
-            if (stop.number != 0) {
-                report(shown, stop.number);
-            } else {
-                report(shown, stop.reason);
-            }
-            errors_ << "quentaro: the run stopped at " << shown
-                    << "; the files after it were not read\n";
-            stopped_ = true;
-        } catch (const std::bad_alloc&) {
-            report(shown, kErrorOutOfMemory);
+        });
+    }
+}
+
+void BatchRun::actAgain(const std::string& name, const fs::path& path,
+                        const std::function<void(BatchStatement&)>& act) {
+    guarded(cp437ToUtf8(name), [&] {
+        BatchStatement file;
+        file.name = name;
+        file.path = path;
+        file.bytes = readFileWhole(file.path, &file.status);
+        readStatementBytes(file.bytes, file.statement);
+        act(file);
+    });
+}
+
+void BatchRun::guarded(const std::string& shown, const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const RunError& e) {
+        report(shown, e.number);
+    } catch (const FileChanged&) {
+        report(shown, "changed while it was read");
+    } catch (const BatchRefusal& refusal) {
+        report(shown, refusal.reason);
+    } catch (const BatchStop& stop) {
+        if (stop.number != 0) {
+            report(shown, stop.number);
+        } else {
+            report(shown, stop.reason);
         }
+        errors_ << "quentaro: the run stopped at " << shown
+                << "; the files after it were not read\n";
+        stopped_ = true;
+    } catch (const std::bad_alloc&) {
+        report(shown, kErrorOutOfMemory);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "files/file_names.h"
+#include "files/safe_write.h"
 #include "model/statement.h"
 
 namespace quentaro {
@@ -55,8 +57,13 @@ class BatchRun {
     bool choose(const std::vector<std::string>& typed);
 
     // Each statement's folder is locked (FolderLock) from before it is read until its act is
-    // done, so that a save of another program is waited for and never interleaves.
-    void lockEachFolder() { lockEach_ = true; }
+    // done, so that a save of another program is waited for and never interleaves. A lock that
+    // another program keeps for `wait` leaves the statement unread, named with lockedReason();
+    // the later statements of that folder are then tried without waiting.
+    void lockEachFolder(std::string refusal, std::chrono::milliseconds wait = kFolderLockWait);
+    // "REFUSAL: another program kept its folder locked for 5 seconds".
+    std::string lockedReason() const;
+    std::chrono::milliseconds lockWait() const { return lockWait_; }
 
     // For each statement in turn: read it, load it, act(statement). A file that does not
     // load, and one whose act throws RunError or BatchRefusal, is named on `errors`
@@ -65,6 +72,12 @@ class BatchRun {
     // over without a word and counted; the file that is the program's own standard output is
     // never read.
     void forEach(const std::function<void(BatchStatement&)>& act);
+
+    // The statement at `path` (named `name`, PC bytes) read and loaded again, and
+    // act(statement), its failures named as forEach names them: for a statement that another
+    // program saved after the loop read it, under the lock of its folder that the caller holds.
+    void actAgain(const std::string& name, const std::filesystem::path& path,
+                  const std::function<void(BatchStatement&)>& act);
 
     // Names a file or folder on `errors` with the text of the number, or with the reason, and
     // counts the run as failed.
@@ -82,12 +95,17 @@ class BatchRun {
 
   private:
     bool isOwnOutput(const std::filesystem::path& path) const;
+    // Runs the step of one statement; what it throws names the statement (`shown`, UTF-8).
+    void guarded(const std::string& shown, const std::function<void()>& step);
 
     std::filesystem::path workDir_;
     std::ostream& errors_;
     std::vector<std::string> names_;
     bool typed_ = false;
     bool lockEach_ = false;
+    std::string lockRefusal_;
+    std::chrono::milliseconds lockWait_ = kFolderLockWait;
+    std::vector<std::filesystem::path> lockedFolders_;  // whose lock did not come in time
     int passedOver_ = 0;
     bool failed_ = false;
     bool stopped_ = false;

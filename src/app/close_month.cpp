@@ -4,10 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <set>
 #include <system_error>
+#include <vector>
 
 #include "app/batch_run.h"
+#include "app/batch_save.h"
 #include "app/summary_files.h"
 #include "app/text_table.h"
 #include "app/working_folder.h"
@@ -40,46 +41,66 @@ class Archive {
     Archive(fs::path folder, const fs::path& workDir)
         : folder_(std::move(folder)), shown_(shownPath(folder_, workDir)) {}
 
+    const fs::path& folder() const { return folder_; }
     const std::string& shown() const { return shown_; }
 
-    // Keeps the file's bytes as the archive file of its name: written as a new file (synced,
-    // and its name synced in the folder) or found there already with the same bytes. Never
-    // replaces an archive file.
-    void keep(const BatchStatement& file) {
+    // Whether the file's bytes are still to be kept as the archive file of its name: not when
+    // that file already holds them (kept by an earlier run that did not get to the statement).
+    // An archive file with other bytes is never replaced: BatchRefusal.
+    bool needsCopy(const BatchStatement& file) {
         makeFolder();
-        const fs::path target = folder_ / file.path.filename();
-        const std::string shownTarget = shown_ + "/" + file.path.filename().string();
         if (isArchiveFolder(folderOf(file.path))) {
             throw BatchRefusal{"not closed: it lies in the archive folder " + shown_};
         }
+        const fs::path target = folder_ / file.path.filename();
         try {
-            // Twice at most: a file of the name that appears meanwhile is looked at again.
-            for (int attempt = 0; attempt < 2; ++attempt) {
-                struct stat st {};
-                if (::lstat(target.c_str(), &st) == 0) {
-                    if (readFileWhole(target) == file.bytes) {
-                        return;  // kept by an earlier run that did not get to the statement
-                    }
-                    throw BatchRefusal{"not closed: " + shownTarget +
-                                       " already holds other bytes and is never replaced"};
-                }
+            struct stat st {};
+            if (::lstat(target.c_str(), &st) != 0) {
+                return true;
+            }
+            if (readFileWhole(target) == file.bytes) {
+                return false;
+            }
+        } catch (const RunError& e) {
+            throw refusal(file, std::string(": ") + errorText(e.number) + " (error " +
+                                    std::to_string(e.number) + ")");
+        } catch (const FileChanged&) {
+            throw refusal(file, " changed while it was read");
+        }
+        throw refusal(file, " already holds other bytes and is never replaced");
+    }
+
+    // Keeps the file's bytes as the archive file of its name at once: written as a new file
+    // (synced, and its name synced in the folder) unless needsCopy() finds it there. For a
+    // statement closed alone (BatchSave's again).
+    void keep(const BatchStatement& file) {
+        // Twice at most: a file of the name that appears meanwhile is looked at again.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!needsCopy(file)) {
+                return;
+            }
+            try {
                 SafeFileWrite copy(folder_);
                 copy.keepStandingOf(file.path, file.status);
                 copy.write(file.bytes);
-                if (copy.commit(target, SafeFileWrite::Placing::KeepExisting)) {
+                if (copy.commit(folder_ / file.path.filename(),
+                                SafeFileWrite::Placing::KeepExisting)) {
                     return;
                 }
+            } catch (const RunError& e) {
+                throw refusal(file, std::string(": ") + errorText(e.number) + " (error " +
+                                        std::to_string(e.number) + ")");
             }
-        } catch (const RunError& e) {
-            throw BatchRefusal{"not closed: " + shownTarget + ": " + errorText(e.number) +
-                               " (error " + std::to_string(e.number) + ")"};
-        } catch (const FileChanged&) {
-            throw BatchRefusal{"not closed: " + shownTarget + " changed while it was read"};
         }
-        throw BatchRefusal{"not closed: " + shownTarget + " keeps changing"};
+        throw refusal(file, " keeps changing");
     }
 
   private:
+    // "not closed: archive/1989-03/A.STA WHAT"
+    BatchRefusal refusal(const BatchStatement& file, const std::string& what) const {
+        return BatchRefusal{"not closed: " + shown_ + "/" + file.path.filename().string() + what};
+    }
+
     // Whether a statement's folder is the archive folder; asked of the file system once for
     // each folder (all the statements of the working folder share it).
     bool isArchiveFolder(const fs::path& folder) {
@@ -91,17 +112,27 @@ class Archive {
         return lastIsArchive_;
     }
 
-    // Made once, when the first statement is to be kept; what a killed run left there goes.
+    // Made once, when the first statement is to be kept, each new folder's name synced in its
+    // parent so that the archive files stand on the disk before a statement is replaced; what
+    // a killed run left there goes.
     void makeFolder() {
         if (made_) {
             return;
         }
+        std::vector<fs::path> missing;  // innermost first
         std::error_code error;
+        for (fs::path folder = folder_; !folder.empty() && !fs::exists(folder, error);
+             folder = folder.parent_path()) {
+            missing.push_back(folder);
+        }
         fs::create_directories(folder_, error);
         if (error) {
             throw BatchStop{0, "the archive folder " + shown_ + " cannot be made: " +
                                    errorText(errorNumberForCreate(error.value())) + " (error " +
                                    std::to_string(errorNumberForCreate(error.value())) + ")"};
+        }
+        for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+            syncFolder(folderOf(*made));
         }
         removeLeftoverTemporaryFiles(folder_);
         made_ = true;
@@ -112,6 +143,14 @@ class Archive {
     bool made_ = false;
     fs::path lastFolder_;
     bool lastIsArchive_ = false;
+};
+
+// A row of the table, kept until the statements are in place.
+struct ClosedRow {
+    std::string name;  // PC bytes
+    std::string customer;
+    double carried = 0;
+    enum State { Waiting, Closed, AlreadyClosed } state = Waiting;
 };
 
 std::string statementCount(int count, const char* what) {
@@ -147,43 +186,70 @@ int runCloseMonth(const CloseMonthOptions& options, Clock& clock, const fs::path
         .writeTo(out);
     out << rule << '\n';
 
-    int closed = 0;
-    int alreadyClosed = 0;
-    double carriedTotal = 0;
-    // The folders whose new entries are synced once, at the end.
-    std::set<fs::path> rewritten;
-    const auto writeRow = [&](const BatchStatement& file, const std::string& carried) {
-        TableLine row;
-        row.at(kFileColumn, fitted(file.name, kFileWidth, true))
-            .at(kCustomerColumn, fitted(file.statement.customerName, kCustomerWidth, false))
-            .endingAt(kBalanceEnd, carried)
-            .writeTo(out);
-        out.flush();
-    };
-    run.lockEachFolder();
-    run.forEach([&](BatchStatement& file) {
-        Statement& statement = file.statement;
-        if (linesInUse(statement) == 0) {
-            ++alreadyClosed;
-            writeRow(file, kAlreadyClosed);
-            return;
-        }
+    // The rows in the order of the run; a statement skipped has none.
+    std::vector<ClosedRow> rows;
+    BatchSave save(run, "not closed");
+    save.copyInto(archive.folder(), archive.shown());
+    run.lockEachFolder("not closed", options.lockWait);
+    // The balance to carry of a statement with lines.
+    const auto carriedOf = [](Statement& statement) {
         const double carried = closingBalance(statement);
         if (!std::isfinite(carried)) {
             throw RunError(kErrorOverflow);  // no file can hold it
         }
-        archive.keep(file);
-        clearLinesKeepingCustomer(statement, carried);
-        if (!saveStatementOver(file.path, statement, identityOf(file.status), false)) {
-            throw BatchRefusal{"not closed: another program changed it while it was read"};
+        return carried;
+    };
+    run.forEach([&](BatchStatement& file) {
+        Statement& statement = file.statement;
+        ClosedRow row{file.name, statement.customerName, 0, ClosedRow::AlreadyClosed};
+        if (linesInUse(statement) > 0) {
+            row.carried = carriedOf(statement);
+            const bool copy = archive.needsCopy(file);
+            clearLinesKeepingCustomer(statement, row.carried);
+            save.add(file, statement, copy, rows.size());
+            row.state = ClosedRow::Waiting;
         }
-        rewritten.insert(folderOf(file.path));
-        ++closed;
-        carriedTotal += carried;
-        writeRow(file, moneyText(carried));
+        rows.push_back(std::move(row));
     });
-    for (const fs::path& folder : rewritten) {
-        syncFolder(folder);
+    save.commit(
+        [&](std::size_t tag) { rows[tag].state = ClosedRow::Closed; },
+        [&](BatchStatement& file, std::size_t tag) {
+            // Saved by another program since it was read: closed as it is now, alone.
+            Statement& statement = file.statement;
+            ClosedRow& row = rows[tag];
+            row.customer = statement.customerName;
+            if (linesInUse(statement) == 0) {
+                row.state = ClosedRow::AlreadyClosed;
+                return;
+            }
+            row.carried = carriedOf(statement);
+            archive.keep(file);
+            clearLinesKeepingCustomer(statement, row.carried);
+            if (!saveStatementOver(file.path, statement, identityOf(file.status))) {
+                throw BatchRefusal{"not closed: another program changed it while it was read"};
+            }
+            row.state = ClosedRow::Closed;
+        });
+
+    int closed = 0;
+    int alreadyClosed = 0;
+    double carriedTotal = 0;
+    for (const ClosedRow& row : rows) {
+        if (row.state == ClosedRow::Waiting) {
+            continue;  // named on the errors
+        }
+        const bool wasClosed = row.state == ClosedRow::AlreadyClosed;
+        TableLine line;
+        line.at(kFileColumn, fitted(row.name, kFileWidth, true))
+            .at(kCustomerColumn, fitted(row.customer, kCustomerWidth, false))
+            .endingAt(kBalanceEnd, wasClosed ? kAlreadyClosed : moneyText(row.carried))
+            .writeTo(out);
+        if (wasClosed) {
+            ++alreadyClosed;
+        } else {
+            ++closed;
+            carriedTotal += row.carried;
+        }
     }
 
     out << rule << '\n';

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/batch_run.h"
+#include "app/batch_save.h"
 #include "app/csv.h"
 #include "app/summary.h"
 #include "app/summary_files.h"
@@ -344,7 +345,42 @@ class Import {
         rows.rows.push_back(std::move(row));
     }
 
-    // Each statement loaded, given its rows and saved, in the order of their first rows.
+    // A statement of the listing, kept until it is saved.
+    struct Listed {
+        std::string name;  // PC bytes
+        std::string customer;
+        std::size_t group = 0;
+        int before = 0;  // the lines it had
+    };
+
+    // The statement read with its rows added after its lines, or BatchRefusal when it has a
+    // refused row or they would pass its capacity. Returns the lines it had.
+    int addRows(BatchStatement& file) {
+        const StatementRows& rows = groups_[byPath_.at(file.path)];
+        Statement& statement = file.statement;
+        if (rows.refused > 0) {
+            throw BatchRefusal{"left as it is: " + options_.csvFile + " has " +
+                               std::to_string(rows.refused) +
+                               (rows.refused == 1 ? " refused row" : " refused rows") + " for it"};
+        }
+        const int before = linesInUse(statement);
+        const int capacity = std::min(statement.maxLines, static_cast<std::int16_t>(kMaxLines));
+        if (before + static_cast<int>(rows.rows.size()) > capacity) {
+            throw BatchRefusal{"left as it is: its " + linesText(std::size_t(before)) +
+                               " and the " + linesText(rows.rows.size()) + " of " +
+                               options_.csvFile + " would pass its " + std::to_string(capacity) +
+                               " lines"};
+        }
+        int number = before;
+        for (const ImportRow& row : rows.rows) {
+            statement.lines[++number] = row.line;
+        }
+        statement.lineCount = number;
+        return before;
+    }
+
+    // Each statement loaded and given its rows, in the order of their first rows; then all of
+    // them saved together, each listed once it is in place.
     void write() {
         std::vector<std::string> names;
         for (const StatementRows& rows : groups_) {
@@ -355,47 +391,41 @@ class Import {
                                        " would add (--dry-run: nothing is written)"
                                  : "Lines added from " + options_.csvFile)
              << "\n\n";
-        std::set<fs::path> rewritten;
+        std::vector<Listed> listed;
         std::size_t linesAdded = 0;
         int statements = 0;
-        run_.choose(names);
-        run_.lockEachFolder();
-        run_.forEach([&](BatchStatement& file) {
-            const StatementRows& rows = groups_[byPath_.at(file.path)];
-            Statement& statement = file.statement;
-            if (rows.refused > 0) {
-                throw BatchRefusal{
-                    "left as it is: " + options_.csvFile + " has " + std::to_string(rows.refused) +
-                    (rows.refused == 1 ? " refused row" : " refused rows") + " for it"};
-            }
-            const int before = linesInUse(statement);
-            const int capacity = std::min(statement.maxLines, static_cast<std::int16_t>(kMaxLines));
-            if (before + static_cast<int>(rows.rows.size()) > capacity) {
-                throw BatchRefusal{"left as it is: its " + linesText(std::size_t(before)) +
-                                   " and the " + linesText(rows.rows.size()) + " of " +
-                                   options_.csvFile + " would pass its " +
-                                   std::to_string(capacity) + " lines"};
-            }
-            int number = before;
-            for (const ImportRow& row : rows.rows) {
-                statement.lines[++number] = row.line;
-            }
-            statement.lineCount = number;
-            if (!options_.dryRun) {
-                if (!saveStatementOver(file.path, statement, identityOf(file.status), false)) {
-                    throw BatchRefusal{
-                        "left as it is: another program changed it while it "
-                        "was read"};
-                }
-                rewritten.insert(folderOf(file.path));
-            }
-            list(file, before);
-            linesAdded += rows.rows.size();
+        // Listed once it is in place, so that the listing of a killed run names the
+        // statements that have their lines.
+        const auto listSaved = [&](std::size_t tag) {
+            list(listed[tag]);
+            out_.flush();
+            linesAdded += groups_[listed[tag].group].rows.size();
             ++statements;
+        };
+        BatchSave save(run_, "left as it is");
+        run_.choose(names);
+        run_.lockEachFolder("left as it is", options_.lockWait);
+        run_.forEach([&](BatchStatement& file) {
+            const int before = addRows(file);
+            listed.push_back(
+                Listed{file.name, file.statement.customerName, byPath_.at(file.path), before});
+            if (options_.dryRun) {
+                listSaved(listed.size() - 1);
+            } else {
+                save.add(file, file.statement, false, listed.size() - 1);
+            }
         });
-        for (const fs::path& folder : rewritten) {
-            syncFolder(folder);
-        }
+        save.commit(listSaved, [&](BatchStatement& file, std::size_t tag) {
+            // Saved by another program since it was read: the rows added to it as it is now,
+            // and saved alone.
+            Listed& statement = listed[tag];
+            statement.before = addRows(file);
+            statement.customer = file.statement.customerName;
+            if (!saveStatementOver(file.path, file.statement, identityOf(file.status))) {
+                throw BatchRefusal{"left as it is: another program changed it while it was read"};
+            }
+            listSaved(tag);
+        });
         out_ << rule << '\n';
         TableLine total;
         total.at(kFileColumn, "TOTAL")
@@ -407,19 +437,21 @@ class Import {
     }
 
     // The statement with the lines it gets, from line before + 1.
-    void list(const BatchStatement& file, int before) {
-        const Statement& statement = file.statement;
-        const std::size_t added = std::size_t(statement.lineCount - before);
+    void list(const Listed& statement) {
+        const std::vector<ImportRow>& rows = groups_[statement.group].rows;
+        const int inAll = statement.before + static_cast<int>(rows.size());
         TableLine heading;
-        heading.at(kFileColumn, fitted(file.name, kFileWidth, true))
-            .at(kCustomerColumn, fitted(statement.customerName, kCustomerWidth, false))
-            .endingAt(kCountEnd, linesText(added) + (options_.dryRun ? " to add, " : " added, ") +
-                                     std::to_string(statement.lineCount) + " in all")
+        heading.at(kFileColumn, fitted(statement.name, kFileWidth, true))
+            .at(kCustomerColumn, fitted(statement.customer, kCustomerWidth, false))
+            .endingAt(kCountEnd, linesText(rows.size()) +
+                                     (options_.dryRun ? " to add, " : " added, ") +
+                                     std::to_string(inAll) + " in all")
             .writeTo(out_);
-        for (int i = before + 1; i <= statement.lineCount; ++i) {
-            const TransactionLine& line = statement.lines[i];
+        int number = statement.before;
+        for (const ImportRow& added : rows) {
+            const TransactionLine& line = added.line;
             TableLine row;
-            row.endingAt(kItemEnd, std::to_string(i))
+            row.endingAt(kItemEnd, std::to_string(++number))
                 .at(kDateColumn, line.lineDate)
                 .at(kInvoiceColumn, line.lineInvoice)
                 .at(kDescriptionColumn, line.lineDescription)
@@ -427,7 +459,6 @@ class Import {
                 .endingAt(kCreditEnd, moneyText(line.lineCredit))
                 .writeTo(out_);
         }
-        out_.flush();
     }
 
     const ImportOptions& options_;

@@ -32,13 +32,17 @@ int systemRename(const char* from, const char* to) {
     return ::rename(from, to);
 }
 
-constexpr FileCalls kSystemCalls{systemOpen,  systemRead,  systemWrite,
-                                 systemFsync, systemClose, systemRename};
+constexpr FileCalls kSystemCalls{systemOpen,  systemRead,   systemWrite, systemFsync,
+                                 systemClose, systemRename};
 
 }  // namespace
 
 int FileCalls::systemFtruncate(int fd, off_t length) {
     return ::ftruncate(fd, length);
+}
+
+int FileCalls::systemSyncfs(int fd) {
+    return ::syncfs(fd);
 }
 
 const FileCalls& systemFileCalls() {

@@ -17,8 +17,11 @@ struct FileCalls {
     int (*close)(int fd);
     int (*rename)(const char* from, const char* to);
     int (*ftruncate)(int fd, off_t length) = systemFtruncate;
+    // Writes back every file of the file system that fd lies on, as syncfs.
+    int (*syncfs)(int fd) = systemSyncfs;
 
     static int systemFtruncate(int fd, off_t length);
+    static int systemSyncfs(int fd);
 };
 
 // The real POSIX calls.

@@ -9,10 +9,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "console/run_error.h"
 #include "files/file_calls.h"
@@ -85,10 +87,18 @@ void closeDescriptor(int fd) {
     }
 }
 
-std::string programFileName(std::string_view suffix) {
+unsigned nextProgramFileNumber() {
     static unsigned counter = 0;
+    return ++counter;
+}
+
+std::string programFileName(std::string_view suffix, unsigned number) {
     return std::string(kProgramFilePrefix) + std::to_string(::getpid()) + "-" +
-           std::to_string(++counter) + std::string(suffix);
+           std::to_string(number) + std::string(suffix);
+}
+
+std::string programFileName(std::string_view suffix) {
+    return programFileName(suffix, nextProgramFileNumber());
 }
 
 pid_t programFileOwner(std::string_view name, std::string_view suffix) {
@@ -113,7 +123,8 @@ pid_t programFileOwner(std::string_view name, std::string_view suffix) {
 
 SafeFileWrite::SafeFileWrite(const fs::path& folder) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        path_ = folder / programFileName(kTemporarySuffix);
+        number_ = nextProgramFileNumber();
+        path_ = folder / programFileName(kTemporarySuffix, number_);
         fd_ = fileCalls().open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             return;
@@ -132,6 +143,14 @@ SafeFileWrite::~SafeFileWrite() {
     if (!placed_) {
         ::unlink(path_.c_str());
     }
+}
+
+void SafeFileWrite::handOver() {
+    ::fstat(fd_, &status_);
+    const int fd = fd_;
+    fd_ = -1;
+    closeDescriptor(fd);  // a failure leaves the file to the destructor, which removes it
+    placed_ = true;
 }
 
 void SafeFileWrite::write(std::string_view bytes) {
@@ -222,15 +241,21 @@ bool mayRenameOver(const struct stat& old, const fs::path& folder) {
     return self == 0 || self == old.st_uid || self == dir.st_uid;
 }
 
+// Whether the new bytes of the target must be written into the file itself: a rename would
+// part it from its other links, or is not allowed where the file itself may be written. `old`
+// receives the file as it is, `exists` whether it is a plain file.
+bool rewritesInPlace(const fs::path& target, struct stat& old, bool& exists) {
+    exists = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    return exists && (old.st_nlink > 1 || !mayRenameOver(old, folderOf(target)));
+}
+
 }  // namespace
 
 struct stat replaceFile(const fs::path& target, std::string_view bytes, bool syncFolderToo) {
     const fs::path folder = folderOf(target);
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    // A rename would part the file from its other links, or is not allowed where the file
-    // itself may be written.
-    if (exists && (old.st_nlink > 1 || !mayRenameOver(old, folder))) {
+    bool exists = false;
+    if (rewritesInPlace(target, old, exists)) {
         return rewriteInPlace(target, bytes);
     }
     SafeFileWrite file(folder);
@@ -240,6 +265,162 @@ struct stat replaceFile(const fs::path& target, std::string_view bytes, bool syn
     file.write(bytes);
     file.commit(target, SafeFileWrite::Placing::Replace, syncFolderToo);
     return file.status();
+}
+
+SafeWriteBatch::~SafeWriteBatch() {
+    for (File file = 0; file < files_.size(); ++file) {
+        if (!files_[file].done && files_[file].temporary != 0) {
+            ::unlink(temporaryPath(file).c_str());
+        }
+    }
+    closeFileSystems();
+}
+
+SafeWriteBatch::File SafeWriteBatch::addReplacing(const fs::path& target, std::string_view bytes) {
+    struct stat old {};
+    bool exists = false;
+    Entry entry = entryFor(target);
+    if (rewritesInPlace(target, old, exists)) {
+        inPlace_.emplace_back(files_.size(), bytes);
+    } else {
+        SafeFileWrite file(folderOf(target));
+        if (exists) {
+            file.keepStandingOf(target, old);
+        }
+        watchFileSystemOf(file.temporaryPath(), entry.folder);
+        file.write(bytes);
+        file.handOver();
+        entry.temporary = file.number();
+    }
+    files_.push_back(std::move(entry));
+    return files_.size() - 1;
+}
+
+SafeWriteBatch::File SafeWriteBatch::addNew(const fs::path& target, std::string_view bytes,
+                                            const fs::path& standingPath,
+                                            const struct stat& standing) {
+    Entry entry = entryFor(target);
+    entry.replacing = false;
+    SafeFileWrite file(folderOf(target));
+    file.keepStandingOf(standingPath, standing);
+    watchFileSystemOf(file.temporaryPath(), entry.folder);
+    file.write(bytes);
+    file.handOver();
+    entry.temporary = file.number();
+    files_.push_back(std::move(entry));
+    return files_.size() - 1;
+}
+
+SafeWriteBatch::Entry SafeWriteBatch::entryFor(const fs::path& target) {
+    const fs::path folder = folderOf(target);
+    Entry entry;
+    entry.name = target.filename().string();
+    const auto known = std::find(folders_.begin(), folders_.end(), folder);
+    entry.folder = std::uint32_t(known - folders_.begin());
+    if (known == folders_.end()) {
+        folders_.push_back(folder);
+        watched_.push_back(false);
+    }
+    return entry;
+}
+
+// The first new file in a folder on a file system not yet written is opened once more, before
+// its bytes are written, for flush(): syncfs reports the write errors of the file system since
+// the descriptor was opened.
+void SafeWriteBatch::watchFileSystemOf(const fs::path& newFile, std::uint32_t folder) {
+    if (watched_[folder]) {
+        return;
+    }
+    struct stat st {};
+    if (::stat(newFile.c_str(), &st) != 0) {
+        raiseSystemError(errno);
+    }
+    if (std::none_of(fileSystems_.begin(), fileSystems_.end(),
+                     [&](const auto& known) { return known.first == st.st_dev; })) {
+        const int fd = fileCalls().open(newFile.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        if (fd < 0) {
+            raiseSystemError(errno);
+        }
+        fileSystems_.emplace_back(st.st_dev, fd);
+    }
+    watched_[folder] = true;
+}
+
+void SafeWriteBatch::closeFileSystems() {
+    for (const auto& [device, fd] : fileSystems_) {
+        fileCalls().close(fd);
+    }
+    fileSystems_.clear();
+    watched_.assign(watched_.size(), false);
+}
+
+void SafeWriteBatch::flush() {
+    int error = 0;
+    for (const auto& [device, fd] : fileSystems_) {
+        if (error == 0 && fileCalls().syncfs(fd) != 0) {
+            error = errno;
+        }
+    }
+    closeFileSystems();
+    if (error != 0) {
+        raiseSystemError(error);
+    }
+    flushed_ = files_.size();
+}
+
+bool SafeWriteBatch::place(File file) {
+    if (file >= flushed_) {
+        flush();
+    }
+    Entry& entry = files_[file];
+    const fs::path target = folders_[entry.folder] / entry.name;
+    if (entry.temporary == 0) {
+        const auto bytes = std::find_if(inPlace_.begin(), inPlace_.end(),
+                                        [&](const auto& kept) { return kept.first == file; });
+        rewriteInPlace(target, bytes->second);
+        inPlace_.erase(bytes);
+        entry.done = true;
+        return true;
+    }
+    if (!entry.replacing) {
+        if (!renameWithoutReplacing(temporaryPath(file), target)) {
+            return false;
+        }
+    } else if (fileCalls().rename(temporaryPath(file).c_str(), target.c_str()) != 0) {
+        raiseSystemError(errno);
+    }
+    entry.done = true;
+    if (std::find(foldersToSync_.begin(), foldersToSync_.end(), entry.folder) ==
+        foldersToSync_.end()) {
+        foldersToSync_.push_back(entry.folder);
+    }
+    return true;
+}
+
+void SafeWriteBatch::syncFolders() {
+    for (std::uint32_t folder : foldersToSync_) {
+        syncFolder(folders_[folder]);
+    }
+    foldersToSync_.clear();
+}
+
+void SafeWriteBatch::drop(File file) {
+    Entry& entry = files_[file];
+    if (entry.done) {
+        return;
+    }
+    if (entry.temporary != 0) {
+        ::unlink(temporaryPath(file).c_str());
+    } else {
+        std::erase_if(inPlace_, [&](const auto& kept) { return kept.first == file; });
+    }
+    entry.done = true;
+}
+
+fs::path SafeWriteBatch::temporaryPath(File file) const {
+    const Entry& entry = files_[file];
+    return entry.temporary == 0 ? fs::path()
+                                : folders_[entry.folder] / programFileName(kTemporarySuffix, entry.temporary);
 }
 
 FileIdentity identityOf(const struct stat& status) {
@@ -265,6 +446,15 @@ std::map<std::pair<dev_t, ino_t>, int>& lockedFolders() {
 }  // namespace
 
 FolderLock::FolderLock(const fs::path& folder, Wait wait) {
+    take(folder, wait == Wait::Yes ? std::nullopt
+                                   : std::optional<std::chrono::milliseconds>(std::in_place, 0));
+}
+
+FolderLock::FolderLock(const fs::path& folder, std::chrono::milliseconds wait) {
+    take(folder, wait);
+}
+
+void FolderLock::take(const fs::path& folder, std::optional<std::chrono::milliseconds> wait) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return;
@@ -279,12 +469,31 @@ FolderLock::FolderLock(const fs::path& folder, Wait wait) {
             return;
         }
     }
-    const int operation = wait == Wait::Yes ? LOCK_EX : LOCK_EX | LOCK_NB;
-    while (::flock(fd, operation) != 0) {
-        if (errno != EINTR) {
-            busy_ = errno == EWOULDBLOCK;
-            ::close(fd);
-            return;
+    if (!wait) {
+        while (::flock(fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(fd);
+                return;
+            }
+        }
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() + *wait;
+        std::chrono::milliseconds pause{1};
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            const auto now = std::chrono::steady_clock::now();
+            if (error == EINTR) {
+                continue;
+            }
+            if (error != EWOULDBLOCK || now >= deadline) {
+                busy_ = error == EWOULDBLOCK;
+                ::close(fd);
+                return;
+            }
+            // Looked at again soon at first, then every 50 ms: a save takes milliseconds.
+            std::this_thread::sleep_for(
+                std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+            pause = std::min(pause * 2, std::chrono::milliseconds{50});
         }
     }
     fd_ = fd;

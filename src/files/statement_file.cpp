@@ -201,8 +201,7 @@ bool isStatementFileText(std::string bytes) {
 
 bool saveStatementOver(const fs::path& path, const Statement& statement, const FileIdentity& read,
                        bool syncFolder) {
-    const std::optional<FileIdentity> present = presentIdentity(path);
-    if (!present || *present != read) {
+    if (!isStillAsRead(path, read)) {
         return false;
     }
     TextRecordWriter file;
@@ -210,6 +209,19 @@ bool saveStatementOver(const fs::path& path, const Statement& statement, const F
     writeStatement(file, statement);
     file.close(syncFolder);
     return true;
+}
+
+std::size_t addStatementSave(SafeWriteBatch& batch, const fs::path& path,
+                             const Statement& statement) {
+    TextRecordWriter file;
+    file.createAt(path);
+    writeStatement(file, statement);
+    return batch.addReplacing(file.target(), file.bytes());
+}
+
+bool isStillAsRead(const fs::path& path, const FileIdentity& read) {
+    const std::optional<FileIdentity> present = presentIdentity(path);
+    return present && *present == read;
 }
 
 void askStatementFileName(App& app) {

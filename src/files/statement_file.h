@@ -1,6 +1,7 @@
 // The statement file: maxLines + 2 lines (38 for a normal statement) under a typed name.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,6 +10,8 @@
 #include "model/app.h"
 
 namespace quentaro {
+
+class SafeWriteBatch;
 
 // The bytes of the file for a statement. Slots above lineCount are written as empty records
 // (three empty texts, two zeros), so a file never carries another statement's old lines.
@@ -42,6 +45,15 @@ bool isStatementFileText(std::string bytes);
 // syncFolder the folder's new entry is left for the caller to sync. RunError as for a save.
 bool saveStatementOver(const std::filesystem::path& path, const Statement& statement,
                        const FileIdentity& read, bool syncFolder = true);
+
+// The statement as it is to be saved over the file at `path` (a link: the file it leads to),
+// checked as a save checks the file, added to the batch: its temporary file written, nothing
+// synced (SafeWriteBatch). RunError as for a save.
+std::size_t addStatementSave(SafeWriteBatch& batch, const std::filesystem::path& path,
+                             const Statement& statement);
+
+// Whether the file at `path` is still the one that `read` says was read.
+bool isStillAsRead(const std::filesystem::path& path, const FileIdentity& read);
 
 // A typed file name without its leading and trailing blanks.
 std::string trimmedFileName(std::string_view typed);

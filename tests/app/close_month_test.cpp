@@ -6,9 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "app/import_lines.h"
 #include "app/program.h"
 #include "app/summary_fixture.h"
 #include "console/run_error.h"
+#include "files/call_log.h"
+#include "files/injected_faults.h"
 #include "files/safe_write.h"
 #include "files/setup_file.h"
 #include "testing/memory_printer.h"
@@ -35,6 +40,95 @@ constexpr const char* kClosedTable =
     "TOTAL         5 statements closed, 2 already closed                 %12346738.9\n"
     "\n"
     "6 files of the folder are not statements and were passed over.\n";
+
+using namespace std::chrono_literals;
+
+// Another program that holds a folder's lock from its start until it is let go.
+class LockHolder {
+  public:
+    explicit LockHolder(const fs::path& folder) {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(letGo_), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(letGo_[1]);
+            const FolderLock lock(folder);
+            [[maybe_unused]] const ssize_t told = ::write(ready[1], "x", 1);
+            char byte = 0;
+            [[maybe_unused]] const ssize_t got = ::read(letGo_[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(letGo_[0]);
+        char byte = 0;
+        EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+    }
+    ~LockHolder() { letGo(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    void letGo() {
+        if (pid_ > 0) {
+            ::close(letGo_[1]);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int letGo_[2] = {-1, -1};
+};
+
+// Runs `step` in another process (with the real file calls) and waits for its end.
+void inAnotherProgram(const std::function<void()>& step) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        fileCalls() = systemFileCalls();
+        step();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The file calls as the system makes them, but for syncfs, which first runs the test's step:
+// what another program does while a batch command flushes what it wrote.
+struct AtTheFlush {
+    static inline std::function<void()> step;
+    static int syncfs(int fd) {
+        if (step) {
+            std::exchange(step, nullptr)();
+        }
+        return systemFileCalls().syncfs(fd);
+    }
+    explicit AtTheFlush(std::function<void()> what) {
+        step = std::move(what);
+        fileCalls().syncfs = syncfs;
+    }
+    ~AtTheFlush() {
+        step = nullptr;
+        fileCalls() = systemFileCalls();
+    }
+};
+
+// The names of the temporary files in a folder, but for the fixture's own.
+std::vector<std::string> temporaryFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (fs::is_directory(folder)) {
+        for (const std::string& name : entryNames(folder)) {
+            if (name.starts_with(".QUENTARO-") && name != ".QUENTARO-99-1.TMP") {
+                names.push_back(name);
+            }
+        }
+    }
+    return names;
+}
 
 class CloseMonth : public SummaryFolder {
   protected:
@@ -278,6 +372,277 @@ TEST_F(CloseMonth, WaitsForASaveOfAnotherProgram) {
     ::waitpid(saver, &status, 0);
     EXPECT_EQ(readBytes(dir / "archive" / "1989-03" / "ACME.STA"), newer);
     EXPECT_NE(out.str().find("$999.00"), std::string::npos) << out.str();
+}
+
+// Nothing of a close is put in place before everything it wrote is on the disk: the new files
+// are written first, then one syncfs makes them durable, then the archive files are given
+// their names and their folder is synced, and only then the statements are renamed and their
+// folder is synced. A sync for each file would cost the disk a cache flush each.
+TEST_F(CloseMonth, TheStatementsAreReplacedOnlyAfterTheirNewFilesAndArchiveFilesAreOnTheDisk) {
+    const fs::path archive = dir / "archive" / "1989-03";
+    std::vector<std::string> archivedAtFirstRename;
+    CallLog::calls.clear();
+    CallLog::onCall = [&](const CallLog::Call& call) {
+        if (call.name == "rename" && archivedAtFirstRename.empty()) {
+            archivedAtFirstRename = entryNames(archive);
+        }
+    };
+    fileCalls() = CallLog::table();
+    EXPECT_EQ(close(), 2);  // BIG.STA does not load
+    fileCalls() = systemFileCalls();
+    CallLog::onCall = nullptr;
+    EXPECT_EQ(out.str(), kClosedTable);
+    const std::vector<CallLog::Call>& calls = CallLog::calls;
+
+    const auto isCall = [](const char* name) {
+        return [name](const CallLog::Call& call) { return call.name == name; };
+    };
+    const auto syncfs = std::find_if(calls.begin(), calls.end(), isCall("syncfs"));
+    ASSERT_NE(syncfs, calls.end());
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), isCall("syncfs")), 1);
+    // Every write before it, every rename after it.
+    const auto lastWrite = std::find_if(calls.rbegin(), calls.rend(), isCall("write"));
+    EXPECT_LT(lastWrite.base() - calls.begin(), syncfs - calls.begin());
+    const auto firstRename = std::find_if(calls.begin(), calls.end(), isCall("rename"));
+    EXPECT_GT(firstRename - calls.begin(), syncfs - calls.begin());
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), isCall("rename")),
+              std::ptrdiff_t(kWithLines.size()));
+    // No file synced alone; the folders synced, in order: the new archive folder's own names
+    // in their parents (before the flush), the archive folder before the first rename, the
+    // working folder after the last one.
+    std::vector<std::string> synced;
+    std::map<int, std::string> opened;
+    for (auto call = calls.begin(); call != calls.end(); ++call) {
+        if (call->name == "open") {
+            opened[call->fd] = call->path;
+        } else if (call->name == "fsync") {
+            const char* when = call < syncfs        ? " before the flush"
+                               : call < firstRename ? " before the renames"
+                                                    : " after the renames";
+            synced.push_back(fs::path(opened[call->fd]).lexically_relative(dir.path()).string() +
+                             when);
+        }
+    }
+    EXPECT_EQ(synced, (std::vector<std::string>{". before the flush", "archive before the flush",
+                                                "archive/1989-03 before the renames",
+                                                ". after the renames"}));
+    EXPECT_EQ(archivedAtFirstRename, kWithLines);
+    EXPECT_EQ(entryNames(archive), kWithLines);
+    EXPECT_TRUE(temporaryFiles(dir.path()).empty());
+}
+
+// A statement with a second hard link is rewritten in place (its new bytes kept until the
+// archive files are on the disk), so that both its names still show the one file, closed.
+TEST_F(CloseMonth, AHardLinkedStatementIsRewrittenInPlace) {
+    const std::string old = readBytes(dir / "ACME.STA");
+    ASSERT_EQ(::link((dir / "ACME.STA").c_str(), (dir / "OLD" / "ACME.STA").c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat((dir / "ACME.STA").c_str(), &before), 0);
+    CloseMonthOptions options;
+    options.files = {"ACME.STA", "BAKER.STA"};
+    EXPECT_EQ(close(options), 0);
+    EXPECT_EQ(errors.str(), "");
+    struct stat after {};
+    ASSERT_EQ(::stat((dir / "ACME.STA").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(readBytes(dir / "OLD" / "ACME.STA"), readBytes(dir / "ACME.STA"));
+    EXPECT_NE(readBytes(dir / "ACME.STA"), old);
+    EXPECT_EQ(readBytes(dir / "archive" / "1989-03" / "ACME.STA"), old);
+    Statement acme;
+    readStatementFile(dir.path(), "ACME.STA", acme);
+    EXPECT_EQ(acme.lineCount, 0);
+    EXPECT_EQ(acme.balanceForward, 580);
+}
+
+// A full disk, a failing disk or a medium gone read-only at any file call of a close: each
+// statement is as it was or closed, each archive file absent or the whole old file, a statement
+// is never closed without its archive file, and no temporary file is left. The close run again
+// finishes the month.
+TEST_F(CloseMonth, AFaultAtAnyFileCallLeavesEachStatementAsItWasOrClosed) {
+    const std::vector<std::string> files{"ACME.STA", "COLE.STA"};
+    CloseMonthOptions options;
+    options.files = files;
+    std::map<std::string, std::string> old;
+    std::map<std::string, std::string> closed;
+    for (const std::string& file : files) {
+        old[file] = readBytes(dir / file);
+    }
+    const fs::path archive = dir / "archive" / "1989-03";
+    const auto restore = [&] {
+        fs::remove_all(dir / "archive");
+        for (const std::string& file : files) {
+            writeBytes(dir / file, old[file]);
+        }
+    };
+    std::vector<const char*> calls;
+    {
+        InjectedFaults counting({0, 0});
+        ASSERT_EQ(close(options), 0);
+        calls = counting.calls();
+    }
+    for (const std::string& file : files) {
+        closed[file] = readBytes(dir / file);
+    }
+    ASSERT_EQ(std::count(calls.begin(), calls.end(), std::string_view("syncfs")), 1);
+    const struct {
+        int error;
+        const char* name;
+    } errnos[] = {{ENOSPC, "ENOSPC"}, {EIO, "EIO"}, {EROFS, "EROFS"}, {EACCES, "EACCES"}};
+    int leftAsTheyWere = 0;
+    for (int n = 1; n <= int(calls.size()); ++n) {
+        for (const auto& e : casesAtCall(errnos, calls, n)) {
+            SCOPED_TRACE(std::to_string(n) + " " + calls[std::size_t(n - 1)] + " " + e.name);
+            restore();
+            int status = 0;
+            {
+                InjectedFaults faults({n, e.error});
+                status = close(options);
+                EXPECT_TRUE(faults.injected());
+            }
+            EXPECT_EQ(status == 2, !errors.str().empty()) << errors.str();
+            for (const std::string& file : files) {
+                SCOPED_TRACE(file);
+                const std::string now = readBytes(dir / file);
+                if (now == old[file]) {
+                    ++leftAsTheyWere;
+                } else {
+                    EXPECT_EQ(now, closed[file]);
+                    EXPECT_EQ(readBytes(archive / file), old[file]);
+                }
+                if (fs::exists(archive / file)) {
+                    EXPECT_EQ(readBytes(archive / file), old[file]);
+                }
+            }
+            EXPECT_TRUE(temporaryFiles(dir.path()).empty());
+            EXPECT_TRUE(temporaryFiles(archive).empty());
+            EXPECT_EQ(close(options), 0) << errors.str();
+            for (const std::string& file : files) {
+                EXPECT_EQ(readBytes(dir / file), closed[file]);
+                EXPECT_EQ(readBytes(archive / file), old[file]);
+            }
+        }
+    }
+    EXPECT_GT(leftAsTheyWere, 0);
+}
+
+// Another program keeps the folder locked (a long save, a hung program): each statement is
+// waited for a while, the first of the folder only (the later ones are tried once), then named
+// and left as it is. Once the lock is let go, the command does its work.
+TEST_F(CloseMonth, AFolderThatAnotherProgramKeepsLockedIsWaitedForAWhileThenLeft) {
+    writeBytes(dir / "LINES.CSV",
+               "File,Date,Invoice,Description,Charge,Credit\r\n"
+               "ACME.STA,04/01/89,A1,SEED,1,\r\nBAKER.STA,04/01/89,B1,SEED,2,\r\n");
+    const struct {
+        const char* command;
+        std::function<int()> run;
+        const char* refusal;
+    } cases[] = {
+        {"--close-month",
+         [&] {
+             CloseMonthOptions options;
+             options.files = {"ACME.STA", "BAKER.STA"};
+             options.lockWait = 200ms;
+             return close(options);
+         },
+         "not closed"},
+        {"--import",
+         [&] {
+             out.str("");
+             errors.str("");
+             return runImport(ImportOptions{"LINES.CSV", false, 200ms}, dir.path(), out, errors);
+         },
+         "left as it is"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const auto before = state();
+        LockHolder other(dir.path());
+        EXPECT_EQ(c.run(), 2);
+        const std::string locked =
+            std::string(c.refusal) + ": another program kept its folder locked for 0.2 seconds\n";
+        EXPECT_EQ(errors.str(), "quentaro: ACME.STA: " + locked + "quentaro: BAKER.STA: " + locked);
+        EXPECT_EQ(state(), before);
+        other.letGo();
+        EXPECT_EQ(c.run(), 0) << errors.str();
+        EXPECT_NE(state().at("ACME.STA"), before.at("ACME.STA"));
+    }
+}
+
+// The lock taken by another program after the statements were read, while the close flushes
+// what it wrote: the statements are left as they were, no archive file is given its name, and
+// the new files are removed.
+TEST_F(CloseMonth, AFolderLockedAfterTheStatementsWereReadLeavesThemAsTheyWere) {
+    const auto before = state();
+    std::optional<LockHolder> other;
+    CloseMonthOptions options;
+    options.files = {"ACME.STA", "BAKER.STA"};
+    options.lockWait = 200ms;
+    {
+        const AtTheFlush flush([&] { other.emplace(dir.path()); });
+        EXPECT_EQ(close(options), 2);
+    }
+    other.reset();
+    EXPECT_EQ(errors.str(),
+              "quentaro: ACME.STA: not closed: another program kept its folder locked for 0.2 "
+              "seconds\n"
+              "quentaro: BAKER.STA: not closed: another program kept its folder locked for 0.2 "
+              "seconds\n");
+    auto after = state();
+    EXPECT_EQ(after.erase("archive"), 1u);
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(entryNames(dir / "archive" / "1989-03").empty());
+}
+
+// Another program saves a statement after the close read it: the close takes the statement
+// as that program left it, keeps that file in the archive and carries its balance.
+TEST_F(CloseMonth, AStatementSavedByAnotherProgramMeanwhileIsClosedAsItIsNow) {
+    const Statement newer = statementOf("ACME SUPPLY CO.", 0, {{"03/30/89", 999}});
+    CloseMonthOptions options;
+    options.files = {"ACME.STA", "BAKER.STA"};
+    {
+        const AtTheFlush flush([&] {
+            inAnotherProgram([&] {
+                const FolderLock lock(dir.path());
+                writeStatementFile(dir.path(), "ACME.STA", newer);
+            });
+        });
+        EXPECT_EQ(close(options), 0);
+    }
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_EQ(readBytes(dir / "archive" / "1989-03" / "ACME.STA"), statementFileBytes(newer));
+    Statement acme;
+    readStatementFile(dir.path(), "ACME.STA", acme);
+    EXPECT_EQ(acme.lineCount, 0);
+    EXPECT_EQ(acme.balanceForward, 999);
+    EXPECT_NE(out.str().find("ACME SUPPLY CO.                                           $999.00"),
+              std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("TOTAL         2 statements closed"), std::string::npos);
+    EXPECT_TRUE(temporaryFiles(dir.path()).empty());
+}
+
+// The same for an import: the rows go after the lines of the statement as the other program
+// saved it.
+TEST_F(CloseMonth, AnImportAddsTheRowsToAStatementAsAnotherProgramSavedItMeanwhile) {
+    const Statement newer = statementOf("ACME SUPPLY CO.", 0, {{"03/30/89", 999}});
+    writeBytes(dir / "LINES.CSV",
+               "File,Date,Invoice,Description,Charge,Credit\r\nACME.STA,04/01/89,A1,SEED,1,\r\n");
+    {
+        const AtTheFlush flush([&] {
+            inAnotherProgram([&] {
+                const FolderLock lock(dir.path());
+                writeStatementFile(dir.path(), "ACME.STA", newer);
+            });
+        });
+        EXPECT_EQ(runImport(ImportOptions{"LINES.CSV"}, dir.path(), out, errors), 0);
+    }
+    EXPECT_EQ(errors.str(), "");
+    Statement acme;
+    readStatementFile(dir.path(), "ACME.STA", acme);
+    ASSERT_EQ(acme.lineCount, 2);
+    EXPECT_EQ(acme.lines[1].lineCharge, 999);
+    EXPECT_EQ(acme.lines[2].lineDescription, "SEED");
+    EXPECT_NE(out.str().find("1 line added, 2 in all"), std::string::npos) << out.str();
 }
 
 }  // namespace

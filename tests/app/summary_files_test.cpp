@@ -22,7 +22,9 @@ class RecordedCalls {
   public:
     RecordedCalls() {
         state() = State{};
-        fileCalls() = FileCalls{open, read, write, fsync, systemFileCalls().close, rename};
+        fileCalls() = FileCalls{
+            open,  read, write, fsync, systemFileCalls().close, rename, systemFileCalls().ftruncate,
+            syncfs};
     }
     ~RecordedCalls() { fileCalls() = systemFileCalls(); }
     RecordedCalls(const RecordedCalls&) = delete;
@@ -88,6 +90,10 @@ class RecordedCalls {
     static int rename(const char* from, const char* to) {
         ++state().writingCalls;
         return systemFileCalls().rename(from, to);
+    }
+    static int syncfs(int fd) {
+        ++state().writingCalls;
+        return systemFileCalls().syncfs(fd);
     }
 };
 

@@ -305,9 +305,9 @@ e2e_write_statement() {
 }
 
 # e2e_slow_writes_shim [MS]: builds a library for LD_PRELOAD that holds every write to a plain
-# file, every fsync and every ftruncate for MS milliseconds (default 20; the terminal is written
-# at full speed), so that a kill falls inside a save more often; prints its path, or nothing
-# when it does not build.
+# file, every fsync, syncfs, ftruncate and rename for MS milliseconds (default 20; the terminal
+# is written at full speed), so that a kill falls inside a save more often; prints its path, or
+# nothing when it does not build.
 e2e_slow_writes_shim() {
     cat >"$E2E_DIR/slow_writes.cpp" <<EOF
 #include <dlfcn.h>
@@ -329,6 +329,22 @@ extern "C" int fsync(int fd) {
     static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
     hold();
     return real(fd);
+}
+extern "C" int syncfs(int fd) {
+    static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "syncfs"));
+    hold();
+    return real(fd);
+}
+extern "C" int rename(const char* from, const char* to) {
+    static auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+    hold();
+    return real(from, to);
+}
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+    static auto real = reinterpret_cast<int (*)(int, const char*, int, const char*, unsigned)>(
+        dlsym(RTLD_NEXT, "renameat2"));
+    hold();
+    return real(fromDir, from, toDir, to, flags);
 }
 extern "C" int ftruncate(int fd, off_t length) {
     static auto real = reinterpret_cast<int (*)(int, off_t)>(dlsym(RTLD_NEXT, "ftruncate"));

@@ -9,8 +9,9 @@ e2e_init "$1" --no-tmux
 rounds="${E2E_KILL_ROUNDS:-20}"
 statements=30
 
-# Every other round the program runs with its writes to files and its syncs held up for 10 ms
-# each (an LD_PRELOAD shim), so that the kill falls inside the run and inside a save.
+# Every other round the program runs with its writes to files, its syncs and its renames held
+# up for 10 ms each (an LD_PRELOAD shim), so that the kill falls inside the run: while it
+# writes the new files, while it flushes them, or between the archive files and the statements.
 slow_sync="$(e2e_slow_writes_shim 10)"
 
 # A statement of 12 lines, in the program's own layout.
@@ -71,28 +72,53 @@ start() {
     pid=$!
 }
 
-# start_round ROUND ARGS...: every other round with the slow shim.
-start_round() {
+# shim_of ROUND: every other round with the slow shim.
+shim_of() {
     if (($1 % 2)) || [ -z "$slow_sync" ]; then
-        start "" "${@:2}"
+        echo ""
     else
-        start "$slow_sync" "${@:2}"
+        echo "$slow_sync"
     fi
 }
 
-archive_made() {
-    [ -d "$E2E_WORK/archive/1989-03" ] || ! kill -0 "$pid" 2>/dev/null
+now_ms() {
+    echo $(($(date +%s%N) / 1000000))
 }
 
-output_begun() {
-    [ -s "$E2E_DIR/out" ] || ! kill -0 "$pid" 2>/dev/null
+# run_ms FOLDER SHIM ARGS...: how many milliseconds a whole run takes, from the folder as FOLDER.
+run_ms() {
+    reset "$1"
+    local begun
+    begun="$(now_ms)"
+    start "$2" "${@:3}"
+    wait "$pid" || e2e_fail "the run $* failed: $(cat "$E2E_DIR/err")"
+    echo $(($(now_ms) - begun))
+}
+
+# start_round ROUND ARGS...: the program started as the round runs it, to be killed at a
+# random moment of its run (kill_soon), the whole run's length measured before for each shim.
+start_round() {
+    local shim
+    shim="$(shim_of "$1")"
+    if [ "$2" = --close-month ]; then
+        round_ms=$([ -n "$shim" ] && echo "$close_slow_ms" || echo "$close_ms")
+    else
+        round_ms=$([ -n "$shim" ] && echo "$import_slow_ms" || echo "$import_ms")
+    fi
+    start "$shim" "${@:2}"
 }
 
 kill_soon() {
-    sleep "0.$(printf '%03d' $((RANDOM % 300)))"
+    local ms=$((RANDOM % (round_ms + 1)))
+    sleep "$((ms / 1000)).$(printf '%03d' $((ms % 1000)))"
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
 }
+
+close_ms="$(run_ms "$E2E_DIR/old" "" --close-month --as-of 03/31/89)"
+close_slow_ms="$(run_ms "$E2E_DIR/old" "$slow_sync" --close-month --as-of 03/31/89)"
+import_ms="$(run_ms "$E2E_DIR/closed" "" --import LINES.CSV)"
+import_slow_ms="$(run_ms "$E2E_DIR/closed" "$slow_sync" --import LINES.CSV)"
 
 mid_save=0
 # Only the files of the folder, the archive and the killed program's hidden temporary files.
@@ -109,14 +135,17 @@ check_leftovers() {
 }
 
 closed_count=0
+archived_only=0
 for ((round = 1; round <= rounds; round++)); do
     reset "$E2E_DIR/old"
     start_round "$round" --close-month --as-of 03/31/89
-    e2e_poll "the archive folder of round $round" archive_made
     kill_soon
     for file in "$E2E_DIR"/old/S*.STA; do
         name="$(basename "$file")"
         if cmp -s "$E2E_WORK/$name" "$file"; then
+            if [ -e "$E2E_WORK/archive/1989-03/$name" ]; then
+                archived_only=$((archived_only + 1))
+            fi
             continue
         fi
         cmp -s "$E2E_WORK/$name" "$E2E_DIR/closed/$name" ||
@@ -146,7 +175,6 @@ imported_count=0
 for ((round = 1; round <= rounds; round++)); do
     reset "$E2E_DIR/closed"
     start_round "$round" --import LINES.CSV
-    e2e_poll "the import of round $round to begin" output_begun
     kill_soon
     for file in "$E2E_DIR"/closed/S*.STA; do
         name="$(basename "$file")"
@@ -159,6 +187,9 @@ for ((round = 1; round <= rounds; round++)); do
     done
     check_leftovers "$round"
 done
-echo "$rounds kills in a close: $closed_count statements closed before them; $rounds in an import:" \
-    "$imported_count given their lines; $mid_save kills fell inside a write"
+echo "runs of ${close_ms} and ${close_slow_ms} ms (close), ${import_ms} and ${import_slow_ms} ms" \
+    "(import), without and with the slow shim"
+echo "$rounds kills in a close: $closed_count statements closed before them," \
+    "$archived_only archived and not yet closed; $rounds in an import: $imported_count given" \
+    "their lines; $mid_save kills left a temporary file"
 E2E_PASSED=$((2 * rounds)) e2e_pass

@@ -2,7 +2,8 @@
 # The month-end in four commands on the real binary, in a working folder that holds other
 # files besides the statements (notes, a picture, a printer file, the CSV the shell makes for
 # the summary): print to PDF with a statement without lines first, the summary, the close, the
-# import of the export. No tmux needed.
+# import of the export; and a close while another program keeps the folder locked. No tmux
+# needed.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" --no-tmux
 cd "$E2E_WORK"
@@ -104,6 +105,31 @@ e2e_expect_eq "its messages" \
     'quentaro: BAD.CSV:2: the charge "$5.00" is not a plain amount of 0 or more (such as 1250.00)
 quentaro: ACME.STA: left as it is: BAD.CSV has 1 refused row for it' "$(cat "$E2E_DIR/err")"
 cmp -s ACME.STA "$E2E_DIR/ACME.imported" || e2e_fail "ACME changed after a refused row"
+count=$((count + 1))
+
+# 5. Another program keeps the folder locked (flock on the folder, as the program's saves take
+# it): the close waits 5 seconds for it, then names each statement and leaves it as it is.
+before="$(ls -lR --time-style=full-iso)"
+(
+    exec 9<.
+    flock 9
+    touch "$E2E_DIR/locked"
+    exec sleep 120
+) &
+holder=$!
+e2e_poll "the other program's lock" test -e "$E2E_DIR/locked"
+e2e_run --close-month --as-of 04/30/89
+kill "$holder"
+wait "$holder" 2>/dev/null || true
+e2e_expect_eq "close of a locked folder" 2 "$status"
+locked="not closed: another program kept its folder locked for 5 seconds"
+e2e_expect_eq "its messages" "quentaro: ABLE.STA: $locked
+quentaro: ACME.STA: $locked
+quentaro: BAKER.STA: $locked" "$(cat "$E2E_DIR/err")"
+e2e_expect_eq "the folder after it" "$before" "$(ls -lR --time-style=full-iso)"
+e2e_run --close-month --as-of 04/30/89
+e2e_expect_eq "the close once the lock is let go" 0 "$status"
+cmp -s archive/1989-04/ACME.STA "$E2E_DIR/ACME.imported" || e2e_fail "ACME was not archived whole"
 count=$((count + 1))
 
 E2E_PASSED=$count e2e_pass

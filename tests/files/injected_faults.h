@@ -30,8 +30,8 @@ class InjectedFaults {
   public:
     explicit InjectedFaults(FaultPlan plan) {
         state() = State{plan, {}};
-        fileCalls() = FileCalls{countedOpen,  countedRead,   countedWrite,    countedFsync,
-                                countedClose, countedRename, countedFtruncate};
+        fileCalls() = FileCalls{countedOpen,   countedRead,      countedWrite, countedFsync,
+                                countedClose,  countedRename,    countedFtruncate, countedSyncfs};
     }
     ~InjectedFaults() { fileCalls() = systemFileCalls(); }
     InjectedFaults(const InjectedFaults&) = delete;
@@ -93,6 +93,7 @@ class InjectedFaults {
     static int countedFtruncate(int fd, off_t length) {
         return fails("ftruncate") ? -1 : systemFileCalls().ftruncate(fd, length);
     }
+    static int countedSyncfs(int /*fd*/) { return fails("syncfs") ? -1 : 0; }
 };
 
 // The errno cases of one round at call n of a run: every case at the opening, syncing, closing

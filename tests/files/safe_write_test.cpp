@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "files/call_log.h"
 #include "files/file_calls.h"
 #include "files/setup_file.h"
 #include "files/statement_file.h"
@@ -24,6 +25,7 @@ namespace quentaro {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CallLog;
 using testing::errorOf;
 using testing::oneLineStatement;
 using testing::readBytes;
@@ -370,79 +372,6 @@ TEST(FolderLock, AStatementSaveRenamesUnderTheLock) {
     EXPECT_EQ(LockProbe::seenAtRename, EWOULDBLOCK);
     EXPECT_EQ(tryLock(f.dir.path()), 0);
 }
-
-// The file calls of one save, in order, with the descriptor or the paths each concerned.
-struct CallLog {
-    struct Call {
-        std::string name;
-        int fd = -1;
-        std::string path;
-        std::string to;
-    };
-    static inline std::vector<Call> calls;
-    static int open(const char* path, int flags, mode_t mode) {
-        const int fd = systemFileCalls().open(path, flags, mode);
-        calls.push_back({"open", fd, path, ""});
-        return fd;
-    }
-    static ssize_t write(int fd, const void* data, std::size_t size) {
-        calls.push_back({"write", fd, "", ""});
-        return systemFileCalls().write(fd, data, size);
-    }
-    static int fsync(int fd) {
-        calls.push_back({"fsync", fd, "", ""});
-        return systemFileCalls().fsync(fd);
-    }
-    static int close(int fd) {
-        calls.push_back({"close", fd, "", ""});
-        return systemFileCalls().close(fd);
-    }
-    static int rename(const char* from, const char* to) {
-        calls.push_back({"rename", -1, from, to});
-        return systemFileCalls().rename(from, to);
-    }
-    static FileCalls table() {
-        return FileCalls{open, systemFileCalls().read, write, fsync, close, rename};
-    }
-
-    // What became of the new file that was renamed onto target: "synced" when it was synced
-    // after its last write and before the rename, else what went wrong.
-    static std::string newFileOf(const fs::path& target) {
-        std::size_t rename = calls.size();
-        for (std::size_t i = 0; i < calls.size(); ++i) {
-            if (calls[i].name == "rename" && calls[i].to == target.string()) {
-                rename = i;
-            }
-        }
-        if (rename == calls.size()) {
-            return "not renamed onto " + target.string();
-        }
-        // The opening of the file renamed, and its descriptor's calls from there to the rename.
-        std::size_t opened = rename;
-        while (opened > 0 && !(calls[opened - 1].name == "open" &&
-                               calls[opened - 1].path == calls[rename].path)) {
-            --opened;
-        }
-        if (opened == 0) {
-            return "not opened";
-        }
-        const int fd = calls[opened - 1].fd;
-        std::string state = "not written";
-        for (std::size_t i = opened; i < rename; ++i) {
-            if (calls[i].fd != fd || state == "closed") {
-                continue;
-            }
-            if (calls[i].name == "write") {
-                state = "written, not synced";
-            } else if (calls[i].name == "fsync" && state != "not written") {
-                state = "synced";
-            } else if (calls[i].name == "close") {
-                state = state == "synced" ? "closed" : state + ", then closed";
-            }
-        }
-        return state == "closed" ? "synced" : state;
-    }
-};
 
 // A statement save and a setup save each put their bytes on the medium (a sync of the new
 // file) before the rename replaces the old file: a crash after the rename must not leave a
