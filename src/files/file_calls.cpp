@@ -32,8 +32,8 @@ int systemRename(const char* from, const char* to) {
     return ::rename(from, to);
 }
 
-constexpr FileCalls kSystemCalls{systemOpen,  systemRead,   systemWrite, systemFsync,
-                                 systemClose, systemRename};
+constexpr FileCalls kSystemCalls{systemOpen,  systemRead,  systemWrite,
+                                 systemFsync, systemClose, systemRename};
 
 }  // namespace
 
