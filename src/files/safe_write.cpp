@@ -419,8 +419,9 @@ void SafeWriteBatch::drop(File file) {
 
 fs::path SafeWriteBatch::temporaryPath(File file) const {
     const Entry& entry = files_[file];
-    return entry.temporary == 0 ? fs::path()
-                                : folders_[entry.folder] / programFileName(kTemporarySuffix, entry.temporary);
+    return entry.temporary == 0
+               ? fs::path()
+               : folders_[entry.folder] / programFileName(kTemporarySuffix, entry.temporary);
 }
 
 FileIdentity identityOf(const struct stat& status) {
