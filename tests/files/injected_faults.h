@@ -30,8 +30,8 @@ class InjectedFaults {
   public:
     explicit InjectedFaults(FaultPlan plan) {
         state() = State{plan, {}};
-        fileCalls() = FileCalls{countedOpen,   countedRead,      countedWrite, countedFsync,
-                                countedClose,  countedRename,    countedFtruncate, countedSyncfs};
+        fileCalls() = FileCalls{countedOpen,  countedRead,   countedWrite,     countedFsync,
+                                countedClose, countedRename, countedFtruncate, countedSyncfs};
     }
     ~InjectedFaults() { fileCalls() = systemFileCalls(); }
     InjectedFaults(const InjectedFaults&) = delete;
