@@ -9,6 +9,7 @@
 #include "app/summary_files.h"
 #include "console/cp437.h"
 #include "console/run_error.h"
+#include "files/in_place_rewrite.h"
 #include "files/safe_write.h"
 #include "files/statement_file.h"
 #include "model/balance.h"
@@ -97,6 +98,14 @@ void BatchRun::forEach(const std::function<void(BatchStatement&)>& act) {
                         return;
                     }
                     throw BatchRefusal{lockedReason()};
+                }
+                // A command that rewrites statements first puts back what an in-place rewrite
+                // killed part-way left in the folder, as a start or a load does: it would
+                // otherwise archive and save over a mixture of two statements.
+                if (std::find(sweptFolders_.begin(), sweptFolders_.end(), folder) ==
+                    sweptFolders_.end()) {
+                    sweptFolders_.push_back(folder);
+                    recoverInterruptedRewrites(folder);
                 }
             }
             file.bytes = readFileWhole(file.path, &file.status);

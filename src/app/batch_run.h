@@ -103,6 +103,8 @@ class BatchRun {
     std::vector<std::string> names_;
     bool typed_ = false;
     bool lockEach_ = false;
+    // The folders whose interrupted in-place rewrites have been put back (with lockEach_).
+    std::vector<std::filesystem::path> sweptFolders_;
     std::string lockRefusal_;
     std::chrono::milliseconds lockWait_ = kFolderLockWait;
     std::vector<std::filesystem::path> lockedFolders_;  // whose lock did not come in time

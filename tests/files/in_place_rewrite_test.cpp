@@ -14,9 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/close_month.h"
 #include "app/program.h"
 #include "files/file_calls.h"
 #include "files/safe_write.h"
@@ -197,6 +199,26 @@ TEST_F(InPlaceRewrite, ALoadOfTheFileRecoversItFirst) {
     EXPECT_EQ(harness.app.statement.customerName, "Old Customer");
     EXPECT_EQ(readBytes(moved), kOld);
     EXPECT_TRUE(journals(dir / "SUB").empty());
+}
+
+// The month's close rewrites statements: it first puts back what a killed rewrite left, so
+// that neither the archive nor the closed statement is made of a mixture of two statements.
+TEST_F(InPlaceRewrite, TheCloseOfTheMonthRecoversTheFolderFirst) {
+    ASSERT_EQ(rewriteThatDies([] { Death::atTruncate = true; }), 0);
+    ASSERT_NE(readBytes(file), kOld);
+    std::ostringstream out;
+    std::ostringstream errors;
+    FakeClock clock;
+    CloseMonthOptions options;
+    options.files = {"A.STA"};
+    options.archive = "ARCHIVE";
+    EXPECT_EQ(runCloseMonth(options, clock, dir.path(), out, errors), 0) << errors.str();
+    EXPECT_EQ(readBytes(dir / "ARCHIVE" / "A.STA"), kOld);
+    Statement closed;
+    readStatementBytes(readBytes(file), closed);
+    EXPECT_EQ(closed.customerName, "Old Customer");
+    EXPECT_EQ(closed.lineCount, 0);
+    EXPECT_TRUE(journals(dir.path()).empty());
 }
 
 // A journal of a program that still runs is its rewrite under way: the start leaves it and the
