@@ -170,7 +170,9 @@ inline std::vector<Word> find(const std::vector<Word>& all, const std::string& t
 
 // Page 1 as a picture beside the test program, for a reviewer's eyes; never compared.
 inline void keepReviewPicture(const std::filesystem::path& file, const std::string& name) {
-    const std::filesystem::path folder = std::filesystem::current_path() / "pdf_review";
+    // Beside the test program itself (in the build folder), wherever the test is run from.
+    const std::filesystem::path folder =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "pdf_review";
     std::filesystem::create_directories(folder);
     run("pdftoppm -png -r 80 -singlefile -f 1 -l 1 " + quoted(file) + " " + quoted(folder / name));
 }
