@@ -29,12 +29,12 @@
 #include <vector>
 
 #include "bench_data.h"
-#include "files/setup_file.h"
-#include "files/statement_file.h"
 #include "model/app.h"
 #include "print/printer_channel.h"
-#include "print/printer_destination.h"
 #include "print/statement_print.h"
+#include "printers/printer_destination.h"
+#include "storage/setup_file.h"
+#include "storage/statement_file.h"
 #include "testing/temp_dir.h"
 
 extern char** environ;

@@ -16,11 +16,11 @@
 #include <string>
 
 #include "app/program.h"
-#include "files/file_calls.h"
-#include "files/setup_file.h"
-#include "files/statement_file.h"
 #include "fuzz_support.h"
 #include "model/app.h"
+#include "storage/file_calls.h"
+#include "storage/setup_file.h"
+#include "storage/statement_file.h"
 #include "testing/fake_terminal.h"
 #include "testing/memory_printer.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "console/run_error.h"
-#include "files/statement_file.h"
 #include "fuzz_support.h"
 #include "model/numbers.h"
 #include "model/statement.h"
+#include "storage/statement_file.h"
 
 namespace {
 

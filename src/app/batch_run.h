@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "files/file_names.h"
 #include "model/statement.h"
+#include "storage/file_names.h"
 
 namespace quentaro {
 

@@ -25,12 +25,12 @@
 #include "console/curses_terminal.h"
 #include "console/terminal_signals.h"
 #include "console/text.h"
-#include "files/setup_file.h"
 #include "model/app.h"
 #include "model/errors.h"
 #include "model/version.h"
-#include "print/pdf_document.h"
-#include "print/printer_destination.h"
+#include "printers/pdf_document.h"
+#include "printers/printer_destination.h"
+#include "storage/setup_file.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "model/limits.h"
 #include "model/numbers.h"
-#include "print/pdf_printer.h"
+#include "printers/pdf_printer.h"
 
 namespace quentaro {
 

@@ -15,15 +15,15 @@
 #include "entry/entry_screens.h"
 #include "files/error_screen.h"
 #include "files/file_screens.h"
-#include "files/in_place_rewrite.h"
-#include "files/safe_write.h"
-#include "files/setup_file.h"
 #include "info/info_screens.h"
 #include "model/errors.h"
 #include "model/numbers.h"
 #include "model/version.h"
 #include "print/print_screens.h"
 #include "setup/setup_screens.h"
+#include "storage/in_place_rewrite.h"
+#include "storage/safe_write.h"
+#include "storage/setup_file.h"
 
 namespace quentaro {
 

@@ -9,10 +9,10 @@
 
 #include "console/run_error.h"
 #include "console/text.h"
-#include "files/directory.h"
-#include "files/file_calls.h"
 #include "model/errors.h"
-#include "print/printer_destination.h"
+#include "printers/printer_destination.h"
+#include "storage/directory.h"
+#include "storage/file_calls.h"
 
 namespace quentaro {
 

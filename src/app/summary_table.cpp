@@ -8,8 +8,8 @@
 #include "app/text_table.h"
 #include "console/cp437.h"
 #include "console/text.h"
-#include "files/file_names.h"
 #include "model/numbers.h"
+#include "storage/file_names.h"
 
 namespace quentaro {
 

@@ -9,8 +9,8 @@
 #include "app/program.h"
 #include "app/summary_fixture.h"
 #include "console/run_error.h"
-#include "files/safe_write.h"
-#include "files/setup_file.h"
+#include "storage/safe_write.h"
+#include "storage/setup_file.h"
 #include "testing/memory_printer.h"
 
 namespace quentaro::testing {

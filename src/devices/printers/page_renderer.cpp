@@ -1,4 +1,4 @@
-#include "print/page_renderer.h"
+#include "printers/page_renderer.h"
 
 #include <utility>
 

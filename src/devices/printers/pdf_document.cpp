@@ -1,4 +1,4 @@
-#include "print/pdf_document.h"
+#include "printers/pdf_document.h"
 
 #include <hpdf.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "print/page_renderer.h"
+#include "printers/page_renderer.h"
 
 namespace quentaro {
 

@@ -1,4 +1,4 @@
-#include "print/pdf_printer.h"
+#include "printers/pdf_printer.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,9 +12,9 @@
 
 #include "console/run_error.h"
 #include "console/text.h"
-#include "files/file_calls.h"
-#include "files/safe_write.h"
 #include "model/errors.h"
+#include "storage/file_calls.h"
+#include "storage/safe_write.h"
 
 namespace quentaro {
 

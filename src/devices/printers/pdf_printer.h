@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "files/safe_write.h"
 #include "model/printer_port.h"
-#include "print/page_renderer.h"
-#include "print/pdf_document.h"
+#include "printers/page_renderer.h"
+#include "printers/pdf_document.h"
+#include "storage/safe_write.h"
 
 namespace quentaro {
 

@@ -1,4 +1,4 @@
-#include "print/printer_destination.h"
+#include "printers/printer_destination.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "print/pdf_printer.h"
-#include "print/printer_device.h"
-#include "print/printer_file.h"
-#include "print/printer_pipe.h"
+#include "printers/pdf_printer.h"
+#include "printers/printer_device.h"
+#include "printers/printer_file.h"
+#include "printers/printer_pipe.h"
 
 namespace quentaro {
 

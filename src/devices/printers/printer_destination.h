@@ -7,7 +7,7 @@
 #include <string>
 
 #include "model/printer_port.h"
-#include "print/pdf_document.h"
+#include "printers/pdf_document.h"
 
 namespace quentaro {
 

@@ -1,4 +1,4 @@
-#include "print/printer_device.h"
+#include "printers/printer_device.h"
 
 #include <fcntl.h>
 #include <linux/lp.h>
@@ -13,7 +13,7 @@
 #include "console/run_error.h"
 #include "console/terminal_signals.h"
 #include "model/errors.h"
-#include "print/printer_wait.h"
+#include "printers/printer_wait.h"
 
 namespace quentaro {
 

@@ -1,4 +1,4 @@
-#include "print/printer_file.h"
+#include "printers/printer_file.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -1,4 +1,4 @@
-#include "print/printer_pipe.h"
+#include "printers/printer_pipe.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,7 +17,7 @@
 #include "console/run_error.h"
 #include "console/terminal_signals.h"
 #include "model/errors.h"
-#include "print/printer_wait.h"
+#include "printers/printer_wait.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "files/directory.h"
+#include "storage/directory.h"
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -10,10 +10,10 @@
 
 #include "console/run_error.h"
 #include "console/text.h"
-#include "files/file_names.h"
-#include "files/setup_file.h"
 #include "model/errors.h"
 #include "model/numbers.h"
+#include "storage/file_names.h"
+#include "storage/setup_file.h"
 
 namespace quentaro {
 

@@ -1,4 +1,4 @@
-#include "files/file_calls.h"
+#include "storage/file_calls.h"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -1,4 +1,4 @@
-#include "files/file_names.h"
+#include "storage/file_names.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

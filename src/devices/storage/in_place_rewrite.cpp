@@ -1,4 +1,4 @@
-#include "files/in_place_rewrite.h"
+#include "storage/in_place_rewrite.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "console/run_error.h"
-#include "files/file_calls.h"
-#include "files/safe_write.h"
 #include "model/errors.h"
+#include "storage/file_calls.h"
+#include "storage/safe_write.h"
 
 namespace quentaro {
 

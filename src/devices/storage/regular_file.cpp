@@ -1,4 +1,4 @@
-#include "files/regular_file.h"
+#include "storage/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 #include <cerrno>
 
 #include "console/run_error.h"
-#include "files/file_calls.h"
 #include "model/errors.h"
+#include "storage/file_calls.h"
 
 namespace quentaro {
 

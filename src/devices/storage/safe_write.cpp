@@ -1,4 +1,4 @@
-#include "files/safe_write.h"
+#include "storage/safe_write.h"
 
 #include <acl/libacl.h>
 #include <attr/libattr.h>
@@ -15,9 +15,9 @@
 #include <string>
 
 #include "console/run_error.h"
-#include "files/file_calls.h"
-#include "files/in_place_rewrite.h"
 #include "model/errors.h"
+#include "storage/file_calls.h"
+#include "storage/in_place_rewrite.h"
 
 namespace quentaro {
 

@@ -1,11 +1,11 @@
-#include "files/setup_file.h"
+#include "storage/setup_file.h"
 
 #include "console/run_error.h"
 #include "console/yes_no.h"
-#include "files/safe_write.h"
-#include "files/text_record.h"
 #include "model/errors.h"
 #include "model/numbers.h"
+#include "storage/safe_write.h"
+#include "storage/text_record.h"
 
 namespace quentaro {
 

@@ -1,17 +1,17 @@
-#include "files/statement_file.h"
+#include "storage/statement_file.h"
 
 #include <cmath>
 #include <system_error>
 
 #include "console/line_editor.h"
 #include "console/run_error.h"
-#include "files/directory.h"
-#include "files/file_names.h"
-#include "files/in_place_rewrite.h"
-#include "files/safe_write.h"
-#include "files/text_record.h"
 #include "model/errors.h"
 #include "model/numbers.h"
+#include "storage/directory.h"
+#include "storage/file_names.h"
+#include "storage/in_place_rewrite.h"
+#include "storage/safe_write.h"
+#include "storage/text_record.h"
 
 namespace quentaro {
 

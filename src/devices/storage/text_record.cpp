@@ -1,4 +1,4 @@
-#include "files/text_record.h"
+#include "storage/text_record.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,12 +8,12 @@
 #include <string>
 
 #include "console/run_error.h"
-#include "files/file_calls.h"
-#include "files/file_names.h"
-#include "files/regular_file.h"
-#include "files/safe_write.h"
 #include "model/errors.h"
 #include "model/numbers.h"
+#include "storage/file_calls.h"
+#include "storage/file_names.h"
+#include "storage/regular_file.h"
+#include "storage/safe_write.h"
 
 namespace quentaro {
 

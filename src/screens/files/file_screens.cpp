@@ -6,10 +6,10 @@
 #include "console/line_editor.h"
 #include "console/run_error.h"
 #include "console/yes_no.h"
-#include "files/directory.h"
-#include "files/statement_file.h"
 #include "model/errors.h"
 #include "model/numbers.h"
+#include "storage/directory.h"
+#include "storage/statement_file.h"
 
 namespace quentaro {
 

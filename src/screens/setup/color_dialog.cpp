@@ -1,8 +1,8 @@
 // The colour dialog (F4 at the main menu).
 #include <string>
 
-#include "files/setup_file.h"
 #include "setup/setup_screens.h"
+#include "storage/setup_file.h"
 
 namespace quentaro {
 

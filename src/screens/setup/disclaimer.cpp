@@ -5,9 +5,9 @@
 #include "console/line_editor.h"
 #include "console/terminal.h"
 #include "console/text.h"
-#include "files/setup_file.h"
 #include "setup/setup_keys.h"
 #include "setup/setup_screens.h"
+#include "storage/setup_file.h"
 
 namespace quentaro {
 

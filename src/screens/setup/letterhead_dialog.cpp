@@ -6,10 +6,10 @@
 
 #include "console/line_editor.h"
 #include "console/yes_no.h"
-#include "files/setup_file.h"
 #include "model/numbers.h"
 #include "setup/setup_keys.h"
 #include "setup/setup_screens.h"
+#include "storage/setup_file.h"
 
 namespace quentaro {
 

@@ -1,8 +1,8 @@
 // The top-of-form question (key 4 of the setup menu): an inch of paper above each copy.
 #include "console/yes_no.h"
-#include "files/setup_file.h"
 #include "setup/setup_keys.h"
 #include "setup/setup_screens.h"
+#include "storage/setup_file.h"
 
 namespace quentaro {
 

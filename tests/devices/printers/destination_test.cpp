@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "console/run_error.h"
-#include "files/files_fixture.h"
-#include "print/printer_destination.h"
-#include "print/printer_device.h"
-#include "print_fixture.h"
+#include "devices/storage/files_fixture.h"
+#include "printers/printer_destination.h"
+#include "printers/printer_device.h"
+#include "screens/print/print_fixture.h"
 #include "testing/error_of.h"
 
 namespace quentaro::test {

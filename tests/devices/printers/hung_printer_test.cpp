@@ -11,10 +11,10 @@
 
 #include "console/run_error.h"
 #include "console/terminal_signals.h"
-#include "print/printer_device.h"
-#include "print/printer_pipe.h"
-#include "print_fixture.h"
+#include "printers/printer_device.h"
+#include "printers/printer_pipe.h"
 #include "process_fixture.h"
+#include "screens/print/print_fixture.h"
 #include "testing/error_of.h"
 
 namespace quentaro::test {

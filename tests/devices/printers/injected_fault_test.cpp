@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "files/injected_faults.h"
+#include "devices/storage/injected_faults.h"
 #include "model/balance.h"
-#include "print/printer_device.h"
-#include "print_fixture.h"
+#include "printers/printer_device.h"
+#include "screens/print/print_fixture.h"
 #include "testing/fake_terminal.h"
 
 namespace quentaro::test {

@@ -1,8 +1,8 @@
-#include "print/page_renderer.h"
+#include "printers/page_renderer.h"
 
 #include <gtest/gtest.h>
 
-#include "print/pdf_stream_fixture.h"
+#include "devices/printers/pdf_stream_fixture.h"
 
 namespace quentaro {
 namespace {

@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "console/run_error.h"
-#include "files/injected_faults.h"
-#include "print/pdf_printer.h"
-#include "print/pdf_reading.h"
-#include "print/pdf_stream_fixture.h"
+#include "devices/printers/pdf_reading.h"
+#include "devices/printers/pdf_stream_fixture.h"
+#include "devices/storage/injected_faults.h"
+#include "printers/pdf_printer.h"
 
 namespace quentaro {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "print/pdf_printer.h"
-#include "print/pdf_reading.h"
+#include "devices/printers/pdf_reading.h"
 #include "print/print_screens.h"
-#include "print_fixture.h"
+#include "printers/pdf_printer.h"
+#include "screens/print/print_fixture.h"
 
 namespace quentaro::test {
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "console/run_error.h"
-#include "files/files_fixture.h"
+#include "devices/printers/pdf_stream_fixture.h"
+#include "devices/storage/files_fixture.h"
 #include "model/errors.h"
-#include "print/pdf_document.h"
-#include "print/pdf_stream_fixture.h"
+#include "printers/pdf_document.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUENTARO_ASAN 1

@@ -1,4 +1,4 @@
-#include "print/pdf_printer.h"
+#include "printers/pdf_printer.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "console/run_error.h"
-#include "print/pdf_reading.h"
-#include "print/pdf_stream_fixture.h"
+#include "devices/printers/pdf_reading.h"
+#include "devices/printers/pdf_stream_fixture.h"
 #include "testing/temp_dir.h"
 
 namespace quentaro {

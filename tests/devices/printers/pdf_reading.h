@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "print/pdf_document.h"
+#include "printers/pdf_document.h"
 
 namespace quentaro::testing {
 

@@ -13,11 +13,11 @@
 
 #include "console/run_error.h"
 #include "console/terminal_signals.h"
-#include "files/statement_file.h"
 #include "print/print_screens.h"
-#include "print/printer_pipe.h"
-#include "print_fixture.h"
+#include "printers/printer_pipe.h"
 #include "process_fixture.h"
+#include "screens/print/print_fixture.h"
+#include "storage/statement_file.h"
 #include "testing/error_of.h"
 #include "testing/memory_printer.h"
 

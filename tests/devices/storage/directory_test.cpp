@@ -1,4 +1,4 @@
-#include "files/directory.h"
+#include "storage/directory.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

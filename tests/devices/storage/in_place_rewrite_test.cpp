@@ -3,7 +3,7 @@
 // load of the file puts the old bytes back; a failure part-way puts them back at once. Bad
 // input: a journal of a running program, of a file deleted or replaced since, of another
 // user, a broken one, a state folder that cannot be made.
-#include "files/in_place_rewrite.h"
+#include "storage/in_place_rewrite.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "app/program.h"
-#include "files/file_calls.h"
-#include "files/safe_write.h"
-#include "files/statement_file.h"
 #include "files_fixture.h"
 #include "injected_faults.h"
 #include "model/errors.h"
+#include "storage/file_calls.h"
+#include "storage/safe_write.h"
+#include "storage/statement_file.h"
 #include "testing/fake_terminal.h"
 
 namespace quentaro {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/program.h"
-#include "files/setup_file.h"
-#include "files/statement_file.h"
 #include "files_fixture.h"
 #include "injected_faults.h"
+#include "storage/setup_file.h"
+#include "storage/statement_file.h"
 #include "testing/fake_terminal.h"
 
 namespace quentaro {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "files/file_calls.h"
 #include "model/statement.h"
+#include "storage/file_calls.h"
 
 namespace quentaro::testing {
 

@@ -7,10 +7,10 @@
 
 #include <cstring>
 
-#include "files/directory.h"
-#include "files/statement_file.h"
 #include "files_fixture.h"
 #include "model/errors.h"
+#include "storage/directory.h"
+#include "storage/statement_file.h"
 
 namespace quentaro::testing {
 namespace {

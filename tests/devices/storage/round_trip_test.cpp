@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "files/setup_file.h"
-#include "files/statement_file.h"
 #include "files_fixture.h"
+#include "storage/setup_file.h"
+#include "storage/statement_file.h"
 
 namespace quentaro {
 namespace {

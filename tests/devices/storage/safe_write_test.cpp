@@ -1,7 +1,7 @@
 // The safe file write: a save keeps the file's mode, owner and group, its hard links and a
 // folder the user may not write; the temporary file goes when the save fails and, at the next
 // start, when a kill left it; two saves into one folder never interleave.
-#include "files/safe_write.h"
+#include "storage/safe_write.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "files/file_calls.h"
-#include "files/setup_file.h"
-#include "files/statement_file.h"
 #include "files_fixture.h"
 #include "model/errors.h"
+#include "storage/file_calls.h"
+#include "storage/setup_file.h"
+#include "storage/statement_file.h"
 
 namespace quentaro {
 namespace {

@@ -1,4 +1,4 @@
-#include "files/setup_file.h"
+#include "storage/setup_file.h"
 
 #include <gtest/gtest.h>
 

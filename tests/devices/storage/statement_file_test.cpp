@@ -1,13 +1,13 @@
-#include "files/statement_file.h"
+#include "storage/statement_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <cstdio>
 
-#include "files/safe_write.h"
 #include "files_fixture.h"
 #include "model/errors.h"
+#include "storage/safe_write.h"
 
 namespace quentaro {
 namespace {

@@ -1,4 +1,4 @@
-#include "files/text_record.h"
+#include "storage/text_record.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 
 #include "app/program.h"
 #include "console/run_error.h"
-#include "files/directory.h"
+#include "devices/storage/files_fixture.h"
 #include "files/error_screen.h"
-#include "files/setup_file.h"
-#include "files/statement_file.h"
-#include "files_fixture.h"
 #include "model/errors.h"
+#include "storage/directory.h"
+#include "storage/setup_file.h"
+#include "storage/statement_file.h"
 #include "testing/fake_terminal.h"
 
 namespace quentaro {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/program.h"
-#include "files/directory.h"
+#include "devices/storage/files_fixture.h"
 #include "files/file_screens.h"
-#include "files/statement_file.h"
-#include "files_fixture.h"
 #include "model/errors.h"
+#include "storage/directory.h"
+#include "storage/statement_file.h"
 #include "testing/fake_terminal.h"
 #include "testing/memory_printer.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/run_error.h"
-#include "files/injected_faults.h"
+#include "devices/storage/injected_faults.h"
 #include "print/statement_print.h"
 #include "print_fixture.h"
 #include "testing/memory_printer.h"

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "files/files_fixture.h"
+#include "devices/storage/files_fixture.h"
 #include "print/print_screens.h"
-#include "print/printer_destination.h"
 #include "print_fixture.h"
+#include "printers/printer_destination.h"
 
 namespace quentaro::test {
 namespace {

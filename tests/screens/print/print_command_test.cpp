@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <set>
 
-#include "pdf_reading.h"
-#include "print/pdf_printer.h"
+#include "devices/printers/pdf_reading.h"
 #include "print/print_screens.h"
-#include "print/printer_destination.h"
 #include "print_fixture.h"
+#include "printers/pdf_printer.h"
+#include "printers/printer_destination.h"
 #include "testing/fake_terminal.h"
 #include "testing/memory_printer.h"
 

@@ -3,8 +3,8 @@
 
 #include "console/run_error.h"
 #include "print/print_screens.h"
-#include "print/printer_pipe.h"
 #include "print_fixture.h"
+#include "printers/printer_pipe.h"
 #include "testing/fake_terminal.h"
 
 namespace quentaro::test {

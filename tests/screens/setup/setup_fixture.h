@@ -12,8 +12,8 @@
 
 #include "console/run_error.h"
 #include "console/terminal.h"
-#include "files/setup_file.h"
 #include "model/app.h"
+#include "storage/setup_file.h"
 #include "testing/app_harness.h"
 
 namespace quentaro {
