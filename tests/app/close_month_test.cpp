@@ -64,8 +64,9 @@ class CloseMonth : public SummaryFolder {
         fixture.terminal.press(keys::kF3);
         fixture.terminal.type("2");
         cleared().clear();
-        fixture.app.mainMenuReached = [](App& app) {
-            if (app.statement.newStatementMode == 1 && cleared().empty()) {
+        fixture.app.mainMenuReached = [](App& app, std::optional<StartEntry> startAtOnce) {
+            const StartEntry carried{NewStatementMode::CarryBalance};
+            if (startAtOnce == carried && cleared().empty()) {
                 cleared() = statementFileBytes(app.statement);
             }
         };

@@ -45,11 +45,12 @@ void drawClearDataScreen(App& app) {
     app.setColor(app.colors.normal);
 }
 
-// Options 2 and 3: the customer block, the own comment, listMode and maxLines stay.
-void clearLines(App& app, double balanceForward, int mode) {
+// Options 2 and 3: the customer block, the own comment, listMode and maxLines stay; the main
+// menu starts the new statement at once.
+Next clearLines(App& app, double balanceForward, NewStatementMode mode) {
     clearLinesKeepingCustomer(app.statement, balanceForward);
     app.entry.listIndex = 0;
-    app.statement.newStatementMode = mode;
+    return Next::mainMenuStarting(StartEntry{mode});
 }
 
 // Option 1: every variable back to the value it has when the program starts.
@@ -102,7 +103,7 @@ Screen deleteLineScreen(App& app) {
     return Screen::Review;
 }
 
-Screen clearDataScreen(App& app) {
+Next clearDataScreen(App& app) {
     drawClearDataScreen(app);
     for (;;) {
         std::string key = app.waitKey();
@@ -115,12 +116,10 @@ Screen clearDataScreen(App& app) {
         }
         if (key == "2") {
             // A statement without lines closes at its balance forward.
-            clearLines(app, closingBalance(app.statement), 1);
-            return Screen::MainMenu;
+            return clearLines(app, closingBalance(app.statement), NewStatementMode::CarryBalance);
         }
         if (key == "3") {
-            clearLines(app, 0, 2);
-            return Screen::MainMenu;
+            return clearLines(app, 0, NewStatementMode::KeepCustomer);
         }
         app.beep();
     }

@@ -141,12 +141,11 @@ void readAmount(App& app, std::string_view prompt, double& amount) {
 
 }  // namespace
 
-Screen showEditScreen(App& app) {
-    if (app.entry.askItemNumber) {
-        app.entry.askItemNumber = false;
-        if (!askItemNumber(app)) {
-            return Screen::MainMenu;
-        }
+Screen showEditScreen(App& app, EditRequest request) {
+    if (request == EditRequest::CustomerBlock) {
+        app.currentLine = 0;
+    } else if (!askItemNumber(app)) {
+        return Screen::MainMenu;
     }
     Statement& statement = app.statement;
     drawFieldList(app);

@@ -5,10 +5,13 @@
 
 namespace quentaro {
 
-Screen newStatementEntry(App& app);
-Screen showReviewScreen(App& app);
-Screen showEditScreen(App& app);
+// A new statement, started as the request says, or the review's Add: more lines.
+Screen newStatementEntry(App& app, const EntryRequest& request = StartEntry{});
+// Hands the edit screen what it is to edit, and the entry the line to add from.
+Next showReviewScreen(App& app);
+Screen showEditScreen(App& app, EditRequest request = EditRequest::AskItemNumber);
 Screen deleteLineScreen(App& app);
-Screen clearDataScreen(App& app);
+// Options 2 and 3 hand the main menu the new statement it starts at once.
+Next clearDataScreen(App& app);
 
 }  // namespace quentaro

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "console/line_editor.h"
 #include "console/yes_no.h"
@@ -111,15 +112,20 @@ void readTransactionLine(App& app, TransactionLine& line, int number) {
     readAmount(app, 22, kCreditPrompt, line.lineCredit);
 }
 
-// Lines from currentLine on; menuKey "A" (set by the review's Add) is add mode.
-Screen lineLoop(App& app) {
+enum class LineMode {
+    NewStatement,  // "N" asks for the own comment; a full table ends the entry at the review
+    Add,           // the review's Add: "N" goes back to the review; a full table is said so
+};
+
+// Lines from firstLine on.
+Screen lineLoop(App& app, int firstLine, LineMode mode) {
     Statement& statement = app.statement;
-    const bool addMode = app.menuKey == "A";
+    const bool addMode = mode == LineMode::Add;
     const int capacity = lineCapacity(statement);
-    if (app.currentLine < 1 || app.currentLine > capacity) {
+    if (firstLine < 1 || firstLine > capacity) {
         return Screen::MainMenu;
     }
-    statement.lineCount = app.currentLine;
+    statement.lineCount = firstLine;
     for (;;) {
         // A new line starts from an empty slot, so nothing of an older statement shows
         // through a line left half-typed.
@@ -157,30 +163,28 @@ Screen lineLoop(App& app) {
 
 }  // namespace
 
-Screen newStatementEntry(App& app) {
-    Statement& statement = app.statement;
-    if (app.entry.addFromReview) {
-        app.entry.addFromReview = false;
-        return lineLoop(app);
+Screen newStatementEntry(App& app, const EntryRequest& request) {
+    if (const auto* add = std::get_if<AddLines>(&request)) {
+        return lineLoop(app, add->firstLine, LineMode::Add);
     }
+    Statement& statement = app.statement;
     statement.listMode = "L";
     statement.maxLines = kMaxLines;
-    const int mode = statement.newStatementMode;
-    statement.newStatementMode = 0;
-    if (mode == 1) {
+    const NewStatementMode mode = std::get<StartEntry>(request).newStatementMode;
+    if (mode == NewStatementMode::CarryBalance) {
         app.writeAt(15, 1, MoneyFormat(statement.balanceForward, kCarriedBalancePicture));
         app.resetInputLimit();
-        return lineLoop(app);
+        return lineLoop(app, 1, LineMode::NewStatement);
     }
     clearLowerRows(app);
-    if (mode != 2) {
+    if (mode == NewStatementMode::Fresh) {
         statement.customerName = readCustomerField(app, 16, kCustomerNamePrompt);
         statement.customerStreet = readCustomerField(app, 18, kCustomerStreetPrompt);
         statement.customerCity = readCustomerField(app, 20, kCustomerCityPrompt);
         clearLowerRows(app);
     }
     askBalanceForward(app);
-    return lineLoop(app);
+    return lineLoop(app, 1, LineMode::NewStatement);
 }
 
 }  // namespace quentaro

@@ -134,7 +134,7 @@ void endPage(App& app) {
 
 }  // namespace
 
-Screen showReviewScreen(App& app) {
+Next showReviewScreen(App& app) {
     Statement& statement = app.statement;
     drawPageHeading(app);
     app.screen.setCursorVisible(false);
@@ -160,19 +160,16 @@ Screen showReviewScreen(App& app) {
                 return Screen::MainMenu;
             } else if (key == "E") {
                 flashStatusLine(app);
-                app.entry.askItemNumber = true;
-                return Screen::Edit;
+                return Next::edit(EditRequest::AskItemNumber);
             } else if (key == "O") {
-                app.currentLine = 0;
-                app.entry.askItemNumber = false;
-                return Screen::Edit;
+                return Next::edit(EditRequest::CustomerBlock);
             } else if (key == "A") {
+                // The command key read, as the main menu keeps its own.
                 app.menuKey = "A";
-                app.currentLine = statement.lineCount + 1;
-                if (app.currentLine <= lineCapacity(statement)) {
+                const int firstLine = statement.lineCount + 1;
+                if (firstLine <= lineCapacity(statement)) {
                     app.clearScreen();
-                    app.entry.addFromReview = true;
-                    return Screen::NewStatement;
+                    return Next::newStatement(AddLines{firstLine});
                 }
                 app.beep();
                 return Screen::MainMenu;

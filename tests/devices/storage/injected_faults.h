@@ -121,8 +121,7 @@ inline std::string statementDump(const Statement& s) {
                       number(s.balanceForward) + "|" + number(s.savedBalanceForward) + "|" +
                       s.listMode + "|" + std::to_string(s.maxLines) + "|" +
                       std::to_string(s.lineCount) + "|" + std::to_string(s.ownCommentFlag) + "|" +
-                      s.ownComment + "|" + s.commentLine + "|" +
-                      std::to_string(s.newStatementMode) + "\n";
+                      s.ownComment + "|" + s.commentLine + "\n";
     for (const TransactionLine& line : s.lines) {
         out += line.lineDate + "|" + line.lineInvoice + "|" + line.lineDescription + "|" +
                number(line.lineCharge) + "|" + number(line.lineCredit) + "|" +

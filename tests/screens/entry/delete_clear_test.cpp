@@ -169,7 +169,7 @@ TEST_F(ClearData, EscapeChangesNothingAndOtherKeysBeep) {
     EXPECT_EQ(result.next, Screen::MainMenu);
     EXPECT_EQ(terminal.beeps(), 3);
     EXPECT_EQ(statement().lineCount, 2);
-    EXPECT_EQ(statement().newStatementMode, 0);
+    EXPECT_EQ(result.next.startAtOnce(), std::nullopt);
 }
 
 TEST_F(ClearData, EntireStatementResetsTheProgram) {
@@ -198,7 +198,7 @@ TEST_F(ClearData, EntireStatementResetsTheProgram) {
     EXPECT_EQ(s.ownCommentFlag, 0);
     EXPECT_EQ(s.ownComment, "");
     EXPECT_EQ(s.commentLine, "");
-    EXPECT_EQ(s.newStatementMode, 0);
+    EXPECT_EQ(result.next.startAtOnce(), std::nullopt);
     EXPECT_EQ(app().setup.colorScheme, "");
     EXPECT_EQ(app().setup.companyName, "");
     EXPECT_EQ(app().setup.topInchFlag, 0);
@@ -243,9 +243,9 @@ TEST_F(ClearData, CarryTheFinalBalance) {
         app().entry.listIndex = 2;
         terminal.type("2");
         Outcome result = run(Screen::ClearData);
-        EXPECT_EQ(result.next, Screen::MainMenu);
+        EXPECT_EQ(result.next.screen, Screen::MainMenu);
         const Statement& s = statement();
-        EXPECT_EQ(s.newStatementMode, 1);
+        EXPECT_EQ(result.next.startAtOnce(), StartEntry{NewStatementMode::CarryBalance});
         EXPECT_EQ(s.balanceForward, c.carried);
         EXPECT_EQ(s.savedBalanceForward, c.carried);
         EXPECT_EQ(s.lineCount, 0);
@@ -263,9 +263,9 @@ TEST_F(ClearData, CarryTheFinalBalance) {
 
         // The entry the main menu then starts: the carried balance and line 1 at once.
         app().clearScreen();
-        result = startEntry();
+        result = startEntry(*result.next.startAtOnce());
         ASSERT_TRUE(result.waiting);
-        EXPECT_EQ(s.newStatementMode, 0);
+        expectEntryHandsOnNoRequest();
         EXPECT_EQ(row(15), "Balance Forward is  " + c.shown);
         EXPECT_EQ(row(17),
                   rowOf({{1, "Enter Date of Transaction (MM/DD/YY):"}, {60, "Line No. 1"}}));
@@ -278,9 +278,9 @@ TEST_F(ClearData, KeepTheCustomerWithZeroBalance) {
     statement().ownComment = "own";
     terminal.type("3");
     Outcome result = run(Screen::ClearData);
-    EXPECT_EQ(result.next, Screen::MainMenu);
+    EXPECT_EQ(result.next.screen, Screen::MainMenu);
     const Statement& s = statement();
-    EXPECT_EQ(s.newStatementMode, 2);
+    EXPECT_EQ(result.next.startAtOnce(), StartEntry{NewStatementMode::KeepCustomer});
     EXPECT_EQ(s.balanceForward, 0);
     EXPECT_EQ(s.savedBalanceForward, 0);
     EXPECT_EQ(s.lineCount, 0);
@@ -294,10 +294,10 @@ TEST_F(ClearData, KeepTheCustomerWithZeroBalance) {
     terminal.type("5\r");
     typeLine("05/01/89", "", "New", "1", "0");
     terminal.type("N");
-    result = startEntry();
+    result = startEntry(*result.next.startAtOnce());
     ASSERT_TRUE(result.waiting);
     EXPECT_EQ(result.at, Screen::NewStatement);
-    EXPECT_EQ(s.newStatementMode, 0);
+    expectEntryHandsOnNoRequest();
     EXPECT_EQ(s.balanceForward, 5);
     EXPECT_EQ(s.lineCount, 1);
     EXPECT_EQ(s.customerName, "ACME Corp");

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "console/run_error.h"
@@ -37,8 +38,8 @@ inline std::string rowOf(std::initializer_list<std::pair<int, std::string_view>>
 
 // Where a run of entry screens ended.
 struct Outcome {
-    Screen next = Screen::Exit;  // the screen outside this folder that comes next
-    bool waiting = false;        // the key script ran out while `at` waited for a key
+    Next next = Screen::Exit;  // the screen outside this folder that comes next
+    bool waiting = false;      // the key script ran out while `at` waited for a key
     Screen at = Screen::Exit;
 };
 
@@ -61,21 +62,21 @@ class EntryTest : public ::testing::Test {
 
     // Runs the screens of this folder from `first` as the main loop would: Escape in the
     // line editor ends at the main menu.
-    Outcome run(Screen first) {
+    Outcome run(Next first) {
         Outcome result;
-        Screen next = first;
+        Next next = first;
         for (;;) {
-            result.at = next;
+            result.at = next.screen;
             try {
-                switch (next) {
+                switch (next.screen) {
                     case Screen::NewStatement:
-                        next = newStatementEntry(app());
+                        next = newStatementEntry(app(), next.entryRequest());
                         break;
                     case Screen::Review:
                         next = showReviewScreen(app());
                         break;
                     case Screen::Edit:
-                        next = showEditScreen(app());
+                        next = showEditScreen(app(), next.editRequest());
                         break;
                     case Screen::DeleteLine:
                         next = deleteLineScreen(app());
@@ -96,12 +97,21 @@ class EntryTest : public ::testing::Test {
         }
     }
 
-    // What the main menu does before the entry starts: limit 77, first line 1.
-    Outcome startEntry() {
+    // What the main menu does before the entry starts: limit 77, first line 1; then the entry
+    // of the new statement it starts.
+    Outcome startEntry(StartEntry entry = {}) {
         app().inputMaxColumn = 77;
         app().currentLine = 1;
         app().menuKey = "N";
-        return run(Screen::NewStatement);
+        return run(Next::newStatement(entry));
+    }
+
+    // The way a new statement starts is spent by the entry that takes it: the entry returns a
+    // plain Screen id, so it hands no screen a request (no main menu a statement to start).
+    static void expectEntryHandsOnNoRequest() {
+        static_assert(
+            std::is_same_v<decltype(newStatementEntry(std::declval<App&>(), EntryRequest{})),
+                           Screen>);
     }
 
     // The keys of one whole line at the entry's prompts, without the Y/N answer.

@@ -385,27 +385,25 @@ TEST_F(NewStatement, OwnCommentKeeps75Characters) {
     EXPECT_EQ(statement().ownComment, std::string(75, 'c'));
 }
 
-// Clear option 2 leaves mode 1: the carried balance on row 15 and line 1 at once.
+// Clear option 2 starts the entry carrying the balance: it on row 15 and line 1 at once.
 TEST_F(NewStatement, ModeOneShowsTheCarriedBalanceAndAsksForLine1) {
     makeStatement(0, 250);
-    statement().newStatementMode = 1;
-    Outcome result = startEntry();
+    Outcome result = startEntry(StartEntry{NewStatementMode::CarryBalance});
     ASSERT_TRUE(result.waiting);
-    EXPECT_EQ(statement().newStatementMode, 0);
+    expectEntryHandsOnNoRequest();
     EXPECT_EQ(row(15), std::string("Balance Forward is  ") + "     $250.00");
     EXPECT_EQ(row(17), rowOf({{1, "Enter Date of Transaction (MM/DD/YY):"}, {60, "Line No. 1"}}));
     EXPECT_EQ(statement().customerName, "ACME Corp");
     EXPECT_EQ(statement().balanceForward, 250);
 }
 
-// Clear option 3 leaves mode 2: the customer stays and the balance forward is asked.
+// Clear option 3 starts it keeping the customer: the balance forward is asked.
 TEST_F(NewStatement, ModeTwoAsksForTheBalanceForward) {
     makeStatement(0, 0);
-    statement().newStatementMode = 2;
     terminal.type("12.5\r");
-    Outcome result = startEntry();
+    Outcome result = startEntry(StartEntry{NewStatementMode::KeepCustomer});
     ASSERT_TRUE(result.waiting);
-    EXPECT_EQ(statement().newStatementMode, 0);
+    expectEntryHandsOnNoRequest();
     EXPECT_EQ(statement().customerName, "ACME Corp");
     EXPECT_EQ(statement().balanceForward, 12.5);
     EXPECT_EQ(row(16), "");
