@@ -77,33 +77,18 @@ void PrinterChannel::flush() {
     }
 }
 
-void PrinterChannel::addRecorded(std::string_view bytes) {
+void PrinterChannel::addRecorded(const RecordedLines& lines, std::string_view bytes) {
     if (line_.size() > ownMark_) {
         recorded_.push_back({nullptr, ownMark_, line_.size() - ownMark_});
         ownMark_ = line_.size();
     }
-    recorded_.push_back({bytes.data(), 0, bytes.size()});
+    const std::size_t offset = std::size_t(bytes.data() - lines.shared()->data());
+    recorded_.push_back({lines.shared(), offset, bytes.size()});
     recordedEnd_ = bytes.data() + bytes.size();
     recordedBytes_ += bytes.size();
 }
 
-void PrinterChannel::keepRecorded() {
-    if (recorded_.empty()) {
-        return;
-    }
-    Bytes kept(std::max(line_.capacity(), collected()));
-    for (const Piece& piece : recorded_) {
-        kept.append({piece.recorded ? piece.recorded : line_.data() + piece.offset, piece.size});
-    }
-    kept.append(line_.view().substr(ownMark_));
-    line_ = std::move(kept);
-    recorded_.clear();
-    ownMark_ = 0;
-    recordedBytes_ = 0;
-    recordedEnd_ = nullptr;
-}
-
-void PrinterChannel::writeRecorded(const LineRecording& lines, std::size_t first,
+void PrinterChannel::writeRecorded(const RecordedLines& lines, std::size_t first,
                                    std::size_t last) {
     if (first >= last) {
         return;
@@ -140,8 +125,8 @@ void PrinterChannel::handOver() {
     }
     gathered_.clear();
     for (const Piece& piece : recorded_) {
-        gathered_.emplace_back(piece.recorded ? piece.recorded : line_.data() + piece.offset,
-                               piece.size);
+        const char* bytes = piece.recorded ? piece.recorded->data() : line_.data();
+        gathered_.emplace_back(bytes + piece.offset, piece.size);
     }
     if (line_.size() > ownMark_) {
         gathered_.push_back(line_.view().substr(ownMark_));

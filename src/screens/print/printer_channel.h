@@ -14,14 +14,14 @@ namespace quentaro {
 
 inline constexpr int kPrinterWidth = 80;
 
-class LineRecording;
+class RecordedLines;
 
 // Every byte sent counts one column, printable or not (blanks, 27, code bytes, line feeds);
 // only a line end resets the counter. Bytes are collected and handed to the port one whole
 // line at a time, at each line end; a port that takes many lines in one write (a file) gets
 // its first line at once and then pieces of at least kCollectedBytes, the rest at flush().
-// Recorded lines sent to such a port are not copied: the piece points into the recording
-// (see sendRecorded) and goes to the port as one gathered write.
+// Recorded lines sent to such a port are not copied: the channel shares them (see
+// sendRecorded) until the piece goes to the port as one gathered write.
 class PrinterChannel {
   public:
     // Few system calls for a long run, and few fresh pages for the buffer: in a new process
@@ -72,39 +72,30 @@ class PrinterChannel {
     // Sends lines first to last - 1 of a recording as they were recorded: one write each, or
     // collected for a port that takes many lines. Only at column 0, and only lines that a
     // channel recorded from column 0: the port then gets what sending the same texts here
-    // would give. The counter stays 0. What is collected points into the recording: it must
-    // stay alive and unchanged until handOverRecorded(), keepRecorded() or flush().
-    inline void sendRecorded(const LineRecording& lines, std::size_t first, std::size_t last);
+    // would give. The counter stays 0. What is collected of a recording shares its bytes, which
+    // stay as long as the channel holds them, whatever becomes of the RecordedLines sent.
+    inline void sendRecorded(const RecordedLines& lines, std::size_t first, std::size_t last);
     // Whether the next `bytes` sent are only collected: nothing goes to the port before more
     // is sent or flush() is called.
     bool onlyCollects(std::size_t bytes) const {
         return manyLines_ && firstHandedOver_ && collected() + bytes < kCollectedBytes;
     }
-    // Hands over what is collected when part of it points into a recording (before that
-    // recording changes or goes); otherwise nothing happens, a line not ended stays.
-    void handOverRecorded() {
-        if (!recorded_.empty()) {
-            handOver();
-        }
-    }
-    // Copies into the channel what it collected from recordings, without handing anything
-    // over: for leaving a run whose recordings go when no write may be made (a fault).
-    void keepRecorded();
     // Drops every byte not handed over yet: for a run stopped with a key where the port would
     // have to be waited for. The counter stays as it is.
     void discard() { clearCollected(); }
 
   private:
-    // A piece of the collected bytes: in a recording, or in line_ from offset on.
+    // A piece of the collected bytes: in a recording the channel shares, or in line_ from
+    // offset on.
     struct Piece {
-        const char* recorded;  // nullptr: in line_
+        std::shared_ptr<const std::string> recorded;  // null: in line_
         std::size_t offset;
         std::size_t size;
     };
     std::size_t collected() const { return line_.size() + recordedBytes_; }
     void clearCollected();
-    void addRecorded(std::string_view bytes);
-    void writeRecorded(const LineRecording& lines, std::size_t first, std::size_t last);
+    void addRecorded(const RecordedLines& lines, std::string_view bytes);
+    void writeRecorded(const RecordedLines& lines, std::size_t first, std::size_t last);
     // A text that reaches column 80: the fit-or-new-line rule and the automatic line ends.
     void sendLongText(std::string_view text);
     // After a line end: the port gets what is collected unless it takes many lines and the
@@ -163,9 +154,35 @@ class PrinterChannel {
     std::size_t ownMark_ = 0;
     std::size_t recordedBytes_ = 0;
     // Where the last piece ends when it is in a recording and nothing came after it: the next
-    // lines of the same recording only lengthen it.
+    // lines of the same recording only lengthen it. Only compared, never read through.
     const char* recordedEnd_ = nullptr;
     std::vector<std::string_view> gathered_;
+};
+
+// Lines as a channel made them, which never change: copies share the bytes, so that a channel
+// can send them again and again, and collect them, without copying them.
+class RecordedLines {
+  public:
+    std::size_t lineCount() const { return ends_ ? ends_->size() : 0; }
+    // The bytes of all lines.
+    std::size_t size() const { return bytes_ ? bytes_->size() : 0; }
+    // Line i with its line end.
+    std::string_view line(std::size_t i) const { return bytes(i, i + 1); }
+    // Lines first to last - 1, one after the other.
+    std::string_view bytes(std::size_t first, std::size_t last) const {
+        if (last == 0) {
+            return {};
+        }
+        const std::size_t start = first == 0 ? 0 : (*ends_)[first - 1];
+        const std::size_t end = (*ends_)[last - 1];
+        return std::string_view(*bytes_).substr(start, end - start);
+    }
+    const std::shared_ptr<const std::string>& shared() const { return bytes_; }
+
+  private:
+    friend class LineRecording;
+    std::shared_ptr<const std::string> bytes_;
+    std::shared_ptr<const std::vector<std::size_t>> ends_;
 };
 
 // A port that keeps the lines a channel hands it, one write each, so that the same lines can
@@ -176,16 +193,16 @@ class LineRecording : public PrinterPort {
         bytes_.append(bytes);
         ends_.push_back(bytes_.size());
     }
+    // The lines recorded so far.
     std::size_t lineCount() const { return ends_.size(); }
-    // The bytes of all lines.
-    std::size_t size() const { return bytes_.size(); }
-    // Line i with its line end.
-    std::string_view line(std::size_t i) const { return bytes(i, i + 1); }
-    // Lines first to last - 1, one after the other.
-    std::string_view bytes(std::size_t first, std::size_t last) const {
-        std::size_t start = first == 0 ? 0 : ends_[first - 1];
-        std::size_t end = last == 0 ? 0 : ends_[last - 1];
-        return std::string_view(bytes_).substr(start, end - start);
+    // The lines recorded, as they stay from now on; the recording is empty again.
+    RecordedLines finish() {
+        RecordedLines lines;
+        lines.bytes_ = std::make_shared<const std::string>(std::move(bytes_));
+        lines.ends_ = std::make_shared<const std::vector<std::size_t>>(std::move(ends_));
+        bytes_.clear();
+        ends_.clear();
+        return lines;
     }
 
   private:
@@ -194,17 +211,18 @@ class LineRecording : public PrinterPort {
 };
 
 // The rows of a copy come one call each: the collected case stays out of any call.
-void PrinterChannel::sendRecorded(const LineRecording& lines, std::size_t first, std::size_t last) {
+void PrinterChannel::sendRecorded(const RecordedLines& lines, std::size_t first, std::size_t last) {
     if (manyLines_ && firstHandedOver_ && first < last) {
         const std::string_view bytes = lines.bytes(first, last);
-        if (bytes.data() == recordedEnd_ && line_.size() == ownMark_) {
+        if (bytes.data() == recordedEnd_ && line_.size() == ownMark_ &&
+            recorded_.back().recorded == lines.shared()) {
             recorded_.back().size += bytes.size();
             recordedEnd_ += bytes.size();
             recordedBytes_ += bytes.size();
         } else if (lines.size() < kGatheredAtLeast) {
             line_.append(bytes);
         } else {
-            addRecorded(bytes);
+            addRecorded(lines, bytes);
         }
         if (collected() >= kCollectedBytes) {
             handOver();

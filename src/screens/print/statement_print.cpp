@@ -20,10 +20,11 @@ constexpr float kLinesAboveRows = 12;
 constexpr float kLinesBeforeFooter = 49;
 
 // The money texts of a statement repeat in every copy, and making one costs far more than
-// finding it again; the pictures are pure functions of the value.
+// finding it again; the pictures are pure functions of the value. A text is handed out as a
+// copy (it fits a string's own room: no allocation).
 class MoneyTexts {
   public:
-    const std::string& get(double value, const char* picture) {
+    std::string get(double value, const char* picture) {
         auto& texts = std::string_view(picture) == kMoney9 ? nine_ : eight_;
         if (texts.size() > kMostKept) {
             texts.clear();
@@ -41,7 +42,7 @@ class MoneyTexts {
     std::unordered_map<std::uint64_t, std::string> nine_;
 };
 
-const std::string& money(double value, const char* picture) {
+std::string money(double value, const char* picture) {
     thread_local MoneyTexts texts;
     return texts.get(value, picture);
 }
@@ -134,15 +135,6 @@ void sendDisclaimer(PrinterChannel& channel, const SetupRecord& setup) {
     }
 }
 
-// The top inch and the four header lines.
-void sendHeader(PrinterChannel& channel, const SetupRecord& setup, const PrintState& print,
-                const std::string& date) {
-    if (setup.topInchFlag == 1) {
-        sendLineFeeds(channel, 5);
-    }
-    printLetterhead(channel, setup, print.copyNumber, print.copiesRequested, date);
-}
-
 void startRows(PrintState& print, const Statement& statement) {
     print.printedLines = kLinesAboveRows;
     // The closing balance is this statement's own: the balance forward until a row with an
@@ -192,17 +184,6 @@ CopyEnd sendAfterHeader(PrinterChannel& channel, Statement& statement, const Set
 
 }  // namespace
 
-CopyEnd printCopy(PrinterChannel& channel, Statement& statement, const SetupRecord& setup,
-                  PrintState& print, const std::string& date,
-                  const std::function<bool()>& keyPressed) {
-    if (chooseHeaderForm(setup) == HeaderForm::Mixed) {
-        return CopyEnd::Refused;
-    }
-    channel.beginSheet(statement.customerName, date);
-    sendHeader(channel, setup, print, date);
-    return sendAfterHeader(channel, statement, setup, print, keyPressed);
-}
-
 CopyRun::CopyRun(Statement& statement, const SetupRecord& setup)
     : statement_(statement), setup_(setup), form_(chooseHeaderForm(setup)) {}
 
@@ -213,9 +194,11 @@ void CopyRun::sendShared(PrinterChannel& channel, SharedLines& part, const Make&
             // Made into memory first. A code outside a byte fails there; the part is then made
             // on the printer below, which sends the bytes before that code and fails the same.
             try {
-                PrinterChannel recorder(part.lines);
+                LineRecording recording;
+                PrinterChannel recorder(recording);
                 make(recorder);
                 part.made = recorder.column() == 0;
+                part.lines = recording.finish();
             } catch (const RunError&) {
             }
             part.failed = !part.made;
@@ -231,19 +214,21 @@ void CopyRun::sendShared(PrinterChannel& channel, SharedLines& part, const Make&
 bool CopyRun::recordBody() {
     if (!body_.made && !body_.failed) {
         computeRunningBalances(statement_);
-        PrinterChannel channel(body_.lines);
+        LineRecording recording;
+        PrinterChannel channel(recording);
         sendBody(channel, statement_);
-        bodyLines_ = body_.lines.lineCount();
+        bodyLines_ = recording.lineCount();
         PrintState print;
         startRows(print, statement_);
         std::size_t row = 0;
         sendRows(channel, statement_, print, [&] {
-            rows_[row++] = {body_.lines.lineCount(), print.lastPrintedBalance};
+            rows_[row++] = {recording.lineCount(), print.lastPrintedBalance};
             return false;
         });
         sendEnd(channel, statement_, setup_, print);
         body_.made = channel.column() == 0;
         body_.failed = !body_.made;
+        body_.lines = recording.finish();
     }
     return body_.made;
 }
@@ -262,9 +247,7 @@ CopyEnd CopyRun::printCopy(PrinterChannel& channel, PrintState& print, const std
     });
     sendCopyLine(channel, setup_, form_, print.copyNumber, print.copiesRequested);
     if (date != date_) {
-        // The date is read for every copy and may change during a run. The channel may still
-        // point into the lines of the old date.
-        channel.handOverRecorded();
+        // The date is read for every copy and may change during a run.
         dateLines_ = SharedLines{};
         date_ = date;
     }
@@ -273,7 +256,7 @@ CopyEnd CopyRun::printCopy(PrinterChannel& channel, PrintState& print, const std
     if (channel.column() != 0 || !recordBody()) {
         return sendAfterHeader(channel, statement_, setup_, print, keyPressed);
     }
-    const LineRecording& lines = body_.lines;
+    const RecordedLines& lines = body_.lines;
     if (channel.onlyCollects(lines.size())) {
         startRows(print, statement_);
         // Nothing of the copy reaches the port before its end: the rows are asked for a key
@@ -375,12 +358,9 @@ RunEnd printStatement(App& app, PrinterChannel& channel) {
         // The key came while the printer held the bytes back: nothing more is sent.
         channel.discard();
         end = RunEnd::Stopped;
-    } catch (...) {
-        // The bytes collected before a fault are handed over by the caller, after the run's
-        // lines are gone.
-        channel.keepRecorded();
-        throw;
     }
+    // After a fault the caller hands over the bytes collected before it; the channel shares
+    // the run's lines among them.
     return end;
 }
 

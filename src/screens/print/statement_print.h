@@ -20,27 +20,24 @@ enum class CopyEnd {
     Refused,  // mixed escape flags: nothing of the copy was sent
 };
 
-// One copy: top inch, header, body, the 36 rows, fill, footer and disclaimer, all made as they
-// are sent (the print run uses CopyRun). keyPressed is asked after each row. Recomputes the
-// running balances of the statement; uses copyNumber and copiesRequested of the print state
-// and sets printedLines and lastPrintedBalance.
-CopyEnd printCopy(PrinterChannel& channel, Statement& statement, const SetupRecord& setup,
-                  PrintState& print, const std::string& date,
-                  const std::function<bool()>& keyPressed);
-
-// The copies of one print run, printed as printCopy prints them. Most of a copy is the same in
-// every copy: each part of it that starts at column 0 (after a line end) is made once into
-// memory and its lines are sent again from there, one write per line as when they are made;
-// the rows one by one, with keyPressed asked after each. The parts: the top inch with the
-// title line (whenever a copy starts at column 0), the copy line (made for every copy), the
-// date and phone lines (for each date) and everything after the header. A part met at another
-// column, or that cannot be made into memory (a code outside a byte), is made as it is sent.
-// The statement and the setup must not change while the run lasts. A channel to a port that
-// takes many lines points into the run's lines (see PrinterChannel::sendRecorded): it is
-// flushed, or handOverRecorded() or keepRecorded() called, before the CopyRun goes.
+// The copies of one print run, the one way a copy is printed. A copy: top inch, header, body,
+// the 36 rows, fill, footer and disclaimer; keyPressed is asked after each row. printCopy
+// recomputes the running balances of the statement, uses copyNumber and copiesRequested of the
+// print state and sets printedLines and lastPrintedBalance.
+// Most of a copy is the same in every copy: each part of it that starts at column 0 (after a
+// line end) is made once into memory and its lines are sent again from there, one write per
+// line as when they are made; the rows one by one, with keyPressed asked after each. The parts:
+// the top inch with the title line (whenever a copy starts at column 0), the copy line (made
+// for every copy), the date and phone lines (for each date) and everything after the header.
+// A part met at another column, or that cannot be made into memory (a code outside a byte), is
+// made as it is sent. The run works on the statement and the setup it is given, which must
+// outlive it and not change while it lasts; a channel shares the lines it has collected of the
+// run (RecordedLines), so it may outlive the run.
 class CopyRun {
   public:
     CopyRun(Statement& statement, const SetupRecord& setup);
+    CopyRun(const CopyRun&) = delete;
+    CopyRun& operator=(const CopyRun&) = delete;
     CopyEnd printCopy(PrinterChannel& channel, PrintState& print, const std::string& date,
                       const std::function<bool()>& keyPressed);
 
@@ -48,7 +45,7 @@ class CopyRun {
     struct SharedLines {
         bool made = false;
         bool failed = false;
-        LineRecording lines;
+        RecordedLines lines;
     };
     struct RecordedRow {
         std::size_t lineEnd = 0;  // the recorded lines up to the end of the row

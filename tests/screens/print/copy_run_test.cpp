@@ -1,7 +1,8 @@
 // The copies of a print run share what repeats in them (CopyRun): byte for byte what making
-// every copy afresh gives (printCopy), wherever the channel stands when a copy starts, whatever
-// the copy number's width, wherever a key stops the run or the printer fails, and also when
-// the channel collects lines for a port that takes many at once.
+// every copy afresh gives (a CopyRun of its own for each copy, which shares nothing with the
+// copies before it), wherever the channel stands when a copy starts, whatever the copy
+// number's width, wherever a key stops the run or the printer fails, and also when the channel
+// collects lines for a port that takes many at once.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -64,8 +65,9 @@ Printed print(const PrintRun& run, bool shared, MemoryPrinter& printer) {
              state.copyNumber += 1) {
             ++out.copiesBegun;
             const std::string date = run.date(static_cast<int>(state.copyNumber));
-            out.end = shared ? copies.printCopy(channel, state, date, keyPressed)
-                             : printCopy(channel, statement, run.setup, state, date, keyPressed);
+            out.end =
+                shared ? copies.printCopy(channel, state, date, keyPressed)
+                       : CopyRun(statement, run.setup).printCopy(channel, state, date, keyPressed);
             if (out.end != CopyEnd::Printed) {
                 break;
             }

@@ -172,9 +172,9 @@ TEST(PrinterChannel, APortThatTakesManyLinesGetsTheFirstAtOnceThenLargePieces) {
 }
 
 TEST(PrinterChannel, RecordedLinesGoOutAsTheyWereMade) {
-    LineRecording recording;
+    LineRecording lines;
     {
-        PrinterChannel recorder(recording);
+        PrinterChannel recorder(lines);
         recorder.sendText("ONE");
         recorder.endLine();
         recorder.sendText(std::string(85, 'w'));  // wraps: two lines
@@ -182,6 +182,7 @@ TEST(PrinterChannel, RecordedLinesGoOutAsTheyWereMade) {
         recorder.endLine();
         recorder.endLine();
     }
+    const RecordedLines recording = lines.finish();
     ASSERT_EQ(recording.lineCount(), 4u);
     EXPECT_EQ(recording.line(1), std::string(80, 'w') + "\r\n");
     EXPECT_EQ(recording.bytes(2, 4), "wwwww    \r\n\r\n");
@@ -215,10 +216,10 @@ TEST(PrinterChannel, RecordedLinesGoOutAsTheyWereMade) {
 // A port that takes many lines and tells which of its gathered parts lie in a recording.
 class GatheringPrinter : public CollectingPrinter {
   public:
-    const LineRecording* recording = nullptr;
+    std::string_view recording;  // only compared with
     int partsInRecording = 0;
     void writeGathered(std::span<const std::string_view> pieces) override {
-        const std::string_view all = recording->bytes(0, recording->lineCount());
+        const std::string_view all = recording;
         for (std::string_view piece : pieces) {
             partsInRecording +=
                 piece.data() >= all.data() && piece.data() < all.data() + all.size();
@@ -228,26 +229,28 @@ class GatheringPrinter : public CollectingPrinter {
 };
 
 TEST(PrinterChannel, RecordedLinesAreHandedOverFromTheRecording) {
-    auto recording = std::make_unique<LineRecording>();
-    {
-        PrinterChannel recorder(*recording);
+    auto record = [] {
+        LineRecording lines;
+        PrinterChannel recorder(lines);
         for (int i = 0; i < 40; ++i) {
             recorder.sendText("ROW " + std::to_string(i) + std::string(40, '-'));
             recorder.endLine();
         }
-    }
-    ASSERT_GE(recording->size(), PrinterChannel::kGatheredAtLeast);
-    const std::string expected = "FIRST\r\nOWN\r\n" + std::string(recording->bytes(0, 40)) +
-                                 "MID\r\n" + std::string(recording->bytes(0, 40)) + "TAIL";
+        return lines.finish();
+    };
+    const RecordedLines recording = record();
+    ASSERT_GE(recording.size(), PrinterChannel::kGatheredAtLeast);
+    const std::string expected = "FIRST\r\nOWN\r\n" + std::string(recording.bytes(0, 40)) +
+                                 "MID\r\n" + std::string(recording.bytes(0, 40)) + "TAIL";
     struct Case {
         const char* name;
-        bool keep;  // the recording goes before the flush, kept by the channel
+        bool keep;  // the lines sent go before the flush: the channel keeps their bytes
     };
-    for (const Case c : {Case{"handed over", false}, Case{"kept, then the recording goes", true}}) {
+    for (const Case c : {Case{"handed over", false}, Case{"kept, then the lines sent go", true}}) {
         SCOPED_TRACE(c.name);
-        auto lines = std::make_unique<LineRecording>(*recording);
+        auto lines = std::make_unique<RecordedLines>(record());
         GatheringPrinter printer;
-        printer.recording = lines.get();
+        printer.recording = lines->bytes(0, lines->lineCount());
         PrinterChannel channel(printer);
         channel.sendText("FIRST");
         channel.endLine();
@@ -261,12 +264,13 @@ TEST(PrinterChannel, RecordedLinesAreHandedOverFromTheRecording) {
         channel.sendText("TAIL");
         EXPECT_EQ(printer.writes, 1);
         if (c.keep) {
-            channel.keepRecorded();
+            // The channel shares the recorded bytes: they are handed over from the recording
+            // itself, which lives on for it.
             lines.reset();
             channel.flush();
-            EXPECT_EQ(printer.partsInRecording, 0);
+            EXPECT_EQ(printer.partsInRecording, 2);
         } else {
-            channel.handOverRecorded();
+            channel.flush();
             EXPECT_EQ(printer.partsInRecording, 2);
             EXPECT_EQ(channel.column(), 4);
         }
