@@ -22,18 +22,6 @@ namespace {
 
 constexpr int kReadAttempts = 3;
 
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { fileCalls().close(fd_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int fd() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 bool isFolder(const fs::path& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -75,7 +63,8 @@ bool sameVersion(const struct stat& a, const struct stat& b) {
 
 std::string readFileWhole(const fs::path& path, struct stat* status) {
     // O_NONBLOCK: opening a pipe without a writer must not hang; reads block again below.
-    const int fd = fileCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+    const FileFd file(fileCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
+    const int fd = file.get();
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT && !isFolder(path.parent_path().empty() ? "." : path.parent_path())) {
@@ -83,7 +72,6 @@ std::string readFileWhole(const fs::path& path, struct stat* status) {
         }
         raiseSystemError(error);
     }
-    Descriptor file(fd);
     struct stat before = statOf(fd);
     // A folder, a pipe or a device is no statement file, as for the load: a pipe or a terminal
     // could keep the summary waiting for good.

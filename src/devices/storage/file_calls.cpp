@@ -25,7 +25,7 @@ int systemFsync(int fd) {
 }
 
 int systemClose(int fd) {
-    return ::close(fd);
+    return SystemClose{}(fd);
 }
 
 int systemRename(const char* from, const char* to) {

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "console/unique_fd.h"
+
 namespace quentaro {
 
 struct FileCalls {
@@ -26,5 +28,11 @@ const FileCalls& systemFileCalls();
 
 // The calls in force: the real ones unless a test has put others in place.
 FileCalls& fileCalls();
+
+// A descriptor of the file reads and writes, closed through the calls in force.
+struct FileCallsClose {
+    int operator()(int fd) const { return fileCalls().close(fd); }
+};
+using FileFd = BasicUniqueFd<FileCallsClose>;
 
 }  // namespace quentaro
