@@ -4,6 +4,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,14 +45,15 @@ class BasicUniqueFd {
 
     // Closes the descriptor now (none: 0): the result of the close, -1 with errno on failure.
     int close() { return fd_ >= 0 ? close_(std::exchange(fd_, -1)) : 0; }
-    // Closes the descriptor held, errno kept, and takes fd instead.
+    // Takes fd instead of the descriptor held, which is closed, errno kept. The new value is in
+    // place before the close: a signal handler that reads it never finds a closed descriptor.
     void reset(int fd = -1) {
-        if (fd_ >= 0) {
+        const int old = std::exchange(fd_, fd);
+        if (old >= 0) {
             const int saved = errno;
-            close_(fd_);
+            close_(old);
             errno = saved;
         }
-        fd_ = fd;
     }
     // Gives the descriptor up without closing it.
     int release() { return std::exchange(fd_, -1); }
@@ -63,11 +65,22 @@ class BasicUniqueFd {
 
 using UniqueFd = BasicUniqueFd<>;
 
-// Both ends of a pipe(2), each owned.
+// Both ends of a pipe, each owned.
 struct UniquePipe {
     UniqueFd read;
     UniqueFd write;
 };
+
+// pipe2(2) with the flags; false, errno set, when it fails.
+inline bool openPipe(UniquePipe& pipe, int flags) {
+    int fds[2];
+    if (::pipe2(fds, flags) != 0) {
+        return false;
+    }
+    pipe.read.reset(fds[0]);
+    pipe.write.reset(fds[1]);
+    return true;
+}
 
 // A folder stream owned: closedir(3) when it goes.
 struct CloseDir {

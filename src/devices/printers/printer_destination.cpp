@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/unique_fd.h"
 #include "printers/pdf_printer.h"
 #include "printers/printer_device.h"
 #include "printers/printer_file.h"
@@ -52,12 +53,9 @@ std::string fileFault(const std::string& destination, const std::filesystem::pat
     if (::stat(path.c_str(), &status) != 0) {
         return folderFault(destination, workDir);
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return std::strerror(errno);
-    }
-    ::close(fd);
-    return "";
+    const UniqueFd file(
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    return file ? "" : std::strerror(errno);
 }
 
 }  // namespace

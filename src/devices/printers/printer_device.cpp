@@ -51,7 +51,7 @@ class SystemDeviceIo : public DeviceIo {
         return false;
     }
     double now() override { return monotonicSeconds(); }
-    void close(int fd) override { ::close(fd); }
+    void close(int fd) override { SystemClose{}(fd); }
 };
 
 // How the device's refusal to open shows.
@@ -79,11 +79,7 @@ std::unique_ptr<DeviceIo> systemDeviceIo() {
 DevicePrinter::DevicePrinter(std::string path, std::unique_ptr<DeviceIo> io)
     : path_(std::move(path)), io_(std::move(io)) {}
 
-DevicePrinter::~DevicePrinter() {
-    if (fd_ >= 0) {
-        io_->close(fd_);
-    }
-}
+DevicePrinter::~DevicePrinter() = default;
 
 // A key during a run that it stops ends the wait and the write with PrintStopped.
 void DevicePrinter::waitWritable(int fd, double seconds) {
@@ -104,10 +100,10 @@ void DevicePrinter::openDevice() {
     if (fd < 0) {
         throw RunError(openErrorNumber(-fd));
     }
-    fd_ = fd;
+    device_ = BasicUniqueFd<DeviceClose>(fd, DeviceClose{io_.get()});
     statusAnswered_ = true;
     // Devices other than a parallel printer do not know it; that is no fault.
-    io_->setAbortOnError(fd_);
+    io_->setAbortOnError(device_.get());
 }
 
 void DevicePrinter::checkStatus() {
@@ -115,7 +111,7 @@ void DevicePrinter::checkStatus() {
         return;
     }
     int status = 0;
-    int result = io_->readStatus(fd_, status);
+    int result = io_->readStatus(device_.get(), status);
     if (result == -ENOTTY || result == -EINVAL) {
         statusAnswered_ = false;
         return;
@@ -132,12 +128,12 @@ void DevicePrinter::checkStatus() {
 }
 
 void DevicePrinter::write(std::string_view bytes) {
-    if (fd_ < 0) {
+    if (!device_) {
         openDevice();
     }
     double deadline = io_->now() + kDeviceTimeoutSeconds;
     while (!bytes.empty()) {
-        long n = io_->write(fd_, bytes);
+        long n = io_->write(device_.get(), bytes);
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
             continue;
@@ -152,7 +148,7 @@ void DevicePrinter::write(std::string_view bytes) {
             if (left <= 0) {
                 throw RunError(kErrorDeviceTimeout);
             }
-            waitWritable(fd_, std::min(left, 0.1));
+            waitWritable(device_.get(), std::min(left, 0.1));
             continue;
         }
         checkStatus();
@@ -163,10 +159,7 @@ void DevicePrinter::write(std::string_view bytes) {
 }
 
 void DevicePrinter::endJob() {
-    if (fd_ >= 0) {
-        io_->close(fd_);
-        fd_ = -1;
-    }
+    device_.reset();
 }
 
 }  // namespace quentaro

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/unique_fd.h"
 #include "model/printer_port.h"
 
 namespace quentaro {
@@ -34,6 +35,15 @@ class DeviceIo {
     virtual void close(int fd) = 0;
 };
 
+// A descriptor of a DeviceIo, closed through it.
+struct DeviceClose {
+    DeviceIo* io = nullptr;
+    int operator()(int fd) const {
+        io->close(fd);
+        return 0;
+    }
+};
+
 std::unique_ptr<DeviceIo> systemDeviceIo();
 
 // Opened at the first write of a job and closed at its end. After each write the status is
@@ -54,7 +64,7 @@ class DevicePrinter : public PrinterPort {
 
     std::string path_;
     std::unique_ptr<DeviceIo> io_;
-    int fd_ = -1;
+    BasicUniqueFd<DeviceClose> device_;
     bool statusAnswered_ = true;
 };
 

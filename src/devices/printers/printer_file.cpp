@@ -16,16 +16,12 @@ namespace quentaro {
 
 FilePrinter::FilePrinter(std::filesystem::path path) : path_(std::move(path)) {}
 
-FilePrinter::~FilePrinter() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
+FilePrinter::~FilePrinter() = default;
 
 void FilePrinter::open() {
-    if (fd_ < 0) {
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-        if (fd_ < 0) {
+    if (!file_) {
+        file_.reset(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+        if (!file_) {
             throw RunError(errorNumberForCreate(errno));
         }
         pending_.reserve(kPieceSize);
@@ -61,7 +57,7 @@ void FilePrinter::writeGathered(std::span<const std::string_view> pieces) {
 }
 
 void FilePrinter::endJob() {
-    if (fd_ < 0) {
+    if (!file_) {
         return;
     }
     int number = 0;
@@ -70,7 +66,7 @@ void FilePrinter::endJob() {
     } catch (const RunError& error) {
         number = error.number;
     }
-    if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR && number == 0) {
+    if (file_.close() != 0 && errno != EINTR && number == 0) {
         number = errorNumberForErrno(errno);
     }
     if (number != 0) {
@@ -88,7 +84,7 @@ void FilePrinter::writePending() {
 
 void FilePrinter::writeAll(std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        ssize_t n = ::write(file_.get(), bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -119,7 +115,7 @@ void FilePrinter::writeAll(std::span<const std::string_view> pieces) {
         iovec* next = parts.data();
         iovec* end = parts.data() + count;
         while (next != end) {
-            ssize_t n = ::writev(fd_, next, static_cast<int>(end - next));
+            ssize_t n = ::writev(file_.get(), next, static_cast<int>(end - next));
             if (n < 0 && errno == EINTR) {
                 continue;
             }

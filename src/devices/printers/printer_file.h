@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/unique_fd.h"
 #include "model/printer_port.h"
 
 namespace quentaro {
@@ -40,7 +41,7 @@ class FilePrinter : public PrinterPort {
     void writeAll(std::span<const std::string_view> pieces);
 
     std::filesystem::path path_;
-    int fd_ = -1;
+    UniqueFd file_;
     std::string pending_;
 };
 

@@ -42,9 +42,9 @@ bool waitForEnd(const C& command, double seconds, bool watchSignals) {
             return false;
         }
         // Without a pidfd the wait goes in short steps.
-        pollfd entry{command.pidFd, POLLIN, 0};
-        int count = command.pidFd >= 0 ? 1 : 0;
-        int ms = milliseconds(command.pidFd >= 0 ? left : std::min(left, 0.05));
+        pollfd entry{command.pidFd.get(), POLLIN, 0};
+        int count = command.pidFd ? 1 : 0;
+        int ms = milliseconds(command.pidFd ? left : std::min(left, 0.05));
         if (watchSignals) {
             pollWatchingSignals(&entry, count, ms);
         } else {
@@ -70,11 +70,8 @@ int reap(C& command) {
         while (::waitpid(command.pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    if (command.pidFd >= 0) {
-        ::close(command.pidFd);
-    }
     command.pid = -1;
-    command.pidFd = -1;
+    command.pidFd.reset();
     return status;
 }
 
@@ -108,9 +105,7 @@ PipePrinter::PipePrinter(std::string command, std::filesystem::path workDir, dou
 
 PipePrinter::~PipePrinter() {
     closePipe();
-    if (readFd_ >= 0) {
-        ::close(readFd_);
-    }
+    pipe_.read.reset();
     if (running()) {
         finishing_.push_back(std::exchange(job_, Command{}));
     }
@@ -132,7 +127,7 @@ void PipePrinter::write(std::string_view bytes) {
     double deadline = monotonicSeconds() + timeoutSeconds_;
     int level = -1;  // the pipe's fill level when it was last found full
     while (!bytes.empty()) {
-        ssize_t n = ::write(writeFd_, bytes.data(), bytes.size());
+        ssize_t n = ::write(pipe_.write.get(), bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
             deadline = monotonicSeconds() + timeoutSeconds_;  // it takes bytes
@@ -158,9 +153,9 @@ void PipePrinter::write(std::string_view bytes) {
             fail(kErrorDeviceTimeout);
         }
         // Without a pidfd the command's end is looked for in steps.
-        pollfd entries[2] = {{writeFd_, POLLOUT, 0}, {job_.pidFd, POLLIN, 0}};
-        int count = job_.pidFd >= 0 ? 2 : 1;
-        double wait = job_.pidFd >= 0 ? left : std::min(left, 0.1);
+        pollfd entries[2] = {{pipe_.write.get(), POLLOUT, 0}, {job_.pidFd.get(), POLLIN, 0}};
+        int count = job_.pidFd ? 2 : 1;
+        double wait = job_.pidFd ? left : std::min(left, 0.1);
         waitForPrinter(stopKeys(), entries, count, milliseconds(wait));
     }
 }
@@ -184,7 +179,7 @@ void PipePrinter::endJob() {
         level = now;
     }
     int left = unread();
-    ::close(std::exchange(readFd_, -1));
+    pipe_.read.reset();
     int status = reap(job_);
     if (left > 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw RunError(kErrorDeviceIo);
@@ -198,7 +193,7 @@ void PipePrinter::stopJob() {
     }
     cutUnread(kStoppedJobBytes);
     closePipe();
-    ::close(std::exchange(readFd_, -1));
+    pipe_.read.reset();
     if (waitForEnd(job_, 0, false)) {
         reap(job_);
     } else {
@@ -209,11 +204,10 @@ void PipePrinter::stopJob() {
 void PipePrinter::abandonJob() {
     jobFault_ = 0;
     closePipe();
-    if (readFd_ >= 0) {
-        ::close(std::exchange(readFd_, -1));
-    }
+    pipe_.read.reset();
     if (running()) {
-        std::vector<Command> job = {std::exchange(job_, Command{})};
+        std::vector<Command> job;
+        job.push_back(std::exchange(job_, Command{}));
         endCommands(job);
     }
 }
@@ -231,13 +225,13 @@ void PipePrinter::start() {
     } else if (!finishing_.empty()) {
         endCommands(finishing_);  // nothing could cut the wait short (a form feed)
     }
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
+    UniquePipe pipe;
+    if (!openPipe(pipe, O_CLOEXEC)) {
         throw RunError(errorNumberForErrno(errno));
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipe.read.get(), STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_addchdir_np(&actions, workDir_.c_str());
@@ -264,17 +258,15 @@ void PipePrinter::start() {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (result != 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
         throw RunError(kErrorDeviceIo);
     }
     job_.pid = pid;
 #ifdef SYS_pidfd_open
-    job_.pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    job_.pidFd.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 #endif
-    readFd_ = fds[0];
-    writeFd_ = fds[1];
-    ::fcntl(writeFd_, F_SETFL, ::fcntl(writeFd_, F_GETFL) | O_NONBLOCK);
+    pipe_ = std::move(pipe);
+    const int writeFd = pipe_.write.get();
+    ::fcntl(writeFd, F_SETFL, ::fcntl(writeFd, F_GETFL) | O_NONBLOCK);
 }
 
 void PipePrinter::finishStopped() {
@@ -289,8 +281,8 @@ void PipePrinter::finishStopped() {
         pollfd entries[kMost];
         int count = 0;
         for (const Command& command : finishing_) {
-            if (command.pidFd >= 0 && count < int(kMost)) {
-                entries[count++] = {command.pidFd, POLLIN, 0};
+            if (command.pidFd && count < int(kMost)) {
+                entries[count++] = {command.pidFd.get(), POLLIN, 0};
             }
         }
         // Without pidfds the ends are looked for in steps.
@@ -300,21 +292,21 @@ void PipePrinter::finishStopped() {
 }
 
 void PipePrinter::cutUnread(std::size_t keep) {
-    if (writeFd_ < 0 || readFd_ < 0 || std::size_t(unread()) <= keep) {
+    if (!pipe_.write || !pipe_.read || std::size_t(unread()) <= keep) {
         return;
     }
     // The command shares the pipe's reading end, which must block for it: the bytes are moved
     // without waiting into a pipe of our own (SPLICE_F_NONBLOCK) and read from there. Whatever
     // the command reads meanwhile comes before them, so it reads on in order.
-    int spare[2];
-    if (::pipe2(spare, O_CLOEXEC | O_NONBLOCK) != 0) {
+    UniquePipe spare;
+    if (!openPipe(spare, O_CLOEXEC | O_NONBLOCK)) {
         return;  // no descriptor to spare: it gets what the pipe holds
     }
     std::string head;
     char drop[16 * 1024];
     for (;;) {
-        ssize_t moved =
-            ::splice(readFd_, nullptr, spare[1], nullptr, std::size_t{1} << 20, SPLICE_F_NONBLOCK);
+        ssize_t moved = ::splice(pipe_.read.get(), nullptr, spare.write.get(), nullptr,
+                                 std::size_t{1} << 20, SPLICE_F_NONBLOCK);
         if (moved < 0 && errno == EINTR) {
             continue;
         }
@@ -322,7 +314,7 @@ void PipePrinter::cutUnread(std::size_t keep) {
             break;  // the pipe is empty
         }
         for (;;) {
-            ssize_t n = ::read(spare[0], drop, sizeof drop);
+            ssize_t n = ::read(spare.read.get(), drop, sizeof drop);
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -332,12 +324,11 @@ void PipePrinter::cutUnread(std::size_t keep) {
             head.append(drop, std::min(keep - std::min(keep, head.size()), std::size_t(n)));
         }
     }
-    ::close(spare[0]);
-    ::close(spare[1]);
+    spare = UniquePipe{};
     // The pipe is empty now: the first bytes go back whole.
     std::string_view back = head;
     while (!back.empty()) {
-        ssize_t n = ::write(writeFd_, back.data(), back.size());
+        ssize_t n = ::write(pipe_.write.get(), back.data(), back.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -350,16 +341,14 @@ void PipePrinter::cutUnread(std::size_t keep) {
 
 int PipePrinter::unread() const {
     int bytes = 0;
-    if (readFd_ < 0 || ::ioctl(readFd_, FIONREAD, &bytes) != 0) {
+    if (!pipe_.read || ::ioctl(pipe_.read.get(), FIONREAD, &bytes) != 0) {
         return 0;
     }
     return bytes;
 }
 
 void PipePrinter::closePipe() {
-    if (writeFd_ >= 0) {
-        ::close(std::exchange(writeFd_, -1));
-    }
+    pipe_.write.reset();
 }
 
 // Commands left to finish are collected, without waiting, once they have.

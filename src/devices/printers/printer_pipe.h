@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/unique_fd.h"
 #include "model/printer_port.h"
 
 namespace quentaro {
@@ -61,7 +62,7 @@ class PipePrinter : public PrinterPort {
   private:
     struct Command {
         pid_t pid = -1;
-        int pidFd = -1;  // readable once the command has ended (-1 without pidfd support)
+        UniqueFd pidFd;  // readable once the command has ended (none without pidfd support)
     };
 
     bool running() const { return job_.pid > 0; }
@@ -83,8 +84,7 @@ class PipePrinter : public PrinterPort {
     std::filesystem::path workDir_;
     double timeoutSeconds_;
     Command job_;
-    int readFd_ = -1;
-    int writeFd_ = -1;
+    UniquePipe pipe_;
     int jobFault_ = 0;
     std::vector<Command> finishing_;
 };

@@ -10,6 +10,7 @@
 
 #include "console/run_error.h"
 #include "console/text.h"
+#include "console/unique_fd.h"
 #include "model/errors.h"
 #include "model/numbers.h"
 #include "storage/file_names.h"
@@ -38,23 +39,17 @@ std::string fitted(std::string_view text, std::size_t width) {
 // that readdir gives (DT_REG, DT_DIR, DT_LNK, DT_UNKNOWN where the file system does not tell).
 template <class Visit>
 void forEachEntry(const fs::path& folder, Visit visit) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
+    const UniqueDir dir(::opendir(folder.c_str()));
+    if (!dir) {
         const int error = errno;
         if (error == ENOENT) {
             throw RunError(kErrorPathNotFound);
         }
         raiseSystemError(error);
     }
-    try {
-        while (const dirent* entry = ::readdir(dir)) {
-            visit(std::string(entry->d_name), entry->d_type);
-        }
-    } catch (...) {
-        ::closedir(dir);
-        throw;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        visit(std::string(entry->d_name), entry->d_type);
     }
-    ::closedir(dir);
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {

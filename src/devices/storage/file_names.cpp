@@ -11,6 +11,7 @@
 #include "console/cp437.h"
 #include "console/run_error.h"
 #include "console/text.h"
+#include "console/unique_fd.h"
 #include "model/errors.h"
 
 namespace quentaro {
@@ -37,19 +38,18 @@ bool isFolder(const fs::path& path) {
 // False when the folder is missing or no folder.
 template <class Take>
 bool readFolder(const fs::path& folder, Take take) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
+    const UniqueDir dir(::opendir(folder.c_str()));
+    if (!dir) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return false;
         }
         raiseSystemError(errno);
     }
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         if (take(std::string(entry->d_name))) {
             break;
         }
     }
-    ::closedir(dir);
     return true;
 }
 

@@ -90,36 +90,12 @@ std::optional<Journal> parseJournal(std::string_view text) {
     return journal;
 }
 
-// A descriptor closed when it goes out of scope, unless close() has closed it already.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            fileCalls().close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    // A failing close is reported; the descriptor is gone all the same.
-    void close() {
-        const int fd = fd_;
-        fd_ = -1;
-        closeDescriptor(fd);
-    }
-
-  private:
-    int fd_;
-};
-
-int openForRewrite(const fs::path& target) {
-    const int fd = fileCalls().open(target.c_str(), O_RDWR | O_CLOEXEC, 0);
-    if (fd < 0) {
+FileFd openForRewrite(const fs::path& target) {
+    FileFd file(fileCalls().open(target.c_str(), O_RDWR | O_CLOEXEC, 0));
+    if (!file) {
         raiseSystemError(errno);
     }
-    return fd;
+    return file;
 }
 
 // From the descriptor's position to the end of the file.
@@ -227,14 +203,13 @@ fs::path writeJournal(const Journal& journal) {
 // After a failed rewrite: the old bytes back, through the descriptor or, once it is closed,
 // the file opened again; then the journal goes. Where that fails too, the journal stays for
 // the next load or start.
-void putBack(const fs::path& target, std::optional<Descriptor>& file, std::string_view old,
-             const fs::path& journal) {
+void putBack(const fs::path& target, FileFd& file, std::string_view old, const fs::path& journal) {
     try {
-        if (file->get() < 0) {
-            file.emplace(openForRewrite(target));
+        if (!file) {
+            file = openForRewrite(target);
         }
-        overwrite(file->get(), old);
-        file->close();
+        overwrite(file.get(), old);
+        closeDescriptor(file);
         ::unlink(journal.c_str());
     } catch (const RunError&) {
     }
@@ -243,16 +218,15 @@ void putBack(const fs::path& target, std::optional<Descriptor>& file, std::strin
 // The journals in a folder.
 std::vector<fs::path> journalsIn(const fs::path& folder) {
     std::vector<fs::path> journals;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
+    const UniqueDir dir(::opendir(folder.c_str()));
+    if (!dir) {
         return journals;
     }
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         if (programFileOwner(entry->d_name, kJournalSuffix) != 0) {
             journals.push_back(folder / entry->d_name);
         }
     }
-    ::closedir(dir);
     return journals;
 }
 
@@ -265,11 +239,11 @@ struct JournalFile {
 
 JournalFile readJournal(const fs::path& path) {
     JournalFile read;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const FileFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const int fd = file.get();
     if (fd < 0) {
         return read;
     }
-    const Descriptor file(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         return read;
@@ -292,7 +266,8 @@ void recover(const fs::path& journalPath, const Journal& journal, FolderLock::Wa
     if (lock.busy() || ::access(journalPath.c_str(), F_OK) != 0) {
         return;  // under way, or ended while the lock was awaited
     }
-    const int fd = ::open(journal.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    FileFd file(::open(journal.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const int fd = file.get();
     if (fd < 0) {
         // Deleted, or a link put in its place: nothing of the file is left to put back.
         if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) {
@@ -300,7 +275,6 @@ void recover(const fs::path& journalPath, const Journal& journal, FolderLock::Wa
         }
         return;  // no right to write it now: the journal stays
     }
-    Descriptor file(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         return;
@@ -316,7 +290,7 @@ void recover(const fs::path& journalPath, const Journal& journal, FolderLock::Wa
         if (now != journal.oldBytes && now != journal.newBytes &&
             isMixture(now, journal.oldBytes, journal.newBytes)) {
             overwrite(fd, journal.oldBytes);
-            file.close();
+            closeDescriptor(file);
         }
     } catch (const RunError&) {
         return;
@@ -369,10 +343,9 @@ struct stat rewriteInPlace(const fs::path& target, std::string_view bytes) {
     // While the journal stands the folder stays locked: that is how a sweep or a load tells a
     // rewrite under way from one that a kill ended.
     const FolderLock lock(folderOf(target));
-    std::optional<Descriptor> file;
-    file.emplace(openForRewrite(target));
+    FileFd file = openForRewrite(target);
     struct stat status {};
-    if (::fstat(file->get(), &status) != 0) {
+    if (::fstat(file.get(), &status) != 0) {
         raiseSystemError(errno);
     }
     Journal journal;
@@ -384,13 +357,13 @@ struct stat rewriteInPlace(const fs::path& target, std::string_view bytes) {
     }
     journal.device = std::uint64_t(status.st_dev);
     journal.inode = std::uint64_t(status.st_ino);
-    journal.oldBytes = readToEnd(file->get());
+    journal.oldBytes = readToEnd(file.get());
     journal.newBytes = bytes;
     const fs::path journalPath = writeJournal(journal);
     try {
-        overwrite(file->get(), bytes);
-        ::fstat(file->get(), &status);
-        file->close();
+        overwrite(file.get(), bytes);
+        ::fstat(file.get(), &status);
+        closeDescriptor(file);
     } catch (...) {
         putBack(target, file, journal.oldBytes, journalPath);
         throw;

@@ -7,12 +7,12 @@
 
 #include "console/run_error.h"
 #include "model/errors.h"
-#include "storage/file_calls.h"
 
 namespace quentaro {
 
-int openRegularFile(const char* path) {
-    const int fd = fileCalls().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+FileFd openRegularFile(const char* path) {
+    FileFd file(fileCalls().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+    const int fd = file.get();
     struct stat st {};
     if (fd < 0) {
         // A socket cannot be opened at all, nor a terminal that is not there (ENXIO): still
@@ -22,14 +22,13 @@ int openRegularFile(const char* path) {
             throw RunError(kErrorPathFileAccess);
         }
         errno = error;
-        return -1;
+        return file;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        fileCalls().close(fd);
         throw RunError(kErrorPathFileAccess);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return file;
 }
 
 }  // namespace quentaro

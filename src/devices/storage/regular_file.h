@@ -2,11 +2,13 @@
 // device must never make the program wait for good, nor be read as data.
 #pragma once
 
+#include "storage/file_calls.h"
+
 namespace quentaro {
 
 // Opens the file for reading without waiting (O_NONBLOCK, cleared once it is open) and keeps
 // it only when it is a regular file: a folder, a FIFO, a socket or a device is closed again and
-// refused with error 75 (RunError). -1 with errno set when the open itself fails.
-int openRegularFile(const char* path);
+// refused with error 75 (RunError). No descriptor, errno set, when the open itself fails.
+FileFd openRegularFile(const char* path);
 
 }  // namespace quentaro

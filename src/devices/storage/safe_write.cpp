@@ -79,8 +79,8 @@ void syncDescriptor(int fd) {
     }
 }
 
-void closeDescriptor(int fd) {
-    if (fileCalls().close(fd) != 0 && errno != EINTR) {
+void closeDescriptor(FileFd& file) {
+    if (file.close() != 0 && errno != EINTR) {
         raiseSystemError(errno);
     }
 }
@@ -114,8 +114,8 @@ pid_t programFileOwner(std::string_view name, std::string_view suffix) {
 SafeFileWrite::SafeFileWrite(const fs::path& folder) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         path_ = folder / programFileName(kTemporarySuffix);
-        fd_ = fileCalls().open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) {
+        file_.reset(fileCalls().open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (file_) {
             return;
         }
         if (errno != EEXIST) {
@@ -126,51 +126,47 @@ SafeFileWrite::SafeFileWrite(const fs::path& folder) {
 }
 
 SafeFileWrite::~SafeFileWrite() {
-    if (fd_ >= 0) {
-        fileCalls().close(fd_);
-    }
+    file_.reset();
     if (!placed_) {
         ::unlink(path_.c_str());
     }
 }
 
 void SafeFileWrite::write(std::string_view bytes) {
-    writeWhole(fd_, bytes);
+    writeWhole(file_.get(), bytes);
 }
 
 void SafeFileWrite::keepStandingOf(const fs::path& oldPath, const struct stat& old) {
     // The owner first: a change of owner clears the set-id bits of the mode. A user who may
     // not give the file away may still give it a group of their own.
-    if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
-        [[maybe_unused]] const int ignored = ::fchown(fd_, uid_t(-1), old.st_gid);
+    const int fd = file_.get();
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        [[maybe_unused]] const int ignored = ::fchown(fd, uid_t(-1), old.st_gid);
     }
-    ::fchmod(fd_, old.st_mode & 07777);
+    ::fchmod(fd, old.st_mode & 07777);
     // Then the access control list (which sets the mode's group bits from its mask) and the
     // extended attributes of the user, security and trusted namespaces, as far as the file has
     // them and this user may set them; what may not be copied is left out without a word.
-    const int source = ::open(oldPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (source < 0) {
+    const UniqueFd source(::open(oldPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!source) {
         return;
     }
     struct stat now {};
-    if (::fstat(source, &now) == 0 && now.st_dev == old.st_dev && now.st_ino == old.st_ino) {
-        ::perm_copy_fd(oldPath.c_str(), source, path_.c_str(), fd_, nullptr);
-        ::attr_copy_fd(oldPath.c_str(), source, path_.c_str(), fd_, nullptr, nullptr);
+    if (::fstat(source.get(), &now) == 0 && now.st_dev == old.st_dev && now.st_ino == old.st_ino) {
+        ::perm_copy_fd(oldPath.c_str(), source.get(), path_.c_str(), fd, nullptr);
+        ::attr_copy_fd(oldPath.c_str(), source.get(), path_.c_str(), fd, nullptr, nullptr);
     }
-    ::close(source);
 }
 
 void SafeFileWrite::setMode(mode_t mode) {
-    ::fchmod(fd_, mode);
+    ::fchmod(file_.get(), mode);
 }
 
 void SafeFileWrite::finish() {
     if (!synced_) {
-        syncDescriptor(fd_);
-        ::fstat(fd_, &status_);
-        const int fd = fd_;
-        fd_ = -1;
-        closeDescriptor(fd);
+        syncDescriptor(file_.get());
+        ::fstat(file_.get(), &status_);
+        closeDescriptor(file_);
         synced_ = true;
     }
 }
@@ -197,11 +193,10 @@ fs::path folderOf(const fs::path& file) {
 }
 
 void syncFolder(const fs::path& folder) {
-    const int fd = fileCalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd >= 0) {
+    const FileFd entries(fileCalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (entries) {
         // The rename is done; a folder that cannot be synced changes nothing.
-        fileCalls().fsync(fd);
-        fileCalls().close(fd);
+        fileCalls().fsync(entries.get());
     }
 }
 
@@ -265,29 +260,27 @@ std::map<std::pair<dev_t, ino_t>, int>& lockedFolders() {
 }  // namespace
 
 FolderLock::FolderLock(const fs::path& folder, Wait wait) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) {
         return;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0) {
+    if (::fstat(fd.get(), &st) == 0) {
         folder_ = {st.st_dev, st.st_ino};
         if (const auto held = lockedFolders().find(folder_); held != lockedFolders().end()) {
             ++held->second;
             counted_ = true;
-            ::close(fd);
             return;
         }
     }
     const int operation = wait == Wait::Yes ? LOCK_EX : LOCK_EX | LOCK_NB;
-    while (::flock(fd, operation) != 0) {
+    while (::flock(fd.get(), operation) != 0) {
         if (errno != EINTR) {
             busy_ = errno == EWOULDBLOCK;
-            ::close(fd);
             return;
         }
     }
-    fd_ = fd;
+    folderFd_ = std::move(fd);
     if (st.st_ino != 0) {
         lockedFolders()[folder_] = 1;
         counted_ = true;
@@ -301,17 +294,14 @@ FolderLock::~FolderLock() {
             lockedFolders().erase(held);
         }
     }
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
 }
 
 void removeLeftoverTemporaryFiles(const fs::path& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
+    const UniqueDir dir(::opendir(folder.c_str()));
+    if (!dir) {
         return;
     }
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         const pid_t owner = programFileOwner(entry->d_name, kTemporarySuffix);
         struct stat st {};
         const fs::path path = folder / entry->d_name;
@@ -320,7 +310,6 @@ void removeLeftoverTemporaryFiles(const fs::path& folder) {
             ::unlink(path.c_str());
         }
     }
-    ::closedir(dir);
 }
 
 }  // namespace quentaro

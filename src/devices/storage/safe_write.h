@@ -3,7 +3,7 @@
 // renamed over the target. Where a rename would cost the file its standing or is not allowed
 // (more than one hard link, a folder the user may not write, another user's file in a folder
 // with the sticky bit), the file is rewritten in place instead, behind a journal of its old
-// bytes (files/in_place_rewrite.h).
+// bytes (storage/in_place_rewrite.h).
 #pragma once
 
 #include <sys/stat.h>
@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "model/app.h"
+#include "storage/file_calls.h"
 
 namespace quentaro {
 
@@ -54,7 +55,7 @@ class SafeFileWrite {
 
   private:
     std::filesystem::path path_;
-    int fd_ = -1;
+    FileFd file_;
     bool synced_ = false;
     bool placed_ = false;
     struct stat status_ {};
@@ -67,7 +68,7 @@ std::filesystem::path folderOf(const std::filesystem::path& file);
 void syncFolder(const std::filesystem::path& folder);
 
 // Puts the bytes in place of the target (an existing plain file or none): by temporary file
-// and rename, or in place (rewriteInPlace, files/in_place_rewrite.h) for a file with more than
+// and rename, or in place (rewriteInPlace, storage/in_place_rewrite.h) for a file with more than
 // one link, in a folder the user may not write, or of another user in a sticky folder. Returns
 // the file written. Without syncFolder the folder's new entry is left for the caller to sync.
 struct stat replaceFile(const std::filesystem::path& target, std::string_view bytes,
@@ -79,7 +80,8 @@ FileIdentity identityOf(const struct stat& status);
 void writeWhole(int fd, std::string_view bytes);
 // EINVAL (a file system that cannot sync) counts as synced.
 void syncDescriptor(int fd);
-void closeDescriptor(int fd);
+// Closes the file now; a failing close throws (EINTR excepted), the descriptor gone all the same.
+void closeDescriptor(FileFd& file);
 
 // A new name for a file a save makes beside its target, hidden: ".QUENTARO-pid-n" and the
 // suffix (".TMP" for the temporary file).
@@ -106,7 +108,7 @@ class FolderLock {
     bool busy() const { return busy_; }
 
   private:
-    int fd_ = -1;
+    UniqueFd folderFd_;
     bool busy_ = false;
     bool counted_ = false;
     std::pair<dev_t, ino_t> folder_{};

@@ -122,15 +122,15 @@ TextRecordReader::~TextRecordReader() {
 void TextRecordReader::open(const fs::path& workDir, std::string_view typedName) {
     close();
     const fs::path path = resolveFileName(workDir, typedName);
-    const int fd = openRegularFile(path.c_str());
-    if (fd < 0) {
+    FileFd file = openRegularFile(path.c_str());
+    if (!file) {
         const int error = errno;
         if (error == ENOENT && !isFolder(folderOf(path))) {
             throw RunError(kErrorPathNotFound);
         }
         raiseSystemError(error);
     }
-    fd_ = fd;
+    file_ = std::move(file);
     buffer_.clear();
     position_ = 0;
     endOfFile_ = false;
@@ -138,8 +138,8 @@ void TextRecordReader::open(const fs::path& workDir, std::string_view typedName)
 
 struct stat TextRecordReader::status() const {
     struct stat st {};
-    if (fd_ >= 0) {
-        ::fstat(fd_, &st);
+    if (file_) {
+        ::fstat(file_.get(), &st);
     }
     return st;
 }
@@ -152,10 +152,7 @@ void TextRecordReader::openBytes(std::string bytes) {
 }
 
 void TextRecordReader::close() {
-    if (fd_ >= 0) {
-        fileCalls().close(fd_);
-        fd_ = -1;
-    }
+    file_.reset();
     endOfFile_ = true;
 }
 
@@ -163,13 +160,13 @@ int TextRecordReader::peek() {
     if (position_ < buffer_.size()) {
         return static_cast<unsigned char>(buffer_[position_]);
     }
-    if (endOfFile_ || fd_ < 0) {
+    if (endOfFile_ || !file_) {
         return -1;
     }
     char chunk[4096];
     ssize_t got;
     do {
-        got = fileCalls().read(fd_, chunk, sizeof chunk);
+        got = fileCalls().read(file_.get(), chunk, sizeof chunk);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         const int error = errno;

@@ -10,11 +10,12 @@
 #include <string_view>
 
 #include "model/app.h"
+#include "storage/file_calls.h"
 
 namespace quentaro {
 
 // Writes records. Without create() it only collects the bytes (bytes()); after create() the
-// bytes replace the named file when close() is called, by replaceFile (files/safe_write.h): a
+// bytes replace the named file when close() is called, by replaceFile (storage/safe_write.h): a
 // failed save leaves the old file as it was. Every failure throws RunError with the program's
 // error number.
 class TextRecordWriter {
@@ -83,7 +84,7 @@ class TextRecordReader {
     bool dataEnds();
     void separatorStep(int first);
 
-    int fd_ = -1;
+    FileFd file_;
     std::string buffer_;
     std::size_t position_ = 0;
     bool endOfFile_ = true;
