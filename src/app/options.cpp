@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/text.h"
 #include "model/limits.h"
 #include "model/numbers.h"
 #include "printers/pdf_printer.h"
@@ -192,13 +193,6 @@ Command commandOf(int code) {
         ->command;
 }
 
-std::string lowered(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
 class Parser {
   public:
     explicit Parser(std::ostream& errors) : errors_(errors) {}
@@ -345,10 +339,13 @@ class Parser {
                 options_.printerGiven = true;
                 return;
             case kPaperCode:
-                if (lowered(value) != "a4" && lowered(value) != "letter") {
+                // In any letter case, kept in lower case.
+                if (equalIgnoringCase(value, "a4") || equalIgnoringCase(value, "letter")) {
+                    options_.paper = equalIgnoringCase(value, "a4") ? "a4" : "letter";
+                } else {
                     setFault("--paper takes a4 or letter, not '" + value + "'");
+                    options_.paper = value;
                 }
-                options_.paper = lowered(value);
                 return;
             case kCopiesCode:
                 takeCopies(value);

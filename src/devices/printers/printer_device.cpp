@@ -54,22 +54,6 @@ class SystemDeviceIo : public DeviceIo {
     void close(int fd) override { SystemClose{}(fd); }
 };
 
-// How the device's refusal to open shows.
-int openErrorNumber(int error) {
-    switch (error) {
-        case ENOSPC:
-            return kErrorOutOfPaper;
-        case EBUSY:
-        case EAGAIN:
-            return kErrorDeviceTimeout;
-        case EACCES:
-        case EPERM:
-            return kErrorPathFileAccess;
-        default:
-            return kErrorDeviceIo;
-    }
-}
-
 }  // namespace
 
 std::unique_ptr<DeviceIo> systemDeviceIo() {
@@ -98,7 +82,7 @@ void DevicePrinter::openDevice() {
         fd = io_->open(path_);
     }
     if (fd < 0) {
-        throw RunError(openErrorNumber(-fd));
+        throw RunError(errorNumberForDeviceOpen(-fd));
     }
     device_ = BasicUniqueFd<DeviceClose>(fd, DeviceClose{io_.get()});
     statusAnswered_ = true;

@@ -118,22 +118,17 @@ std::string displayName(std::string_view text) {
             ++i;
             continue;
         }
-        int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-        char32_t ch = length == 4 ? c & 0x07 : length == 3 ? c & 0x0F : c & 0x1F;
-        bool valid = length > 0 && i + length <= text.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            ch = (ch << 6) | (next & 0x3F);
-        }
-        if (!valid) {
+        // A character as its lead byte announces it (the screen shows what it can of a name
+        // that is not well-formed); a stray byte is a "?" of its own.
+        const std::optional<Utf8Char> next = utf8First(text.substr(i));
+        if (!next) {
             out += '?';
             ++i;
             continue;
         }
-        const auto code = unicodeToCp437(ch);
+        const auto code = unicodeToCp437(next->ch);
         out += (code && *code >= 0x80) ? char(*code) : '?';
-        i += std::size_t(length);
+        i += next->length;
     }
     return out;
 }
