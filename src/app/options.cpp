@@ -229,11 +229,13 @@ class Parser {
         std::vector<std::string> words{"quentaro"};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
         for (std::string& word : words) {
             argv.push_back(word.data());
         }
         argv.push_back(nullptr);
         std::vector<option> longOptions;
+        longOptions.reserve(kOptionInfo.size() + 1);
         for (const OptionInfo& info : kOptionInfo) {
             longOptions.push_back(option{info.name,
                                          info.wanted != nullptr ? required_argument : no_argument,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "app/csv.h"
@@ -63,7 +64,7 @@ void writeAgingLine(const std::array<double, kAgingColumns>& columns, bool marke
 
 // A key that orders every value, also one that is not a number (after all others).
 double balanceKey(double value) {
-    return std::isnan(value) ? -INFINITY : value;
+    return std::isnan(value) ? -std::numeric_limits<double>::infinity() : value;
 }
 
 }  // namespace

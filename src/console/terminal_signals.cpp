@@ -193,10 +193,13 @@ int pollWatchingSignals(pollfd* fds, int count, int timeoutMs) {
         all[i].revents = 0;
     }
     all[count] = pollfd{signalWakeFd(), POLLIN, 0};  // a negative descriptor is not watched
-    int result = poll(all, static_cast<nfds_t>(count + 1), timeoutMs);
+    int result = poll(all, static_cast<nfds_t>(count) + 1, timeoutMs);
     int ready = 0;
     for (int i = 0; i < count; ++i) {
-        fds[i].revents = result > 0 ? all[i].revents : 0;
+        fds[i].revents = 0;
+        if (result > 0) {
+            fds[i].revents = all[i].revents;
+        }
         ready += fds[i].revents != 0 ? 1 : 0;
     }
     if (result > 0 && (all[count].revents & POLLIN) != 0) {

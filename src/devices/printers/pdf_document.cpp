@@ -20,7 +20,7 @@ constexpr double kFontSize = 12;            // Courier at 12 points is 10 charac
 constexpr double kCourierAdvance = 0.6;     // of the font size, every glyph
 constexpr double kBaselineInLine = 10;      // leaves the descenders inside the line
 constexpr double kBlankPerFontSize = 0.96;  // a blank at most this wide keeps a line together
-constexpr std::size_t kPieceSize = 64 * 1024;
+constexpr std::size_t kPieceSize = std::size_t{64} * 1024;
 
 struct Sheet {
     double width;

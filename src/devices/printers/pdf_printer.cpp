@@ -149,7 +149,7 @@ void DocumentNames::readFolder() {
 fs::path DocumentNames::claim(SafeFileWrite& file, const std::string& stem, bool plainFirst) {
     try {
         if (plainFirst) {
-            const fs::path name = folder_ / (stem + extension_);
+            fs::path name = folder_ / (stem + extension_);
             if (file.commit(name, SafeFileWrite::Placing::KeepExisting, false)) {
                 return name;
             }
@@ -159,7 +159,7 @@ fs::path DocumentNames::claim(SafeFileWrite& file, const std::string& stem, bool
         }
         long& highest = highest_[stem];
         for (int attempt = 0; attempt < kMostNameAttempts; ++attempt) {
-            const fs::path name = folder_ / numbered(stem, ++highest, extension_);
+            fs::path name = folder_ / numbered(stem, ++highest, extension_);
             if (file.commit(name, SafeFileWrite::Placing::KeepExisting, false)) {
                 return name;
             }

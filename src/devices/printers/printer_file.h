@@ -33,7 +33,7 @@ class FilePrinter : public PrinterPort {
     bool takesManyLines() const override { return true; }
 
   private:
-    static constexpr std::size_t kPieceSize = 64 * 1024;
+    static constexpr std::size_t kPieceSize = std::size_t{64} * 1024;
 
     void open();
     void writePending();

@@ -18,7 +18,7 @@ namespace quentaro {
 inline constexpr double kCommandGraceSeconds = 0.5;
 // What may still reach a command once its job is stopped with a key: of the bytes it has not
 // read then, the first this many.
-inline constexpr std::size_t kStoppedJobBytes = 16 * 1024;
+inline constexpr std::size_t kStoppedJobBytes = std::size_t{16} * 1024;
 
 // The command runs through /bin/sh in the working folder, in a session and process group of its
 // own, with no terminal: its output and error output go to /dev/null, so nothing it says lands

@@ -173,11 +173,11 @@ void makeFolders(const fs::path& folder) {
 
 // Beside the file where its folder may be written, else in the state folder.
 fs::path journalFolder(const fs::path& target) {
-    const fs::path folder = folderOf(target);
+    fs::path folder = folderOf(target);
     if (::access(folder.c_str(), W_OK) == 0) {
         return folder;
     }
-    const fs::path state = stateFolder();
+    fs::path state = stateFolder();
     if (state.empty()) {
         throw RunError(kErrorPathNotFound);
     }
@@ -193,7 +193,7 @@ fs::path writeJournal(const Journal& journal) {
     file.setMode(0600);
     file.write(journalBytes(journal));
     for (;;) {
-        const fs::path name = folder / programFileName(kJournalSuffix);
+        fs::path name = folder / programFileName(kJournalSuffix);
         if (file.commit(name, SafeFileWrite::Placing::KeepExisting)) {
             return name;
         }

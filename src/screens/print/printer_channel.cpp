@@ -13,7 +13,7 @@ PrinterChannel::PrinterChannel(PrinterPort& port, int startColumn)
     : port_(port),
       manyLines_(port.takesManyLines()),
       column_(std::clamp(startColumn, 0, kPrinterWidth - 1)),
-      line_(manyLines_ ? kCollectedBytes + 2 * kPrinterWidth : 2 * kPrinterWidth) {}
+      line_(2 * std::size_t{kPrinterWidth} + (manyLines_ ? kCollectedBytes : 0)) {}
 
 void PrinterChannel::Bytes::grow(std::size_t more) {
     std::size_t capacity = std::max(2 * capacity_, size_ + more);

@@ -26,7 +26,7 @@ class PrinterChannel {
   public:
     // Few system calls for a long run, and few fresh pages for the buffer: in a new process
     // each page costs about as much as writing 10 KB.
-    static constexpr std::size_t kCollectedBytes = 256 * 1024;
+    static constexpr std::size_t kCollectedBytes = std::size_t{256} * 1024;
     // The lines of a smaller recording are copied: for the kernel a part of a gathered write
     // costs about as much as copying a few hundred bytes.
     static constexpr std::size_t kGatheredAtLeast = 1024;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -100,7 +101,7 @@ inline std::vector<std::string> layoutLines(const std::filesystem::path& file, i
     const PageFrame f = frameOf(paper);
     char crop[200];
     std::snprintf(crop, sizeof crop, "-fixed %.4f -x %d -y 0 -W %d -H %d", f.pitch,
-                  static_cast<int>(f.left + 0.5), static_cast<int>(f.sheetWidth),
+                  static_cast<int>(std::lround(f.left)), static_cast<int>(f.sheetWidth),
                   static_cast<int>(f.sheetHeight));
     const std::string text =
         run("pdftotext -layout " + std::string(crop) + " -f " + std::to_string(page) + " -l " +
