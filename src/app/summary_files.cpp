@@ -63,7 +63,8 @@ bool sameVersion(const struct stat& a, const struct stat& b) {
 
 std::string readFileWhole(const fs::path& path, struct stat* status) {
     // O_NONBLOCK: opening a pipe without a writer must not hang; reads block again below.
-    const FileFd file(fileCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
+    const FileFd file(
+        fileCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
     const int fd = file.get();
     if (fd < 0) {
         const int error = errno;
