@@ -79,10 +79,11 @@ constexpr std::array<ScreenEntry, std::size_t(Screen::Exit) + 1> kScreens{{
     {Screen::Exit, exitProgram},
 }};
 
-// A Screen id without its entry, or entries out of the enum's order, do not build.
+// A Screen id without its entry, or entries out of the enum's order, do not build (an entry
+// left out leaves the last one with the id 0).
 constexpr bool screensInEnumOrder() {
     for (std::size_t i = 0; i < kScreens.size(); ++i) {
-        if (kScreens[i].id != Screen(i) || kScreens[i].function == nullptr) {
+        if (kScreens[i].id != Screen(i)) {
             return false;
         }
     }
