@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -81,7 +82,7 @@ void prepareFolder(const fs::path& folder) {
     fs::create_directory(folder / "SUB");
 }
 
-void atMainMenu(App& app) {
+void atMainMenu(App& app, std::optional<StartEntry>) {
     const Statement& s = app.statement;
     check(s.lineCount >= 0 && s.lineCount <= kMaxLines, "lineCount outside 0..36 at the menu");
     check(sameDouble(s.balanceForward, s.savedBalanceForward),
