@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "files/statement_file.h"
 #include "model/statement.h"
+#include "storage/statement_file.h"
 
 namespace quentaro::bench {
 

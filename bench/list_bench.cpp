@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "files/directory.h"
 #include "model/app.h"
+#include "storage/directory.h"
 #include "testing/memory_printer.h"
 #include "testing/temp_dir.h"
 

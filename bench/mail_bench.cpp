@@ -19,9 +19,9 @@
 #include "app/batch_print.h"
 #include "app/mail_statements.h"
 #include "bench_data.h"
-#include "files/setup_file.h"
-#include "files/statement_file.h"
-#include "print/pdf_printer.h"
+#include "printers/pdf_printer.h"
+#include "storage/setup_file.h"
+#include "storage/statement_file.h"
 #include "testing/fake_terminal.h"
 
 namespace {

@@ -32,8 +32,8 @@
 #include "app/import_lines.h"
 #include "app/summary.h"
 #include "bench_data.h"
-#include "files/statement_file.h"
 #include "model/balance.h"
+#include "storage/statement_file.h"
 #include "testing/fake_terminal.h"
 
 namespace {

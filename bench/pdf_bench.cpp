@@ -18,10 +18,10 @@
 
 #include "app/batch_print.h"
 #include "bench_data.h"
-#include "files/setup_file.h"
-#include "files/statement_file.h"
 #include "model/app.h"
-#include "print/pdf_printer.h"
+#include "printers/pdf_printer.h"
+#include "storage/setup_file.h"
+#include "storage/statement_file.h"
 #include "testing/fake_terminal.h"
 
 namespace {

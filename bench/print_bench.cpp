@@ -29,12 +29,12 @@
 #include <vector>
 
 #include "bench_data.h"
-#include "files/setup_file.h"
-#include "files/statement_file.h"
 #include "model/app.h"
 #include "print/printer_channel.h"
-#include "print/printer_destination.h"
 #include "print/statement_print.h"
+#include "printers/printer_destination.h"
+#include "storage/setup_file.h"
+#include "storage/statement_file.h"
 #include "testing/temp_dir.h"
 
 extern char** environ;
@@ -158,7 +158,8 @@ double madeOnly(int copies) {
     return seconds(Clock::now() - start);
 }
 
-// Every copy made afresh, as before the copies of a run shared their lines (printCopy).
+// Every copy made afresh, as before the copies of a run shared their lines: a CopyRun of its
+// own for each copy.
 double afreshRun(const fs::path& dir, int copies) {
     fs::remove(dir / "AFRESH.PRN");
     Statement statement = fullStatement();
@@ -171,7 +172,7 @@ double afreshRun(const fs::path& dir, int copies) {
     const std::string date = quentaro::formatDate(quentaro::SystemClock().today());
     for (int copy = 1; copy <= copies; ++copy) {
         print.copyNumber = float(copy);
-        quentaro::printCopy(channel, statement, setup, print, date, [] { return false; });
+        quentaro::CopyRun(statement, setup).printCopy(channel, print, date, [] { return false; });
     }
     channel.flush();
     port->endJob();
@@ -347,7 +348,7 @@ void afresh(const fs::path& dir) {
         giveUp("the copies made afresh differ");
     }
     std::printf(
-        "\n1000 copies, every copy made afresh as it is sent (printCopy): %.3f ms; the print\n"
+        "\n1000 copies, every copy made afresh (a CopyRun for each copy): %.3f ms; the print\n"
         "run, which makes what repeats once: %.3f ms; one write: %.3f ms.\n",
         median(made) * 1e3, median(shared) * 1e3, median(written) * 1e3);
 }

@@ -13,7 +13,7 @@
 
 #include "app/summary.h"
 #include "bench_data.h"
-#include "files/statement_file.h"
+#include "storage/statement_file.h"
 #include "testing/fake_terminal.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "app/import_lines.h"
-#include "files/statement_file.h"
 #include "fuzz_support.h"
 #include "model/statement.h"
+#include "storage/statement_file.h"
 
 namespace {
 

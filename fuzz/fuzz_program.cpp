@@ -12,15 +12,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "app/program.h"
-#include "files/file_calls.h"
-#include "files/setup_file.h"
-#include "files/statement_file.h"
 #include "fuzz_support.h"
 #include "model/app.h"
+#include "storage/file_calls.h"
+#include "storage/setup_file.h"
+#include "storage/statement_file.h"
 #include "testing/fake_terminal.h"
 #include "testing/memory_printer.h"
 
@@ -81,7 +82,7 @@ void prepareFolder(const fs::path& folder) {
     fs::create_directory(folder / "SUB");
 }
 
-void atMainMenu(App& app) {
+void atMainMenu(App& app, std::optional<StartEntry>) {
     const Statement& s = app.statement;
     check(s.lineCount >= 0 && s.lineCount <= kMaxLines, "lineCount outside 0..36 at the menu");
     check(sameDouble(s.balanceForward, s.savedBalanceForward),

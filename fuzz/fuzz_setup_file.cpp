@@ -7,10 +7,10 @@
 #include <string>
 
 #include "console/run_error.h"
-#include "files/setup_file.h"
 #include "fuzz_support.h"
 #include "model/app.h"
 #include "model/numbers.h"
+#include "storage/setup_file.h"
 #include "testing/fake_terminal.h"
 #include "testing/memory_printer.h"
 

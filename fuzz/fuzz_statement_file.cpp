@@ -8,10 +8,10 @@
 #include <string>
 
 #include "console/run_error.h"
-#include "files/statement_file.h"
 #include "fuzz_support.h"
 #include "model/numbers.h"
 #include "model/statement.h"
+#include "storage/statement_file.h"
 
 namespace {
 
@@ -44,13 +44,13 @@ Statement statementInMemory() {
 }
 
 bool sameStatement(const Statement& a, const Statement& b) {
-    bool same =
-        a.customerName == b.customerName && a.customerStreet == b.customerStreet &&
-        a.customerCity == b.customerCity && sameDouble(a.balanceForward, b.balanceForward) &&
-        sameDouble(a.savedBalanceForward, b.savedBalanceForward) && a.listMode == b.listMode &&
-        a.maxLines == b.maxLines && a.lineCount == b.lineCount &&
-        a.ownCommentFlag == b.ownCommentFlag && a.ownComment == b.ownComment &&
-        a.commentLine == b.commentLine && a.newStatementMode == b.newStatementMode;
+    bool same = a.customerName == b.customerName && a.customerStreet == b.customerStreet &&
+                a.customerCity == b.customerCity &&
+                sameDouble(a.balanceForward, b.balanceForward) &&
+                sameDouble(a.savedBalanceForward, b.savedBalanceForward) &&
+                a.listMode == b.listMode && a.maxLines == b.maxLines &&
+                a.lineCount == b.lineCount && a.ownCommentFlag == b.ownCommentFlag &&
+                a.ownComment == b.ownComment && a.commentLine == b.commentLine;
     for (int i = 0; i <= kMaxLines && same; ++i) {
         const TransactionLine& x = a.lines[i];
         const TransactionLine& y = b.lines[i];

@@ -5,13 +5,13 @@
 #include "app/working_folder.h"
 #include "console/run_error.h"
 #include "console/terminal_signals.h"
-#include "files/setup_file.h"
-#include "files/statement_file.h"
 #include "model/balance.h"
 #include "model/errors.h"
 #include "model/numbers.h"
-#include "print/pdf_printer.h"
 #include "print/print_screens.h"
+#include "printers/pdf_printer.h"
+#include "storage/setup_file.h"
+#include "storage/statement_file.h"
 
 namespace quentaro {
 

@@ -9,11 +9,11 @@
 #include "app/summary_files.h"
 #include "console/cp437.h"
 #include "console/run_error.h"
-#include "files/in_place_rewrite.h"
-#include "files/safe_write.h"
-#include "files/statement_file.h"
 #include "model/balance.h"
 #include "model/errors.h"
+#include "storage/in_place_rewrite.h"
+#include "storage/safe_write.h"
+#include "storage/statement_file.h"
 
 namespace quentaro {
 

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "files/file_names.h"
-#include "files/safe_write.h"
 #include "model/statement.h"
+#include "storage/file_names.h"
+#include "storage/safe_write.h"
 
 namespace quentaro {
 

@@ -4,8 +4,8 @@
 
 #include "console/cp437.h"
 #include "console/run_error.h"
-#include "files/statement_file.h"
 #include "model/errors.h"
+#include "storage/statement_file.h"
 
 namespace quentaro {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/batch_run.h"
-#include "files/safe_write.h"
 #include "model/app.h"
+#include "storage/safe_write.h"
 
 namespace quentaro {
 

@@ -14,11 +14,11 @@
 #include "app/working_folder.h"
 #include "console/cp437.h"
 #include "console/run_error.h"
-#include "files/file_names.h"
-#include "files/safe_write.h"
-#include "files/statement_file.h"
 #include "model/balance.h"
 #include "model/errors.h"
+#include "storage/file_names.h"
+#include "storage/safe_write.h"
+#include "storage/statement_file.h"
 
 namespace quentaro {
 

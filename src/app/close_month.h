@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/terminal.h"
-#include "files/safe_write.h"
+#include "storage/safe_write.h"
 
 namespace quentaro {
 

@@ -17,13 +17,13 @@
 #include "console/cp437.h"
 #include "console/run_error.h"
 #include "console/text.h"
-#include "files/directory.h"
-#include "files/file_names.h"
-#include "files/safe_write.h"
-#include "files/setup_file.h"
-#include "files/statement_file.h"
 #include "model/errors.h"
 #include "model/numbers.h"
+#include "storage/directory.h"
+#include "storage/file_names.h"
+#include "storage/safe_write.h"
+#include "storage/setup_file.h"
+#include "storage/statement_file.h"
 
 namespace quentaro {
 

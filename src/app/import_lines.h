@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "files/safe_write.h"
+#include "storage/safe_write.h"
 
 namespace quentaro {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/file_names.h"
+#include "storage/file_names.h"
 
 namespace quentaro {
 

@@ -11,9 +11,9 @@
 #include "app/summary_files.h"
 #include "console/run_error.h"
 #include "console/text.h"
-#include "files/file_calls.h"
-#include "files/safe_write.h"
 #include "model/errors.h"
+#include "storage/file_calls.h"
+#include "storage/safe_write.h"
 
 namespace quentaro {
 
@@ -54,26 +54,22 @@ std::string loggedFileName(std::string_view name) {
     return logged;
 }
 
-MailLog::~MailLog() {
-    if (fd_ >= 0) {
-        fileCalls().close(fd_);  // the lock goes with it
-    }
-}
+MailLog::~MailLog() = default;  // the lock goes with the descriptor
 
 void MailLog::open(const fs::path& workDir, FolderNames& names, bool forWriting) {
     path_ = resolveFileName(workDir, kMailLogName, &names);
     struct stat st {};
     const bool exists = ::lstat(path_.c_str(), &st) == 0;
     if (forWriting) {
-        fd_ = fileCalls().open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY,
-                               0644);
-        if (fd_ < 0) {
+        fd_.reset(fileCalls().open(path_.c_str(),
+                                   O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644));
+        if (!fd_) {
             throw RunError(errorNumberForCreate(errno));
         }
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
             throw RunError(kErrorPathFileAccess);
         }
-        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK) {
                 throw MailLogBusy{};
             }
@@ -121,8 +117,8 @@ void MailLog::append(const SentMail& sent) {
         line += field == &sent.file ? loggedFileName(*field) : *field;
         line += field == &sent.messageId ? '\n' : kSeparator;
     }
-    writeWhole(fd_, line);
-    if (fileCalls().fsync(fd_) != 0) {
+    writeWhole(fd_.get(), line);
+    if (fileCalls().fsync(fd_.get()) != 0) {
         raiseSystemError(errno);
     }
     endsInLineEnd_ = true;

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "files/file_names.h"
+#include "storage/file_calls.h"
+#include "storage/file_names.h"
 
 namespace quentaro {
 
@@ -55,7 +56,7 @@ class MailLog {
 
   private:
     std::filesystem::path path_;
-    int fd_ = -1;
+    FileFd fd_;
     bool endsInLineEnd_ = true;
     bool created_ = false;
     std::vector<SentMail> sent_;

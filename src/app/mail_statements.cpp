@@ -16,12 +16,12 @@
 #include "app/working_folder.h"
 #include "console/cp437.h"
 #include "console/run_error.h"
-#include "files/safe_write.h"
 #include "mail/mail_message.h"
 #include "model/app.h"
 #include "model/errors.h"
 #include "model/numbers.h"
-#include "print/pdf_printer.h"
+#include "printers/pdf_printer.h"
+#include "storage/safe_write.h"
 
 namespace quentaro {
 

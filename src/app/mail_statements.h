@@ -9,7 +9,7 @@
 #include "app/aging.h"
 #include "console/terminal.h"
 #include "mail/sendmail.h"
-#include "print/pdf_document.h"
+#include "printers/pdf_document.h"
 
 namespace quentaro {
 

@@ -1,6 +1,5 @@
 // The quentaro command: options, the real ports, and the terminal given back on the way out.
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
@@ -24,14 +23,16 @@
 #include "app/summary.h"
 #include "app/working_folder.h"
 #include "console/curses_terminal.h"
+#include "console/run_error.h"
 #include "console/terminal_signals.h"
 #include "console/text.h"
-#include "files/setup_file.h"
 #include "model/app.h"
 #include "model/errors.h"
 #include "model/version.h"
-#include "print/pdf_document.h"
-#include "print/printer_destination.h"
+#include "printers/pdf_document.h"
+#include "printers/printer_destination.h"
+#include "storage/safe_write.h"
+#include "storage/setup_file.h"
 
 namespace {
 
@@ -46,33 +47,35 @@ int writeDefaultSetup(const fs::path& folder) {
                      kSetupFileName, folder.c_str());
         return 0;
     }
-    fs::path file = folder / kSetupFileName;
-    // O_EXCL: never over a file that appeared meanwhile.
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    const fs::path file = folder / kSetupFileName;
+    // Through the safe write: the whole file or none, under its name only once it is synced.
+    std::optional<SafeFileWrite> setup;
+    try {
+        setup.emplace(folder);
+    } catch (const RunError&) {
         std::fprintf(stderr, "quentaro: cannot create %s: %s\n", file.c_str(),
                      std::strerror(errno));
         return 1;
     }
-    std::string bytes = defaultSetupFileBytes();
-    std::string_view rest = bytes;
-    while (!rest.empty()) {
-        ssize_t written = write(fd, rest.data(), rest.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            std::fprintf(stderr, "quentaro: cannot write %s: %s\n", file.c_str(),
-                         std::strerror(errno));
-            close(fd);
-            unlink(file.c_str());
-            return 1;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(written));
+    bool placed = false;
+    try {
+        // The mode a new file of this name has always had: 0644 less the umask.
+        const mode_t umask = ::umask(0);
+        ::umask(umask);
+        setup->setMode(0644 & ~umask);
+        setup->write(defaultSetupFileBytes());
+        // Never over a file that appeared meanwhile.
+        placed = setup->commit(file, SafeFileWrite::Placing::KeepExisting);
+    } catch (const RunError&) {
+        // The error of the failed call, before the temporary file is removed.
+        const int error = errno;
+        setup.reset();
+        std::fprintf(stderr, "quentaro: cannot write %s: %s\n", file.c_str(), std::strerror(error));
+        return 1;
     }
-    if (fsync(fd) != 0 || close(fd) != 0) {
-        std::fprintf(stderr, "quentaro: cannot write %s: %s\n", file.c_str(), std::strerror(errno));
-        unlink(file.c_str());
+    if (!placed) {
+        std::fprintf(stderr, "quentaro: cannot create %s: %s\n", file.c_str(),
+                     std::strerror(EEXIST));
         return 1;
     }
     std::printf("quentaro: wrote the default %s in %s\n", kSetupFileName, folder.c_str());

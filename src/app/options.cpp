@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/text.h"
 #include "mail/mail_address.h"
 #include "model/limits.h"
 #include "model/numbers.h"
-#include "print/pdf_printer.h"
+#include "printers/pdf_printer.h"
 
 namespace quentaro {
 
@@ -209,13 +210,6 @@ Command commandOf(int code) {
         ->command;
 }
 
-std::string lowered(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
 class Parser {
   public:
     explicit Parser(std::ostream& errors) : errors_(errors) {}
@@ -252,11 +246,13 @@ class Parser {
         std::vector<std::string> words{"quentaro"};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
         for (std::string& word : words) {
             argv.push_back(word.data());
         }
         argv.push_back(nullptr);
         std::vector<option> longOptions;
+        longOptions.reserve(kOptionInfo.size() + 1);
         for (const OptionInfo& info : kOptionInfo) {
             longOptions.push_back(option{info.name,
                                          info.wanted != nullptr ? required_argument : no_argument,
@@ -366,10 +362,13 @@ class Parser {
                 options_.printerGiven = true;
                 return;
             case kPaperCode:
-                if (lowered(value) != "a4" && lowered(value) != "letter") {
+                // In any letter case, kept in lower case.
+                if (equalIgnoringCase(value, "a4") || equalIgnoringCase(value, "letter")) {
+                    options_.paper = equalIgnoringCase(value, "a4") ? "a4" : "letter";
+                } else {
                     setFault("--paper takes a4 or letter, not '" + value + "'");
+                    options_.paper = value;
                 }
-                options_.paper = lowered(value);
                 return;
             case kCopiesCode:
                 takeCopies(value);

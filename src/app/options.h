@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/summary.h"
-#include "print/printer_destination.h"
+#include "printers/printer_destination.h"
 
 namespace quentaro {
 

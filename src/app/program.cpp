@@ -15,60 +15,81 @@
 #include "entry/entry_screens.h"
 #include "files/error_screen.h"
 #include "files/file_screens.h"
-#include "files/in_place_rewrite.h"
-#include "files/safe_write.h"
-#include "files/setup_file.h"
 #include "info/info_screens.h"
 #include "model/errors.h"
 #include "model/numbers.h"
 #include "model/version.h"
 #include "print/print_screens.h"
 #include "setup/setup_screens.h"
+#include "storage/in_place_rewrite.h"
+#include "storage/safe_write.h"
+#include "storage/setup_file.h"
 
 namespace quentaro {
 
-using ScreenFunction = Screen (*)(App&);
-
 namespace {
 
-Screen exitProgram(App&) {
+// A screen as the loop calls it: with the Next that leads to it, which holds its request.
+using ScreenFunction = Next (*)(App&, const Next&);
+
+// A screen that takes no request.
+template <auto screen>
+Next plain(App& app, const Next&) {
+    return screen(app);
+}
+
+Next exitProgram(App&, const Next&) {
     return Screen::Exit;
 }
 
-// One entry per Screen id, in the order of the enum.
-constexpr std::array<std::pair<Screen, ScreenFunction>, 22> kScreens{{
-    {Screen::Initialise, initialiseProgram},
-    {Screen::MainMenu, showMainMenu},
-    {Screen::Idle, showIdleScreen},
-    {Screen::Quit, quitDialog},
-    {Screen::NewStatement, newStatementEntry},
-    {Screen::Review, showReviewScreen},
-    {Screen::Edit, showEditScreen},
-    {Screen::DeleteLine, deleteLineScreen},
-    {Screen::ClearData, clearDataScreen},
-    {Screen::Print, printCommand},
-    {Screen::FormFeed, formFeedCommand},
-    {Screen::Load, loadCommand},
-    {Screen::Save, saveCommand},
-    {Screen::Directory, showDirectoryScreen},
-    {Screen::ErrorScreen, showErrorScreen},
-    {Screen::ColorDialog, chooseColorScheme},
-    {Screen::SetupMenu, showSetupMenu},
-    {Screen::LetterheadDialog, letterheadDialog},
-    {Screen::DisclaimerEditor, disclaimerEditor},
-    {Screen::TopOfForm, topOfFormQuestion},
-    {Screen::Help, showHelpPages},
+struct ScreenEntry {
+    Screen id;
+    ScreenFunction function;
+};
+
+// One entry per Screen id, in the order of the enum; each screen that takes a request gets it
+// from the Next that leads to it.
+constexpr std::array<ScreenEntry, std::size_t(Screen::Exit) + 1> kScreens{{
+    {Screen::Initialise, plain<initialiseProgram>},
+    {Screen::MainMenu,
+     [](App& app, const Next& next) { return showMainMenu(app, next.startAtOnce()); }},
+    {Screen::Idle, plain<showIdleScreen>},
+    {Screen::Quit, plain<quitDialog>},
+    {Screen::NewStatement,
+     [](App& app, const Next& next) -> Next {
+         return newStatementEntry(app, next.entryRequest());
+     }},
+    {Screen::Review, plain<showReviewScreen>},
+    {Screen::Edit,
+     [](App& app, const Next& next) -> Next { return showEditScreen(app, next.editRequest()); }},
+    {Screen::DeleteLine, plain<deleteLineScreen>},
+    {Screen::ClearData, plain<clearDataScreen>},
+    {Screen::Print, plain<printCommand>},
+    {Screen::FormFeed, plain<formFeedCommand>},
+    {Screen::Load, plain<loadCommand>},
+    {Screen::Save, plain<saveCommand>},
+    {Screen::Directory, plain<showDirectoryScreen>},
+    {Screen::ErrorScreen, plain<showErrorScreen>},
+    {Screen::ColorDialog, plain<chooseColorScheme>},
+    {Screen::SetupMenu, plain<showSetupMenu>},
+    {Screen::LetterheadDialog, plain<letterheadDialog>},
+    {Screen::DisclaimerEditor, plain<disclaimerEditor>},
+    {Screen::TopOfForm, plain<topOfFormQuestion>},
+    {Screen::Help, plain<showHelpPages>},
     {Screen::Exit, exitProgram},
 }};
 
-ScreenFunction screenFunction(Screen id) {
-    for (const auto& [screen, function] : kScreens) {
-        if (screen == id) {
-            return function;
+// A Screen id without its entry, or entries out of the enum's order, do not build (an entry
+// left out leaves the last one with the id 0).
+constexpr bool screensInEnumOrder() {
+    for (std::size_t i = 0; i < kScreens.size(); ++i) {
+        if (kScreens[i].id != Screen(i)) {
+            return false;
         }
     }
-    return exitProgram;
+    return true;
 }
+static_assert(screensInEnumOrder(), "kScreens needs one entry per Screen id, in enum order");
 
 // ---- Main menu -------------------------------------------------------------------------
 
@@ -344,7 +365,7 @@ Screen runHighlightedItem(App& app, const Highlight& highlight) {
     }
 }
 
-Screen runMenuKeyLoop(App& app) {
+Next runMenuKeyLoop(App& app, const std::optional<StartEntry>& startAtOnce) {
     Highlight highlight;
     int idleMark = wholeSecondOfDay(app);
     app.menuKey.clear();
@@ -355,17 +376,16 @@ Screen runMenuKeyLoop(App& app) {
         }
         // The pass waits for a key, but no longer than until the idle screen's second; with a
         // new statement to start it does not wait at all.
-        const bool startNow =
-            app.statement.newStatementMode == 1 || app.statement.newStatementMode == 2;
-        app.menuKey = startNow ? app.pollKey() : app.readKeyWithin(secondsUntilIdle(app, idleMark));
+        app.menuKey =
+            startAtOnce ? app.pollKey() : app.readKeyWithin(secondsUntilIdle(app, idleMark));
         moveHighlight(app, highlight, app.menuKey);
         // The cursor rests, hidden, on the highlighted item while the next key is awaited.
         placeCursor(app, highlight);
         if (!app.menuKey.empty()) {
             idleMark = wholeSecondOfDay(app);
         }
-        if (app.statement.newStatementMode == 1 || app.statement.newStatementMode == 2) {
-            return Screen::NewStatement;
+        if (startAtOnce) {
+            return Next::newStatement(*startAtOnce);
         }
         if (app.menuKey.empty() && secondsSince(idleMark, wholeSecondOfDay(app)) >= kIdleSeconds) {
             return Screen::Idle;
@@ -389,13 +409,13 @@ int fatalLocation(Screen screen) {
 
 }  // namespace
 
-int runScreens(App& app, Screen first) {
-    Screen next = first;
-    while (next != Screen::Exit) {
-        Screen current = next;
+int runScreens(App& app, Next first) {
+    Next next = first;
+    while (next.screen != Screen::Exit) {
+        const Next current = next;
         std::optional<int> failure;
         try {
-            next = screenFunction(current)(app);
+            next = kScreens[std::size_t(current.screen)].function(app, current);
         } catch (const Abort&) {
             next = Screen::MainMenu;
         } catch (const RunError& error) {
@@ -412,7 +432,7 @@ int runScreens(App& app, Screen first) {
             app.errorNumber = *failure;
             next = Screen::ErrorScreen;
         } else {
-            reportFatalError(app, *failure, fatalLocation(current));
+            reportFatalError(app, *failure, fatalLocation(current.screen));
             app.exitStatus = 1;
             next = Screen::Exit;
         }
@@ -446,14 +466,14 @@ Screen initialiseProgram(App& app) {
     return Screen::MainMenu;
 }
 
-Screen showMainMenu(App& app) {
+Next showMainMenu(App& app, std::optional<StartEntry> startAtOnce) {
     drawMainMenu(app);
     if (app.mainMenuReached != nullptr) {
-        app.mainMenuReached(app);
+        app.mainMenuReached(app, startAtOnce);
     }
     // Once the menu stands, a failing command shows the error screen instead of ending the run.
     app.errorTrapArmed = true;
-    return runMenuKeyLoop(app);
+    return runMenuKeyLoop(app, startAtOnce);
 }
 
 Screen showIdleScreen(App& app) {

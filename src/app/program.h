@@ -1,6 +1,8 @@
 // The hub: start-up, main menu, idle screen, quit question and the main loop.
 #pragma once
 
+#include <optional>
+
 #include "model/app.h"
 
 namespace quentaro {
@@ -10,10 +12,11 @@ namespace quentaro {
 int runProgram(App& app);
 
 // The same without the notice, starting at the given screen (for tests).
-int runScreens(App& app, Screen first);
+int runScreens(App& app, Next first);
 
 Screen initialiseProgram(App& app);
-Screen showMainMenu(App& app);
+// With startAtOnce, the menu is drawn and the new statement started without waiting for a key.
+Next showMainMenu(App& app, std::optional<StartEntry> startAtOnce = std::nullopt);
 Screen showIdleScreen(App& app);
 Screen quitDialog(App& app);
 

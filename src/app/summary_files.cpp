@@ -9,10 +9,10 @@
 
 #include "console/run_error.h"
 #include "console/text.h"
-#include "files/directory.h"
-#include "files/file_calls.h"
 #include "model/errors.h"
-#include "print/printer_destination.h"
+#include "printers/printer_destination.h"
+#include "storage/directory.h"
+#include "storage/file_calls.h"
 
 namespace quentaro {
 
@@ -21,18 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kReadAttempts = 3;
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { fileCalls().close(fd_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int fd() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 bool isFolder(const fs::path& path) {
     struct stat st {};
@@ -75,7 +63,9 @@ bool sameVersion(const struct stat& a, const struct stat& b) {
 
 std::string readFileWhole(const fs::path& path, struct stat* status) {
     // O_NONBLOCK: opening a pipe without a writer must not hang; reads block again below.
-    const int fd = fileCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+    const FileFd file(
+        fileCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
+    const int fd = file.get();
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT && !isFolder(path.parent_path().empty() ? "." : path.parent_path())) {
@@ -83,7 +73,6 @@ std::string readFileWhole(const fs::path& path, struct stat* status) {
         }
         raiseSystemError(error);
     }
-    Descriptor file(fd);
     struct stat before = statOf(fd);
     // A folder, a pipe or a device is no statement file, as for the load: a pipe or a terminal
     // could keep the summary waiting for good.

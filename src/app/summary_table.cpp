@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "app/csv.h"
 #include "app/text_table.h"
 #include "console/cp437.h"
 #include "console/text.h"
-#include "files/file_names.h"
 #include "model/numbers.h"
+#include "storage/file_names.h"
 
 namespace quentaro {
 
@@ -63,7 +64,7 @@ void writeAgingLine(const std::array<double, kAgingColumns>& columns, bool marke
 
 // A key that orders every value, also one that is not a number (after all others).
 double balanceKey(double value) {
-    return std::isnan(value) ? -INFINITY : value;
+    return std::isnan(value) ? -std::numeric_limits<double>::infinity() : value;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "console/text.h"
-#include "files/setup_file.h"
+#include "storage/setup_file.h"
 
 namespace quentaro {
 

@@ -1,6 +1,7 @@
 // Code page 437, the PC character set, and Unicode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,15 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t ch);
 std::string cp437ToUtf8(std::string_view bytes);
 // One Unicode character as UTF-8.
 std::string utf8Encode(char32_t ch);
+// The first character of UTF-8 text, as its lead byte announces it: its value and the bytes it
+// takes, and whether it is well-formed (not an overlong form, a surrogate or a value beyond
+// U+10FFFF). Nothing when the text is empty, starts with a continuation byte or lacks one.
+struct Utf8Char {
+    char32_t ch;
+    std::size_t length;
+    bool wellFormed;
+};
+std::optional<Utf8Char> utf8First(std::string_view text);
 // The characters of UTF-8 text; nothing when it is not well-formed UTF-8 (a stray or missing
 // continuation byte, an overlong form, a surrogate, a value beyond U+10FFFF).
 std::optional<std::u32string> utf8Decode(std::string_view text);

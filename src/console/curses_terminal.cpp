@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -66,7 +68,8 @@ int remainingMs(int waitMs, std::chrono::steady_clock::time_point start) {
 
 const char* capability(const char* name) {
     char* value = tigetstr(const_cast<char*>(name));
-    return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+    // (char*)-1: the capability is no string.
+    return reinterpret_cast<std::intptr_t>(value) == -1 ? nullptr : value;
 }
 
 void appendCapability(std::string& out, const char* name) {
@@ -329,13 +332,16 @@ CursesTerminal::Wake CursesTerminal::waitForEvent(int timeoutMs, bool watchInput
     if (!watchInput) {
         fds[1].fd = -1;  // not watched
     }
-    int result = poll(fds, static_cast<nfds_t>(2 + count), timeoutMs);
+    int result = poll(fds, nfds_t{2} + static_cast<nfds_t>(count), timeoutMs);
     if (watchInput) {
         lastLook_ = std::chrono::steady_clock::now();
     }
     bool othersReady = false;
     for (int i = 0; i < count; ++i) {
-        others[i].revents = result > 0 ? fds[2 + i].revents : 0;
+        others[i].revents = 0;
+        if (result > 0) {
+            others[i].revents = fds[2 + i].revents;
+        }
         othersReady = othersReady || others[i].revents != 0;
     }
     if (result == 0) {
@@ -466,7 +472,7 @@ void CursesTerminal::show(const TextScreen& screen) {
 
 void CursesTerminal::pause(const TextScreen& screen, double seconds) {
     auto start = std::chrono::steady_clock::now();
-    int total = static_cast<int>(seconds * 1000.0 + 0.5);
+    int total = static_cast<int>(std::lround(seconds * 1000.0));
     for (;;) {
         present(screen);
         int remaining = total - elapsedMs(start);

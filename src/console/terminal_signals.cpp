@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/unique_fd.h"
+
 namespace quentaro {
 
 namespace {
@@ -22,7 +24,7 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 volatile std::sig_atomic_t gEndSignal = 0;
 volatile std::sig_atomic_t gResized = 0;
-int gWakePipe[2] = {-1, -1};
+UniquePipe gWakePipe;
 termios gSavedTermios{};
 volatile std::sig_atomic_t gHaveTermios = 0;
 char gResetString[512];
@@ -49,8 +51,8 @@ void restoreTerminalFromHandler() {
 }
 
 void wake() {
-    if (gWakePipe[1] >= 0) {
-        ssize_t written = write(gWakePipe[1], "!", 1);
+    if (gWakePipe.write) {
+        ssize_t written = write(gWakePipe.write.get(), "!", 1);
         (void)written;
     }
 }
@@ -108,12 +110,8 @@ void installHandler(int sig, void (*handler)(int), int flags, bool respectIgnore
 }
 
 void closeWakePipe() {
-    for (int& fd : gWakePipe) {
-        if (fd >= 0) {
-            close(fd);
-            fd = -1;
-        }
-    }
+    gWakePipe.read.reset();
+    gWakePipe.write.reset();
 }
 
 }  // namespace
@@ -122,7 +120,7 @@ SignalHandlers::SignalHandlers() {
     if (gInstalled) {
         throw std::runtime_error("the signal handlers are already installed");
     }
-    if (pipe2(gWakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (!openPipe(gWakePipe, O_CLOEXEC | O_NONBLOCK)) {
         throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno));
     }
     gEndSignal = 0;
@@ -173,15 +171,15 @@ bool takeResize() {
 }
 
 int signalWakeFd() {
-    return gWakePipe[0];
+    return gWakePipe.read.get();
 }
 
 void drainSignalWake() {
-    if (gWakePipe[0] < 0) {
+    if (!gWakePipe.read) {
         return;
     }
     char drain[64];
-    while (read(gWakePipe[0], drain, sizeof drain) > 0) {
+    while (read(gWakePipe.read.get(), drain, sizeof drain) > 0) {
     }
 }
 
@@ -195,10 +193,13 @@ int pollWatchingSignals(pollfd* fds, int count, int timeoutMs) {
         all[i].revents = 0;
     }
     all[count] = pollfd{signalWakeFd(), POLLIN, 0};  // a negative descriptor is not watched
-    int result = poll(all, static_cast<nfds_t>(count + 1), timeoutMs);
+    int result = poll(all, static_cast<nfds_t>(count) + 1, timeoutMs);
     int ready = 0;
     for (int i = 0; i < count; ++i) {
-        fds[i].revents = result > 0 ? all[i].revents : 0;
+        fds[i].revents = 0;
+        if (result > 0) {
+            fds[i].revents = all[i].revents;
+        }
         ready += fds[i].revents != 0 ? 1 : 0;
     }
     if (result > 0 && (all[count].revents & POLLIN) != 0) {

@@ -1,55 +1,26 @@
-// The whole run state of the program and the ids of its screens.
+// The whole run state of the program.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
 #include "model/limits.h"
 #include "model/printer_port.h"
+#include "model/screen.h"
 #include "model/setup_changes.h"
 #include "model/statement.h"
 #include "model/version.h"
 
 namespace quentaro {
 
-// Every screen returns the id of the screen that comes next.
-enum class Screen {
-    Initialise,  // start-up initialisation (also after "Clear entire statement")
-    MainMenu,
-    Idle,
-    Quit,
-    NewStatement,
-    Review,
-    Edit,
-    DeleteLine,
-    ClearData,
-    Print,  // copies prompt, print run, labels and insert
-    FormFeed,
-    Load,
-    Save,
-    Directory,
-    ErrorScreen,
-    ColorDialog,
-    SetupMenu,
-    LetterheadDialog,
-    DisclaimerEditor,
-    TopOfForm,
-    Help,
-    Exit,
-};
-
-// State of the statement entry and editing screens.
+// State of the review screen.
 struct EntryState {
-    int listPage = 0;  // review screen page
-    // Review: the line the listing has reached; at a page end, the last line listed.
+    // The line the listing has reached; at a page end, the last line listed.
     int listIndex = 0;
-    // Set by the review's "E": the edit screen first asks for the item number.
-    bool askItemNumber = false;
-    // Set by the review's "A": the entry goes straight to the line loop.
-    bool addFromReview = false;
 };
 
 // State of a print run.
@@ -96,7 +67,9 @@ struct App : Console {
     std::filesystem::path workDir;
 
     std::string versionText = kVersionText;
+    // The key the main menu read last (Enter: the letter of the item it ran).
     std::string menuKey;
+    // The line being edited (0: the customer block); the main menu sets it back to 1.
     int currentLine = 1;
 
     // Armed: a RunError shows the error screen; not armed: the fatal message ends the run.
@@ -112,9 +85,9 @@ struct App : Console {
     PrintState print;
     FileState files;
 
-    // Called each time the main menu stands drawn, before its key loop (a test hook; null in
-    // the program).
-    void (*mainMenuReached)(App&) = nullptr;
+    // Called each time the main menu stands drawn, before its key loop, with the new statement
+    // it starts at once, if any (a test hook; null in the program).
+    void (*mainMenuReached)(App&, std::optional<StartEntry> startAtOnce) = nullptr;
 };
 
 }  // namespace quentaro

@@ -8,42 +8,63 @@
 
 namespace quentaro {
 
+namespace {
+
+// How a failed system call shows, by its errno value: as the failure of a file or folder call,
+// and as a printer device's refusal to open. An errno value not here is an input/output error
+// (57) for both.
+struct ErrnoNumbers {
+    int errnoValue;
+    int file;
+    int deviceOpen;
+};
+
+constexpr ErrnoNumbers kErrnoNumbers[] = {
+    {ENOENT, kErrorFileNotFound, kErrorDeviceIo},
+    // A full printer is out of paper; a busy one (held open by another program) is waited for
+    // until it times out.
+    {ENOSPC, kErrorDiskFull, kErrorOutOfPaper},
+    {EDQUOT, kErrorDiskFull, kErrorDeviceIo},
+    {EFBIG, kErrorDiskFull, kErrorDeviceIo},
+    {EROFS, kErrorPermissionDenied, kErrorDeviceIo},
+    {EACCES, kErrorPathFileAccess, kErrorPathFileAccess},
+    {EPERM, kErrorPathFileAccess, kErrorPathFileAccess},
+    {EISDIR, kErrorPathFileAccess, kErrorDeviceIo},
+    {ETXTBSY, kErrorPathFileAccess, kErrorDeviceIo},
+    {EBUSY, kErrorPathFileAccess, kErrorDeviceTimeout},
+    {EAGAIN, kErrorDeviceIo, kErrorDeviceTimeout},
+    {EEXIST, kErrorPathFileAccess, kErrorDeviceIo},
+    {ENOTDIR, kErrorPathNotFound, kErrorDeviceIo},
+    {ELOOP, kErrorPathNotFound, kErrorDeviceIo},
+    {EMFILE, kErrorTooManyFiles, kErrorDeviceIo},
+    {ENFILE, kErrorTooManyFiles, kErrorDeviceIo},
+    {ENAMETOOLONG, kErrorBadFileName, kErrorDeviceIo},
+    {EINVAL, kErrorBadFileName, kErrorDeviceIo},
+    {ENOMEDIUM, kErrorDiskNotReady, kErrorDeviceIo},
+    {ENXIO, kErrorDiskNotReady, kErrorDeviceIo},
+    {ENODEV, kErrorDiskNotReady, kErrorDeviceIo},
+    // The kernel could not get the memory for the call.
+    {ENOMEM, kErrorOutOfMemory, kErrorDeviceIo},
+    {EIO, kErrorDeviceIo, kErrorDeviceIo},
+};
+
+const ErrnoNumbers* errnoNumbers(int errnoValue) {
+    const auto* found = std::find_if(
+        std::begin(kErrnoNumbers), std::end(kErrnoNumbers),
+        [errnoValue](const ErrnoNumbers& row) { return row.errnoValue == errnoValue; });
+    return found == std::end(kErrnoNumbers) ? nullptr : found;
+}
+
+}  // namespace
+
 int errorNumberForErrno(int errnoValue) {
-    switch (errnoValue) {
-        case ENOENT:
-            return kErrorFileNotFound;
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-            return kErrorDiskFull;
-        case EROFS:
-            return kErrorPermissionDenied;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case ETXTBSY:
-        case EBUSY:
-        case EEXIST:
-            return kErrorPathFileAccess;
-        case ENOTDIR:
-        case ELOOP:
-            return kErrorPathNotFound;
-        case EMFILE:
-        case ENFILE:
-            return kErrorTooManyFiles;
-        case ENAMETOOLONG:
-        case EINVAL:
-            return kErrorBadFileName;
-        case ENOMEDIUM:
-        case ENXIO:
-        case ENODEV:
-            return kErrorDiskNotReady;
-        case ENOMEM:
-            return kErrorOutOfMemory;  // the kernel could not get the memory for the call
-        case EIO:
-        default:
-            return kErrorDeviceIo;
-    }
+    const ErrnoNumbers* row = errnoNumbers(errnoValue);
+    return row != nullptr ? row->file : kErrorDeviceIo;
+}
+
+int errorNumberForDeviceOpen(int errnoValue) {
+    const ErrnoNumbers* row = errnoNumbers(errnoValue);
+    return row != nullptr ? row->deviceOpen : kErrorDeviceIo;
 }
 
 int errorNumberForCreate(int errnoValue) {

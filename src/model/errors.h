@@ -30,6 +30,10 @@ int errorNumberForErrno(int errnoValue);
 // mean that a folder of the path is missing (76).
 int errorNumberForCreate(int errnoValue);
 
+// The error number for a printer device that refuses to open: out of paper (ENOSPC) 27, busy
+// (EBUSY, EAGAIN) 24, not allowed (EACCES, EPERM) 75, anything else 57.
+int errorNumberForDeviceOpen(int errnoValue);
+
 // Throws the RunError for an errno value.
 [[noreturn]] void raiseSystemError(int errnoValue);
 

@@ -350,7 +350,7 @@ std::string numberFieldText(std::int16_t value) {
 std::string MoneyFormat(double value, std::string_view picture) {
     const Field field = parsePicture(picture);
     const std::string general = GeneralNumberFormat(value);
-    const std::string overflow =
+    std::string overflow =
         std::string(field.prefix) + "%" + (general[0] == ' ' ? general.substr(1) : general);
     if (!std::isfinite(value)) {
         return overflow;

@@ -1,4 +1,5 @@
-// The printer as a byte sink. Real destinations live in print/; tests use MemoryPrinter (testing/).
+// The printer as a byte sink. Real destinations live in devices/printers/; tests use MemoryPrinter
+// (testing/).
 #pragma once
 
 #include <cstddef>

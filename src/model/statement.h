@@ -34,7 +34,6 @@ struct Statement {
     std::string ownComment;
     // Shared with the setup file: it stores this value and loading sets it.
     std::string commentLine;
-    int newStatementMode = 0;  // 1: carry the final balance, 2: keep the customer at zero
 };
 
 // Lines in use and the capacity of the table, kept inside the 36 slots whatever a file brought.

@@ -7,12 +7,12 @@
 
 #include "app/batch_print.h"
 #include "app/options.h"
-#include "files/injected_faults.h"
-#include "files/setup_file.h"
-#include "files/statement_file.h"
-#include "print/pdf_printer.h"
-#include "print/pdf_reading.h"
-#include "print/print_fixture.h"
+#include "devices/printers/pdf_reading.h"
+#include "devices/storage/injected_faults.h"
+#include "printers/pdf_printer.h"
+#include "screens/print/print_fixture.h"
+#include "storage/setup_file.h"
+#include "storage/statement_file.h"
 #include "testing/fake_terminal.h"
 #include "testing/memory_printer.h"
 

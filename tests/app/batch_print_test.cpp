@@ -7,10 +7,10 @@
 
 #include "app/options.h"
 #include "console/run_error.h"
-#include "files/files_fixture.h"
-#include "files/statement_file.h"
+#include "devices/storage/files_fixture.h"
 #include "model/balance.h"
 #include "model/numbers.h"
+#include "storage/statement_file.h"
 #include "testing/fake_terminal.h"
 #include "testing/memory_printer.h"
 

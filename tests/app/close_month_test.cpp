@@ -12,10 +12,10 @@
 #include "app/program.h"
 #include "app/summary_fixture.h"
 #include "console/run_error.h"
-#include "files/call_log.h"
-#include "files/injected_faults.h"
-#include "files/safe_write.h"
-#include "files/setup_file.h"
+#include "devices/storage/call_log.h"
+#include "devices/storage/injected_faults.h"
+#include "storage/safe_write.h"
+#include "storage/setup_file.h"
 #include "testing/memory_printer.h"
 
 namespace quentaro::testing {
@@ -158,8 +158,9 @@ class CloseMonth : public SummaryFolder {
         fixture.terminal.press(keys::kF3);
         fixture.terminal.type("2");
         cleared().clear();
-        fixture.app.mainMenuReached = [](App& app) {
-            if (app.statement.newStatementMode == 1 && cleared().empty()) {
+        fixture.app.mainMenuReached = [](App& app, std::optional<StartEntry> startAtOnce) {
+            const StartEntry carried{NewStatementMode::CarryBalance};
+            if (startAtOnce == carried && cleared().empty()) {
                 cleared() = statementFileBytes(app.statement);
             }
         };

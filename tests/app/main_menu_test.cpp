@@ -438,18 +438,34 @@ TEST_F(MainMenuTest, EveryReturnPutsTheHighlightBackOnNewStatement) {
 }
 
 TEST_F(MainMenuTest, ClearDataModesStartTheEntryAtOnce) {
-    for (int mode : {1, 2}) {
+    for (NewStatementMode mode : {NewStatementMode::CarryBalance, NewStatementMode::KeepCustomer}) {
         initialise();
         app().statement.customerName = "Kept Customer";
-        app().statement.newStatementMode = mode;
-        EXPECT_EQ(showMainMenu(app()), Screen::NewStatement);
+        EXPECT_EQ(showMainMenu(app(), StartEntry{mode}), Next::newStatement(StartEntry{mode}));
         EXPECT_EQ(app().screen.rowText(1).substr(37, 4), "MENU");
         EXPECT_EQ(app().screen.rowText(9).substr(16, 13), "Kept Customer");
         EXPECT_EQ(app().screen.rowText(12).substr(0, 1), "\xC8");
     }
+    // Without a new statement to start, the menu waits for a key.
     initialise();
-    app().statement.newStatementMode = 3;
     menuUntilKeysRunOut();
+}
+
+// The key the menu reads while it hands over to the entry is the menu's: an "A" typed ahead
+// there (the review's Add key) leaves the new statement a new statement, which asks for the own
+// comment when no other line is to come, not the review's add mode, which would not.
+TEST_F(MainMenuTest, AKeyTypedAheadOfTheEntryIsNoAddCommand) {
+    initialise();
+    app().statement.customerName = "Kept Customer";
+    app().statement.lineCount = 1;
+    app().statement.lines[1].lineCharge = 5;
+    terminal.type("2A");
+    terminal.type("04/01/89\r\rMore\r5\r0\rN");
+    EXPECT_THROW(runScreens(app(), Screen::ClearData), KeysExhausted);
+    EXPECT_EQ(app().menuKey, "A");
+    EXPECT_EQ(app().statement.lineCount, 1);
+    EXPECT_EQ(app().statement.lines[1].lineDescription, "More");
+    EXPECT_EQ(app().screen.rowUtf8(25), "Enter your own comment (Y/N)");
 }
 
 }  // namespace

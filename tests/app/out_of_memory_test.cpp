@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/program.h"
-#include "files/files_fixture.h"
-#include "files/injected_faults.h"
+#include "devices/storage/files_fixture.h"
+#include "devices/storage/injected_faults.h"
 #include "model/balance.h"
 #include "testing/fake_terminal.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "files/file_calls.h"
 #include "setup/setup_screens.h"
 #include "shell_fixture.h"
+#include "storage/file_calls.h"
 #include "testing/fake_terminal.h"
 
 namespace quentaro::testing {

@@ -11,7 +11,7 @@
 #include <set>
 
 #include "app/summary_fixture.h"
-#include "files/file_calls.h"
+#include "storage/file_calls.h"
 
 namespace quentaro::testing {
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/summary.h"
-#include "files/files_fixture.h"
-#include "files/statement_file.h"
+#include "devices/storage/files_fixture.h"
+#include "storage/statement_file.h"
 #include "testing/fake_terminal.h"
 
 namespace quentaro::testing {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <sstream>
 
-#include "files/files_fixture.h"
+#include "devices/storage/files_fixture.h"
 
 namespace quentaro::testing {
 namespace {

@@ -63,9 +63,13 @@ for option in --help --version; do
 done
 check
 
+umask 027
 run --init
+umask 022
 e2e_expect_eq "--init status" 0 "$status"
 cmp -s STATESET "$E2E_ROOT/data/STATESET" || e2e_fail "--init did not write the default STATESET"
+e2e_expect_eq "--init mode under umask 027" 640 "$(stat -c %a STATESET)"
+e2e_expect_eq "--init leaves no other file" STATESET "$(ls -A)"
 check
 
 # An existing setup file, under any letter case, is left as it is, and that is no failure:
@@ -105,9 +109,13 @@ check
 mkdir locked
 chmod 555 locked
 if [ "${unprivileged[*]}" != skip ]; then
-    (cd locked && run --as-user --init)
+    cd locked
+    run --as-user --init
+    cd ..
     e2e_expect_eq "--init in a read-only folder status" 1 "$status"
     [ ! -e locked/STATESET ] || e2e_fail "--init wrote into a read-only folder"
+    e2e_expect_eq "--init in a read-only folder message" \
+        "quentaro: cannot create $E2E_WORK/locked/STATESET: Permission denied" "$(cat "$E2E_DIR/err")"
 fi
 check
 

@@ -1,4 +1,4 @@
-// The error number of an open that creates a missing file.
+// The error numbers of failed system calls, and the text of each number.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -26,6 +26,30 @@ TEST(ErrorNumbers, AnOpenThatCreatesTakesAMissingNameForAMissingFolder) {
     EXPECT_EQ(errorNumberForErrno(ENOENT), kErrorFileNotFound);
     EXPECT_EQ(kErrorDeviceTimeout, 24);
     EXPECT_EQ(kErrorOutOfPaper, 27);
+}
+
+// One table read two ways: a failed file call, and a printer device that refuses to open.
+TEST(ErrorNumbers, ADeviceThatRefusesToOpenReadsTheSameTable) {
+    struct Case {
+        int errnoValue;
+        int file;
+        int deviceOpen;
+    };
+    const Case cases[] = {
+        {ENOSPC, kErrorDiskFull, kErrorOutOfPaper},
+        {EBUSY, kErrorPathFileAccess, kErrorDeviceTimeout},
+        {EAGAIN, kErrorDeviceIo, kErrorDeviceTimeout},
+        {EACCES, kErrorPathFileAccess, kErrorPathFileAccess},
+        {EPERM, kErrorPathFileAccess, kErrorPathFileAccess},
+        {ENOENT, kErrorFileNotFound, kErrorDeviceIo},
+        {ENODEV, kErrorDiskNotReady, kErrorDeviceIo},
+        {EROFS, kErrorPermissionDenied, kErrorDeviceIo},
+        {EOWNERDEAD, kErrorDeviceIo, kErrorDeviceIo},  // in neither column: 57
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(errorNumberForErrno(c.errnoValue), c.file) << c.errnoValue;
+        EXPECT_EQ(errorNumberForDeviceOpen(c.errnoValue), c.deviceOpen) << c.errnoValue;
+    }
 }
 
 // The commands without a screen name each failure with the number's text: every number the

@@ -101,16 +101,16 @@ TEST(GeneralNumberFormat, WholeNumbersGiveTheDigitsOfTheirExactValue) {
     }
     values.insert(values.end(), {9007199254740992.0, 9999999999999998.0, 1234567890123456.0});
     for (double value : values) {
-        for (double signed_ : {value, -value}) {
-            if (std::fabs(signed_) >= 1e16) {
+        for (double signedValue : {value, -value}) {
+            if (std::fabs(signedValue) >= 1e16) {
                 continue;
             }
             char digits[32];
-            std::snprintf(digits, sizeof digits, "%.0f", std::fabs(signed_));
-            const std::string expected = (signed_ < 0 ? "-" : " ") + std::string(digits) + " ";
-            EXPECT_EQ(GeneralNumberFormat(signed_), expected) << digits;
-            EXPECT_EQ(GeneralNumberFormat(static_cast<float>(signed_)),
-                      GeneralNumberFormat(static_cast<double>(static_cast<float>(signed_))));
+            std::snprintf(digits, sizeof digits, "%.0f", std::fabs(signedValue));
+            const std::string expected = (signedValue < 0 ? "-" : " ") + std::string(digits) + " ";
+            EXPECT_EQ(GeneralNumberFormat(signedValue), expected) << digits;
+            EXPECT_EQ(GeneralNumberFormat(static_cast<float>(signedValue)),
+                      GeneralNumberFormat(static_cast<double>(static_cast<float>(signedValue))));
         }
     }
 }

@@ -1,0 +1,134 @@
+// Injected faults under the file system calls: the N-th call of a file operation fails with a
+// chosen errno, and writes can be cut short to a few bytes each, so that a save of n bytes
+// takes n writes and can be failed at every one of them.
+#pragma once
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "model/statement.h"
+#include "storage/file_calls.h"
+
+namespace quentaro::testing {
+
+struct FaultPlan {
+    int failAt = 0;  // the call that fails, counted from 1; 0: none
+    int error = 0;   // its errno
+    std::size_t bytesPerWrite = std::numeric_limits<std::size_t>::max();
+};
+
+// Puts the counting calls in place for its lifetime. One at a time.
+class InjectedFaults {
+  public:
+    explicit InjectedFaults(FaultPlan plan) {
+        state() = State{plan, {}};
+        fileCalls() = FileCalls{countedOpen,  countedRead,   countedWrite,     countedFsync,
+                                countedClose, countedRename, countedFtruncate, countedSyncfs};
+    }
+    ~InjectedFaults() { fileCalls() = systemFileCalls(); }
+    InjectedFaults(const InjectedFaults&) = delete;
+    InjectedFaults& operator=(const InjectedFaults&) = delete;
+
+    // The names of the calls made, in order ("open", "write", ...).
+    const std::vector<const char*>& calls() const { return state().calls; }
+    // Whether the planned fault has been injected.
+    bool injected() const {
+        return state().plan.failAt > 0 && int(state().calls.size()) >= state().plan.failAt;
+    }
+
+  private:
+    struct State {
+        FaultPlan plan;
+        std::vector<const char*> calls;
+    };
+    static State& state() {
+        static State s;
+        return s;
+    }
+    // Counts the call; true when it is the one to fail (errno is then set).
+    static bool fails(const char* name) {
+        State& s = state();
+        s.calls.push_back(name);
+        if (int(s.calls.size()) == s.plan.failAt) {
+            errno = s.plan.error;
+            return true;
+        }
+        return false;
+    }
+    static int countedOpen(const char* path, int flags, mode_t mode) {
+        return fails("open") ? -1 : systemFileCalls().open(path, flags, mode);
+    }
+    static ssize_t countedRead(int fd, void* data, std::size_t size) {
+        return fails("read") ? -1 : systemFileCalls().read(fd, data, size);
+    }
+    static ssize_t countedWrite(int fd, const void* data, std::size_t size) {
+        if (fails("write")) {
+            return -1;
+        }
+        return systemFileCalls().write(fd, data, std::min(size, state().plan.bytesPerWrite));
+    }
+    // Durability is not under test here: a sync that does not fail returns at once.
+    static int countedFsync(int /*fd*/) { return fails("fsync") ? -1 : 0; }
+    // A failing close still releases the descriptor, as Linux does.
+    static int countedClose(int fd) {
+        const bool failing = fails("close");
+        const int result = systemFileCalls().close(fd);
+        if (failing) {
+            errno = state().plan.error;
+            return -1;
+        }
+        return result;
+    }
+    static int countedRename(const char* from, const char* to) {
+        return fails("rename") ? -1 : systemFileCalls().rename(from, to);
+    }
+    static int countedFtruncate(int fd, off_t length) {
+        return fails("ftruncate") ? -1 : systemFileCalls().ftruncate(fd, length);
+    }
+    static int countedSyncfs(int /*fd*/) { return fails("syncfs") ? -1 : 0; }
+};
+
+// The errno cases of one round at call n of a run: every case at the opening, syncing, closing
+// and renaming calls and at the first and last write; one of them, in turn, at the writes between,
+// which all take the same path.
+template <typename Case, std::size_t N>
+std::vector<Case> casesAtCall(const Case (&cases)[N], const std::vector<const char*>& calls,
+                              int n) {
+    const std::string name = calls[n - 1];
+    const bool inner = name == "write" && n > 1 && std::string(calls[n - 2]) == "write" &&
+                       n < int(calls.size()) && std::string(calls[n]) == "write";
+    if (inner) {
+        return {cases[std::size_t(n) % N]};
+    }
+    return std::vector<Case>(std::begin(cases), std::end(cases));
+}
+
+// Every field of a statement, doubles to the last bit, for comparing whole statements.
+inline std::string statementDump(const Statement& s) {
+    auto number = [](double v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%a", v);
+        return std::string(text);
+    };
+    std::string out = s.customerName + "|" + s.customerStreet + "|" + s.customerCity + "|" +
+                      number(s.balanceForward) + "|" + number(s.savedBalanceForward) + "|" +
+                      s.listMode + "|" + std::to_string(s.maxLines) + "|" +
+                      std::to_string(s.lineCount) + "|" + std::to_string(s.ownCommentFlag) + "|" +
+                      s.ownComment + "|" + s.commentLine + "\n";
+    for (const TransactionLine& line : s.lines) {
+        out += line.lineDate + "|" + line.lineInvoice + "|" + line.lineDescription + "|" +
+               number(line.lineCharge) + "|" + number(line.lineCredit) + "|" +
+               number(line.lineBalance) + "\n";
+    }
+    return out;
+}
+
+}  // namespace quentaro::testing
