@@ -26,7 +26,7 @@ struct MailNotSent {
 };
 
 // Each message goes to one run of the command through /bin/sh in the working folder, as a
-// printer command gets its job (print/printer_pipe.h): in a process group of its own without a
+// printer command gets its job (printers/printer_pipe.h): in a process group of its own without a
 // terminal, its output to /dev/null, and its whole group ended when it hangs. A message counts
 // as handed over only when the command read all of it and ended with status 0.
 class Sendmail {
