@@ -125,6 +125,14 @@ void BatchSave::commitFolder(std::uint32_t folder, const std::vector<std::size_t
     batch_.syncFolders();
     for (std::size_t i : copied) {
         const Entry& entry = entries_[i];
+        // Looked at again just before it is replaced: one file under two names (a symbolic or
+        // a hard link) has just been replaced under its other name, and its new bytes were
+        // made from the file as it was; they would undo that save.
+        if (!isStillAsRead(pathOf(entry), entry.read)) {
+            batch_.drop(entry.save);
+            readAgain.push_back(i);
+            continue;
+        }
         try {
             batch_.place(entry.save);
         } catch (const RunError& e) {

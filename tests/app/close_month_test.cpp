@@ -646,5 +646,40 @@ TEST_F(CloseMonth, AnImportAddsTheRowsToAStatementAsAnotherProgramSavedItMeanwhi
     EXPECT_NE(out.str().find("1 line added, 2 in all"), std::string::npos) << out.str();
 }
 
+// One statement under two names, a symbolic link and a hard link: closed once, its balance
+// carried once; under the name met second it is already closed.
+TEST_F(CloseMonth, AStatementUnderTwoNamesIsClosedOnce) {
+    ASSERT_EQ(::symlink("ACME.STA", (dir / "LINK.STA").c_str()), 0);
+    ASSERT_EQ(::link((dir / "COLE.STA").c_str(), (dir / "HARD.STA").c_str()), 0);
+    const std::string acme = readBytes(dir / "ACME.STA");
+    CloseMonthOptions options;
+    options.files = {"LINK.STA", "ACME.STA", "HARD.STA", "COLE.STA"};
+    EXPECT_EQ(close(options), 0);
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_NE(
+        out.str().find(
+            "LINK.STA      ACME SUPPLY CO.                                           $580.00"),
+        std::string::npos)
+        << out.str();
+    EXPECT_NE(
+        out.str().find(
+            "ACME.STA      ACME SUPPLY CO.                                    already closed"),
+        std::string::npos)
+        << out.str();
+    EXPECT_NE(
+        out.str().find(
+            "TOTAL         2 statements closed, 2 already closed                     $520.00"),
+        std::string::npos)
+        << out.str();
+    EXPECT_EQ(readBytes(dir / "archive" / "1989-03" / "LINK.STA"), acme);
+    Statement closed;
+    readStatementFile(dir.path(), "ACME.STA", closed);
+    EXPECT_EQ(closed.lineCount, 0);
+    EXPECT_EQ(closed.balanceForward, 580);
+    EXPECT_TRUE(fs::is_symlink(dir / "LINK.STA"));
+    EXPECT_EQ(readBytes(dir / "HARD.STA"), readBytes(dir / "COLE.STA"));
+    EXPECT_TRUE(temporaryFiles(dir.path()).empty());
+}
+
 }  // namespace
 }  // namespace quentaro::testing

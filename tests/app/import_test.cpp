@@ -1,5 +1,7 @@
 // quentaro --import on the summary's folder: rows of a CSV become lines of the statements they
 // name, checked as the entry checks typed lines; a statement with a refused row stays as it is.
+#include <unistd.h>
+
 #include "app/close_month.h"
 #include "app/import_lines.h"
 #include "app/summary_fixture.h"
@@ -270,6 +272,31 @@ TEST_F(Import, AStatementIsNeverFilledPastItsLines) {
               "pass its 36 lines\n");
     EXPECT_EQ(readBytes(dir / "FULL.STA"), full);
     EXPECT_EQ(loaded("DELTA.STA").lineCount, 1);
+}
+
+// One statement under two names, a symbolic link and a hard link: the rows for either name
+// all go into the one file, those of the name it meets second after those of the first.
+TEST_F(Import, RowsForOneFileUnderTwoNamesAreAllAdded) {
+    ASSERT_EQ(::symlink("ACME.STA", (dir / "LINK.STA").c_str()), 0);
+    ASSERT_EQ(::link((dir / "DELTA.STA").c_str(), (dir / "HARD.STA").c_str()), 0);
+    EXPECT_EQ(import(std::string(kHeader) + "LINK.STA,04/01/89,L1,BY THE LINK,1,\r\n"
+                                            "ACME.STA,04/02/89,A1,BY THE NAME,2,\r\n"
+                                            "HARD.STA,04/03/89,H1,BY THE LINK,3,\r\n"
+                                            "DELTA.STA,04/04/89,D1,BY THE NAME,4,\r\n"),
+              0);
+    EXPECT_EQ(errors.str(), "");
+    const Statement acme = loaded("ACME.STA");
+    ASSERT_EQ(acme.lineCount, 7);
+    EXPECT_EQ(acme.lines[6].lineInvoice, "L1");
+    EXPECT_EQ(acme.lines[7].lineInvoice, "A1");
+    const Statement delta = loaded("DELTA.STA");
+    ASSERT_EQ(delta.lineCount, 2);
+    EXPECT_EQ(delta.lines[1].lineInvoice, "H1");
+    EXPECT_EQ(delta.lines[2].lineInvoice, "D1");
+    EXPECT_TRUE(fs::is_symlink(dir / "LINK.STA"));
+    EXPECT_EQ(readBytes(dir / "HARD.STA"), readBytes(dir / "DELTA.STA"));
+    EXPECT_NE(out.str().find("1 line added, 7 in all"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("1 line added, 2 in all"), std::string::npos) << out.str();
 }
 
 }  // namespace
