@@ -68,6 +68,7 @@ void BatchRun::forEach(const std::function<void(BatchStatement&)>& act) {
         if (stopped_) {
             return;
         }
+        filesAfter_ = &name != &names_.back();
         BatchStatement file;
         // A typed name is the screen's: its UTF-8 characters as their PC bytes, the folder
         // parts and the letter case matched to what exists. A listed name is exact.
@@ -150,8 +151,10 @@ void BatchRun::guarded(const std::string& shown, const std::function<void()>& st
         } else {
             report(shown, stop.reason);
         }
-        errors_ << "quentaro: the run stopped at " << shown
-                << "; the files after it were not read\n";
+        if (filesAfter_) {
+            errors_ << "quentaro: the run stopped at " << shown
+                    << "; the files after it were not read\n";
+        }
         stopped_ = true;
     } catch (const std::bad_alloc&) {
         report(shown, kErrorOutOfMemory);

@@ -111,6 +111,7 @@ class BatchRun {
     int passedOver_ = 0;
     bool failed_ = false;
     bool stopped_ = false;
+    bool filesAfter_ = false;  // whether names follow the one being read
     FolderNames folderNames_;
     // The device and inode of standard output when it is a plain file.
     std::optional<std::pair<dev_t, ino_t>> ownOutput_;

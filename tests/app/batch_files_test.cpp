@@ -169,6 +169,7 @@ TEST_F(BatchFiles, MixedEscapeFlagsAreRefusedWithAReason) {
     EXPECT_EQ(batchPrinter.documentsBegun, 0);
 }
 
+// The last file: no later file goes unread, and the run does not say one did.
 TEST_F(BatchFiles, PrinterFaultNamesTheFileAndKeepsWhatWentOut) {
     const std::string first = printFromScreen({{"A.STA", 1}}, "1");
     errors.str("");
@@ -177,9 +178,7 @@ TEST_F(BatchFiles, PrinterFaultNamesTheFileAndKeepsWhatWentOut) {
     failing.failNumber = 27;
     EXPECT_EQ(runBatchPrint({"A.STA", "B.STA"}, 1, failing, batchClock, dir.path(), errors),
               kBatchFailed);
-    EXPECT_EQ(errors.str(),
-              "quentaro: B.STA: printer out of paper (error 27)\n"
-              "quentaro: the run stopped at B.STA; the files after it were not read\n");
+    EXPECT_EQ(errors.str(), "quentaro: B.STA: printer out of paper (error 27)\n");
     EXPECT_EQ(failing.bytes.size(), first.size() + 100);
     EXPECT_EQ(failing.documentsEnded, 2);
 }
