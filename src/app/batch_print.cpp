@@ -150,7 +150,9 @@ int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPo
     } catch (const RunError& e) {
         run.report(destination, e.number);
     }
-    return run.status();
+    // A script reads the documents made from the list: a list that could not be written is
+    // a failure, as the other batch commands' output is.
+    return outputStatus(documents, errors, run.status());
 }
 
 }  // namespace quentaro

@@ -229,6 +229,20 @@ TEST_F(BatchFiles, PdfDocumentsAreListedOnePerLine) {
     fs::remove_all(outside);
 }
 
+// The list of the documents made cannot be written (standard output a full disk): the
+// documents are made, and the run ends with status 1 as the other batch commands do.
+TEST_F(BatchFiles, AListOfDocumentsThatCannotBeWrittenIsAFailure) {
+    fs::create_directories(dir.path() / "out");
+    PdfPrinter printer(dir.path() / "out" / "MARCH.pdf");
+    std::ostream documents(nullptr);  // every write fails
+    errors.str("");
+    EXPECT_EQ(runBatchPrint({"A.STA"}, 1, printer, batchClock, dir.path(), errors,
+                            programBatchOperations(), documents),
+              1);
+    EXPECT_EQ(errors.str(), "quentaro: the output could not be written\n");
+    EXPECT_TRUE(fs::exists(dir.path() / "out" / "MARCH-0001.pdf"));
+}
+
 // --one-pdf: the whole run one document, each statement from a new page, the statements that
 // cannot be printed left out; past the page limit it goes on in the next numbered document.
 TEST_F(BatchFiles, OnePdfHoldsTheWholeRun) {
