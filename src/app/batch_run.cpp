@@ -19,6 +19,19 @@ namespace quentaro {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Whether a file of the folder may be a statement file, read whole to tell: not one far larger
+// than any statement file (a backup, a film) whose first bytes are no statement. Read whole,
+// it would take as much memory and time as it is large.
+bool mayBeStatementFile(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) != 0 || st.st_size <= off_t(kStatementFileStart) ||
+           isStatementFileText(readFileStart(path, kStatementFileStart));
+}
+
+}  // namespace
+
 BatchRun::BatchRun(fs::path workDir, std::ostream& errors)
     : workDir_(std::move(workDir)), errors_(errors) {
     // `quentaro --summary --csv > MARCH.CSV` in the working folder: the shell has made the
@@ -94,7 +107,8 @@ void BatchRun::forEach(const std::function<void(BatchStatement&)>& act) {
                         lockedFolders_.push_back(folder);
                     }
                     // Of the folder's files, only the statements are named.
-                    if (!typed_ && !isStatementFileText(readFileWhole(file.path))) {
+                    if (!typed_ && (!mayBeStatementFile(file.path) ||
+                                    !isStatementFileText(readFileWhole(file.path)))) {
                         ++passedOver_;
                         return;
                     }
@@ -108,6 +122,10 @@ void BatchRun::forEach(const std::function<void(BatchStatement&)>& act) {
                     sweptFolders_.push_back(folder);
                     recoverInterruptedRewrites(folder);
                 }
+            }
+            if (!typed_ && !mayBeStatementFile(file.path)) {
+                ++passedOver_;
+                return;
             }
             file.bytes = readFileWhole(file.path, &file.status);
             if (!typed_ && !isStatementFileText(file.bytes)) {

@@ -59,12 +59,10 @@ bool sameVersion(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-}  // namespace
-
-std::string readFileWhole(const fs::path& path, struct stat* status) {
+// The file opened for reading, a plain file in blocking mode; its status in `status`.
+FileFd openPlainFile(const fs::path& path, struct stat& status) {
     // O_NONBLOCK: opening a pipe without a writer must not hang; reads block again below.
-    const FileFd file(
-        fileCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
+    FileFd file(fileCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
     const int fd = file.get();
     if (fd < 0) {
         const int error = errno;
@@ -73,16 +71,47 @@ std::string readFileWhole(const fs::path& path, struct stat* status) {
         }
         raiseSystemError(error);
     }
-    struct stat before = statOf(fd);
+    status = statOf(fd);
     // A folder, a pipe or a device is no statement file, as for the load: a pipe or a terminal
     // could keep the summary waiting for good.
-    if (!S_ISREG(before.st_mode)) {
+    if (!S_ISREG(status.st_mode)) {
         throw RunError(kErrorPathFileAccess);
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) {
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
+    return file;
+}
+
+}  // namespace
+
+std::string readFileStart(const fs::path& path, std::size_t limit) {
+    struct stat status {};
+    const FileFd file = openPlainFile(path, status);
+    std::string bytes(limit, '\0');
+    std::size_t got = 0;
+    while (got < limit) {
+        const ssize_t part = fileCalls().read(file.get(), bytes.data() + got, limit - got);
+        if (part < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            raiseSystemError(errno);
+        }
+        if (part == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(part);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+std::string readFileWhole(const fs::path& path, struct stat* status) {
+    struct stat before {};
+    const FileFd file = openPlainFile(path, before);
+    const int fd = file.get();
     std::string bytes;
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         bytes.clear();

@@ -19,6 +19,16 @@ std::string readFileWhole(const std::filesystem::path& path, struct stat* status
 
 struct FileChanged {};
 
+// The first `limit` bytes of a plain file (all of it when it is shorter), read through one
+// descriptor; the failures as for readFileWhole. For a look at a large file of the folder
+// before it is read whole.
+std::string readFileStart(const std::filesystem::path& path, std::size_t limit);
+
+// How much of a file of the folder larger than this is looked at before it is read whole: far
+// more than any statement file holds (36 lines of texts of at most 255 bytes come to some
+// 30 KB), so that a statement is always found in it.
+inline constexpr std::size_t kStatementFileStart = std::size_t{1} << 20;
+
 // The working folder's files that the batch commands read when no file is named: plain files
 // (also through links), by name; hidden files (the program's temporary files among them), the
 // protected names (STATESET and names ending in BAS, EXE, COM or BAT, in any case) and the

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -143,6 +145,34 @@ TEST_F(SummaryFolder, WritesNothing) {
         }
     }
     EXPECT_EQ(folderState(dir.path()), before);
+}
+
+// A file of the folder far larger than any statement (a backup of 64 MiB) is looked at by its
+// first bytes alone and passed over; a statement with megabytes of printed bytes after it is
+// still read whole and summed.
+TEST_F(SummaryFolder, AFileFarLargerThanAStatementIsLookedAtByItsFirstBytesAlone) {
+    {
+        const int fd = ::open((dir / "BACKUP.ZIP").c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{64} << 20), 0);
+        ::close(fd);
+    }
+    writeBytes(dir / "PRINTED.STA",
+               statementFileBytes(statementOf("PRINTED", 5, {{"03/30/89", 1}})) +
+                   std::string(2 * kStatementFileStart, 'x'));
+    ssize_t backupRead = 0;
+    {
+        RecordedCalls calls;
+        calls.afterRead("BACKUP.ZIP",
+                        [&](ssize_t got) { backupRead += std::max<ssize_t>(got, 0); });
+        EXPECT_EQ(summary({}), 2);  // BIG.STA does not load
+    }
+    EXPECT_LE(backupRead, ssize_t(kStatementFileStart));
+    const std::string table = out.str();
+    EXPECT_NE(table.find("\n7 files of the folder are not statements and were passed over.\n"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("PRINTED.STA   PRINTED"), std::string::npos) << table;
 }
 
 // A save of this program renames a new file into place, so the open file is whole; another
