@@ -47,6 +47,7 @@ using quentaro::SetupRecord;
 using quentaro::Statement;
 using quentaro::bench::fullStatement;
 using quentaro::bench::letterheadSetup;
+using quentaro::bench::startIn;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kCounts[] = {1, 10, 100, 1000, 10000};

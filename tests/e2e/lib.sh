@@ -52,6 +52,17 @@ e2e_cleanup() {
     fi
 }
 
+# e2e_version: the project version of the build that made the binary under test (the
+# CMakeCache.txt beside it), which the program shows.
+e2e_version() {
+    local cache version
+    cache="$(dirname "$QUENTARO")/CMakeCache.txt"
+    [ -f "$cache" ] || e2e_fail "no build folder beside $QUENTARO"
+    version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$cache")"
+    [ -n "$version" ] || e2e_fail "no project version in $cache"
+    echo "$version"
+}
+
 # A copy of the default STATESET in the working folder.
 e2e_default_setup() {
     cp "$E2E_ROOT/data/STATESET" "$E2E_WORK/STATESET"
