@@ -148,6 +148,29 @@ inline FolderBenchArguments readFolderBenchArguments(int argc, char** argv,
     return arguments;
 }
 
+// The program words[0] started in the folder with the words, its standard output to /dev/null
+// when `quiet`: its process id, or -1 when it could not be started.
+inline pid_t startIn(const std::filesystem::path& folder, std::vector<std::string> words,
+                     bool quiet) {
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 // The program run once in the folder with the words, its standard output to /dev/null: its
 // peak resident memory in MB, as /usr/bin/time reports it (a process started from the
 // benchmark would count the benchmark's memory too); 0 without /usr/bin/time, -1 when the
@@ -157,24 +180,10 @@ inline double peakMemory(const char* program, const std::filesystem::path& folde
     const std::filesystem::path report =
         folder.parent_path() / (folder.filename().string() + ".rss");
     words.insert(words.begin(), {"/usr/bin/time", "-f", "%M", "-o", report.string(), program});
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
+    pid_t pid = -1;
     int status = 0;
-    if (::access(argv[0], X_OK) != 0 ||
-        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
+    if (::access(words[0].c_str(), X_OK) != 0 || (pid = startIn(folder, words, true)) < 0 ||
         ::waitpid(pid, &status, 0) != pid) {
-        status = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    if (status == -1) {
         return 0;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -47,6 +47,7 @@ using quentaro::SetupRecord;
 using quentaro::Statement;
 using quentaro::bench::fullStatement;
 using quentaro::bench::letterheadSetup;
+using quentaro::bench::startIn;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kCounts[] = {1, 10, 100, 1000, 10000};
@@ -280,22 +281,13 @@ double runProgram(const std::string& binary, const fs::path& dir, int copies) {
     fs::remove(dir / "OUT.PRN");
     std::vector<std::string> words = {
         binary, "--print", "FULL.STA", "--copies", std::to_string(copies), "--printer", "OUT.PRN"};
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    pid_t pid = 0;
+    const pid_t pid = startIn(dir, words, false);
     int status = 0;
     rusage usage{};
-    if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0 ||
-        ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
         giveUp("quentaro --print failed");
     }
-    posix_spawn_file_actions_destroy(&actions);
     auto time = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return time(usage.ru_utime) + time(usage.ru_stime);
 }

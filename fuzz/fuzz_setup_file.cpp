@@ -13,6 +13,7 @@
 #include "storage/setup_file.h"
 #include "testing/fake_terminal.h"
 #include "testing/memory_printer.h"
+#include "testing/records_in_memory.h"
 
 namespace {
 
@@ -22,18 +23,6 @@ using namespace quentaro::fuzz;
 // Amounts the number text carries both ways (see fuzz_parse_number.cpp).
 bool ordinary(double value) {
     return value == 0 || (std::fabs(value) >= 1e-290 && std::fabs(value) < 1e306);
-}
-
-SetupRecord setupInMemory() {
-    SetupRecord s;
-    s.colorScheme = "2";
-    s.companyName = "In Memory Ltd";
-    s.letterheadFlag = "Y";
-    s.reservedNum3 = 0.1;
-    s.expandStartCode = 14;
-    s.topInchFlag = 1;
-    s.disclaimer4 = "Kept";
-    return s;
 }
 
 bool sameSetup(const SetupRecord& a, const SetupRecord& b) {

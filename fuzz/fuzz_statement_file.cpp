@@ -12,6 +12,7 @@
 #include "model/numbers.h"
 #include "model/statement.h"
 #include "storage/statement_file.h"
+#include "testing/records_in_memory.h"
 
 namespace {
 
@@ -21,26 +22,6 @@ using namespace quentaro::fuzz;
 // Amounts the number text carries both ways (see fuzz_parse_number.cpp).
 bool ordinary(double value) {
     return value == 0 || (std::fabs(value) >= 1e-290 && std::fabs(value) < 1e306);
-}
-
-// What memory holds before the load: every field set, so that a partial change would show.
-Statement statementInMemory() {
-    Statement s;
-    s.customerName = "In Memory";
-    s.customerStreet = "1 Memory Lane";
-    s.customerCity = "Ramtown";
-    s.balanceForward = 42.5;
-    s.savedBalanceForward = 42.5;
-    s.listMode = "L";
-    s.maxLines = kMaxLines;
-    s.lineCount = 3;
-    for (int i = 1; i <= kMaxLines; ++i) {
-        s.lines[i] = {"01-01-89", std::to_string(i), "Line", double(i), 0.5, double(i) * 2};
-    }
-    s.ownCommentFlag = 1;
-    s.ownComment = "Own";
-    s.commentLine = "Comment";
-    return s;
 }
 
 bool sameStatement(const Statement& a, const Statement& b) {

@@ -38,7 +38,7 @@ void BatchSave::add(const BatchStatement& file, const Statement& changed, bool c
             entry.copy = batch_.addNew(target, file.bytes, file.path, file.status);
         } catch (const RunError& e) {
             throw BatchRefusal{refusal_ + ": " + shownCopyFolder_ + "/" +
-                               file.path.filename().string() + ": " + numbered(e.number)};
+                               file.path.filename().string() + ": " + numberedErrorText(e.number)};
         }
         entry.hasCopy = true;
     }
@@ -62,7 +62,7 @@ void BatchSave::commit(const std::function<void(std::size_t)>& saved,
         batch_.flush();
     } catch (const RunError& e) {
         for (const Entry& entry : entries_) {
-            refuse(entry, numbered(e.number));
+            refuse(entry, numberedErrorText(e.number));
         }
         return;
     }
@@ -119,7 +119,8 @@ void BatchSave::commitFolder(std::uint32_t folder, const std::vector<std::size_t
             copied.push_back(i);
         } catch (const RunError& e) {
             dropFiles(entry);
-            refuse(entry, shownCopyFolder_ + "/" + entry.fileName + ": " + numbered(e.number));
+            refuse(entry,
+                   shownCopyFolder_ + "/" + entry.fileName + ": " + numberedErrorText(e.number));
         }
     }
     batch_.syncFolders();
@@ -137,7 +138,7 @@ void BatchSave::commitFolder(std::uint32_t folder, const std::vector<std::size_t
             batch_.place(entry.save);
         } catch (const RunError& e) {
             batch_.drop(entry.save);
-            refuse(entry, numbered(e.number));
+            refuse(entry, numberedErrorText(e.number));
             continue;
         }
         saved(entry.tag);
@@ -153,10 +154,6 @@ void BatchSave::commitFolder(std::uint32_t folder, const std::vector<std::size_t
 
 void BatchSave::refuse(const Entry& entry, const std::string& reason) {
     run_.report(cp437ToUtf8(entry.name), refusal_ + ": " + reason);
-}
-
-std::string BatchSave::numbered(int number) const {
-    return std::string(errorText(number)) + " (error " + std::to_string(number) + ")";
 }
 
 }  // namespace quentaro

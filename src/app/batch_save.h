@@ -64,7 +64,6 @@ class BatchSave {
                       const std::function<void(std::size_t)>& saved,
                       const std::function<void(BatchStatement&, std::size_t)>& again);
     void refuse(const Entry& entry, const std::string& reason);
-    std::string numbered(int number) const;
 
     BatchRun& run_;
     std::string refusal_;

@@ -62,8 +62,7 @@ class Archive {
                 return false;
             }
         } catch (const RunError& e) {
-            throw refusal(file, std::string(": ") + errorText(e.number) + " (error " +
-                                    std::to_string(e.number) + ")");
+            throw refusal(file, ": " + numberedErrorText(e.number));
         } catch (const FileChanged&) {
             throw refusal(file, " changed while it was read");
         }
@@ -88,8 +87,7 @@ class Archive {
                     return;
                 }
             } catch (const RunError& e) {
-                throw refusal(file, std::string(": ") + errorText(e.number) + " (error " +
-                                        std::to_string(e.number) + ")");
+                throw refusal(file, ": " + numberedErrorText(e.number));
             }
         }
         throw refusal(file, " keeps changing");
@@ -128,8 +126,7 @@ class Archive {
         fs::create_directories(folder_, error);
         if (error) {
             throw BatchStop{0, "the archive folder " + shown_ + " cannot be made: " +
-                                   errorText(errorNumberForCreate(error.value())) + " (error " +
-                                   std::to_string(errorNumberForCreate(error.value())) + ")"};
+                                   numberedErrorText(errorNumberForCreate(error.value()))};
         }
         for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
             syncFolder(folderOf(*made));

@@ -307,8 +307,7 @@ class Import {
             try {
                 path = resolveFileName(workDir_, pcName, &run_.folderNames());
             } catch (const RunError& e) {
-                why = shown(field(kFile)) + ": " + errorText(e.number) + " (error " +
-                      std::to_string(e.number) + ")";
+                why = shown(field(kFile)) + ": " + numberedErrorText(e.number);
             }
         }
         if (!why.empty()) {

@@ -316,9 +316,8 @@ int runMail(const MailOptions& options, Clock& clock, const fs::path& workDir, s
                                     "<" + mail.messageId + ">"});
             } catch (const RunError& e) {
                 throw BatchStop{0, "sent, but " + std::string(kMailLogName) +
-                                       " could not be written: " + errorText(e.number) +
-                                       " (error " + std::to_string(e.number) +
-                                       "); the run stopped so that nothing is sent twice"};
+                                       " could not be written: " + numberedErrorText(e.number) +
+                                       "; the run stopped so that nothing is sent twice"};
             }
             out << shownName << ": sent to " << to
                 << (mail.cc.empty() ? "" : ", cc " + joined(mail.cc)) << "\n";

@@ -521,7 +521,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::o
 
 const char* usageText() {
     return "Usage: quentaro [--dir FOLDER] [--printer DEST [--fit] [--paper SIZE]]\n"
-           "       quentaro --print FILE... [--copies N] [--printer DEST ...]\n"
+           "       quentaro --print FILE... [--copies N] [--one-pdf] [--printer DEST ...]\n"
            "       quentaro --summary [FILE...] [--csv] [--sort name|balance] [--as-of DATE]\n"
            "       quentaro --export FILE...\n"
            "       quentaro --close-month [FILE...] [--archive FOLDER] [--as-of DATE]\n"
@@ -534,6 +534,7 @@ const char* usageText() {
            "folder, which must hold the setup file STATESET: --dir FOLDER, else the folder\n"
            "named by the environment variable QUENTARO_DIR, else the current directory.\n"
            "Options come in any order, as --opt VALUE or --opt=VALUE; -- ends them.\n"
+           "An option given with a command it does not apply to is a usage error.\n"
            "With NO_COLOR set (not empty) the screen shows the monochrome colour scheme.\n"
            "\n"
            "  --dir FOLDER    the working folder\n"

@@ -13,6 +13,7 @@
 #include "printers/printer_destination.h"
 #include "storage/directory.h"
 #include "storage/file_calls.h"
+#include "storage/safe_write.h"
 
 namespace quentaro {
 
@@ -25,24 +26,6 @@ constexpr int kReadAttempts = 3;
 bool isFolder(const fs::path& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Appends what the descriptor gives up to its end.
-void readToEnd(int fd, std::string& bytes) {
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = fileCalls().read(fd, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            raiseSystemError(errno);
-        }
-        if (got == 0) {
-            return;
-        }
-        bytes.append(chunk, static_cast<std::size_t>(got));
-    }
 }
 
 struct stat statOf(int fd) {

@@ -110,9 +110,12 @@ const char* errorText(int number) {
     return found == std::end(kErrorTexts) ? "error" : found->text;
 }
 
+std::string numberedErrorText(int number) {
+    return std::string(errorText(number)) + " (error " + std::to_string(number) + ")";
+}
+
 std::string errorMessage(std::string_view name, int number) {
-    return "quentaro: " + std::string(name) + ": " + errorText(number) + " (error " +
-           std::to_string(number) + ")";
+    return "quentaro: " + std::string(name) + ": " + numberedErrorText(number);
 }
 
 }  // namespace quentaro

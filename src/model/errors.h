@@ -41,6 +41,10 @@ int errorNumberForDeviceOpen(int errnoValue);
 // found"); "error" for a number the program does not give. The screens show the number alone.
 const char* errorText(int number);
 
+// An error number's text and the number, as the commands without a screen give them:
+// "file not found (error 53)".
+std::string numberedErrorText(int number);
+
 // The message of the commands without a screen about one file or folder:
 // "quentaro: A.STA: file not found (error 53)". `name` is UTF-8.
 std::string errorMessage(std::string_view name, int number);

@@ -52,6 +52,43 @@ e2e_cleanup() {
     fi
 }
 
+# e2e_version: the project version of the build that made the binary under test (the
+# CMakeCache.txt beside it), which the program shows.
+e2e_version() {
+    local cache version
+    cache="$(dirname "$QUENTARO")/CMakeCache.txt"
+    [ -f "$cache" ] || e2e_fail "no build folder beside $QUENTARO"
+    version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$cache")"
+    [ -n "$version" ] || e2e_fail "no project version in $cache"
+    echo "$version"
+}
+
+# e2e_type_letterhead: from the main menu, F5 then 1, the letterhead printed, with the company
+# ACME SUPPLY CO. of 12 MAIN STREET, SPRINGFIELD, IL 62701, (217) 555-0100; it stops at the
+# question of expanded and condensed characters.
+e2e_type_letterhead() {
+    e2e_keys F5
+    e2e_wait_for "[Press 1-4]"
+    e2e_type 1
+    e2e_wait_for "Do you want your company letterhead printed ? (Y/N)"
+    e2e_type Y
+    e2e_answer "Enter your company name: " "ACME SUPPLY CO."
+    e2e_answer "Enter your company street address: " "12 MAIN STREET"
+    e2e_answer "Enter your company City, State, and Zip Code: " "SPRINGFIELD, IL 62701"
+    e2e_answer "Enter your company Phone number: " "(217) 555-0100"
+    e2e_wait_for "characters? (Y/N)  (For dot matrix printers only)"
+}
+
+# e2e_expect_dated_row WHAT ROW TEXT COLUMN BEFORE AFTER: the row is the text with a date at
+# the column: BEFORE, the date before the screen came, or AFTER when the day changed meanwhile.
+e2e_expect_dated_row() {
+    local shown
+    shown="$(e2e_row "$2")"
+    if [ "$shown" != "$(e2e_row_with 1 "$3" "$4" "$5")" ]; then
+        e2e_expect_eq "$1" "$(e2e_row_with 1 "$3" "$4" "$6")" "$shown"
+    fi
+}
+
 # A copy of the default STATESET in the working folder.
 e2e_default_setup() {
     cp "$E2E_ROOT/data/STATESET" "$E2E_WORK/STATESET"

@@ -31,10 +31,7 @@ e2e_expect_eq "line advances of two files in two copies" 244 "$(tr -cd '\n' <"$b
 e2e_expect_eq "copy lines" 2 "$(grep -c "COPY 2 of 2" "$batch")"
 
 # The same files printed from the screen, one after the other.
-e2e_start
-e2e_wait_for "Press any key"
-e2e_keys Space
-e2e_wait_settled "Customer  :"
+e2e_open_menu
 e2e_print_loaded A.STA 2
 e2e_print_loaded B.STA 2
 e2e_quit

@@ -9,16 +9,7 @@ rmdir "$E2E_WORK"
 "$QUENTARO" --init --dir "$E2E_WORK" >/dev/null || e2e_fail "--init could not make the folder"
 
 e2e_open_menu
-e2e_keys F5
-e2e_wait_for "[Press 1-4]"
-e2e_type 1
-e2e_wait_for "Do you want your company letterhead printed ? (Y/N)"
-e2e_type Y
-e2e_answer "Enter your company name: " "ACME SUPPLY CO."
-e2e_answer "Enter your company street address: " "12 MAIN STREET"
-e2e_answer "Enter your company City, State, and Zip Code: " "SPRINGFIELD, IL 62701"
-e2e_answer "Enter your company Phone number: " "(217) 555-0100"
-e2e_wait_for "characters? (Y/N)  (For dot matrix printers only)"
+e2e_type_letterhead
 e2e_type N
 e2e_wait_settled "[Press 1-4]"
 grep -qF '"ACME SUPPLY CO."' "$E2E_WORK/STATESET" || e2e_fail "the letterhead was not saved at once"

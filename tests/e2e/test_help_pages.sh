@@ -116,11 +116,9 @@ expect_page page3
 e2e_keys x
 e2e_wait_settled "Registration Form"
 date_after="$(date +%m-%d-%Y)"
-title="QUENTARO  Version 1.2 Registration Form"
-row1="$(e2e_row 1)"
-if [ "$row1" != "$(e2e_row_with 1 "$title" 65 "$date_before")" ]; then
-    e2e_expect_eq "page 4 row 1" "$(e2e_row_with 1 "$title" 65 "$date_after")" "$row1"
-fi
+version="$(e2e_version)"
+title="QUENTARO  Version $version Registration Form"
+e2e_expect_dated_row "page 4 row 1" 1 "$title" 65 "$date_before" "$date_after"
 e2e_expect_colors 1 1 ${#title} 15 0
 e2e_expect_colors 1 65 74 15 0
 for row in $(seq 2 25); do

@@ -7,9 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" --no-tmux
 build="$(dirname "$QUENTARO")"
-[ -f "$build/CMakeCache.txt" ] || e2e_fail "no build folder beside $QUENTARO"
-version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
-[ -n "$version" ] || e2e_fail "no project version in $build/CMakeCache.txt"
+version="$(e2e_version)"
 
 # run FOLDER [ENV=VALUE...] COMMAND...: the command in the folder, its output in $E2E_DIR/out
 # and err, its status in $status.

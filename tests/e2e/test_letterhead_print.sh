@@ -7,21 +7,9 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 e2e_default_setup
 
-e2e_start
-e2e_wait_for "Press any key"
-e2e_keys Space
-e2e_wait_settled "Customer  :"
+e2e_open_menu
 
-e2e_keys F5
-e2e_wait_for "[Press 1-4]"
-e2e_type 1
-e2e_wait_for "Do you want your company letterhead printed ? (Y/N)"
-e2e_type Y
-e2e_answer "Enter your company name: " "ACME SUPPLY CO."
-e2e_answer "Enter your company street address: " "12 MAIN STREET"
-e2e_answer "Enter your company City, State, and Zip Code: " "SPRINGFIELD, IL 62701"
-e2e_answer "Enter your company Phone number: " "(217) 555-0100"
-e2e_wait_for "characters? (Y/N)  (For dot matrix printers only)"
+e2e_type_letterhead
 e2e_type y
 # ESC before all but the condensed start; the flags are stored in upper case.
 for answer in "starting expanded:y:start expanded:14" "ending expanded:Y:stop expanded:20" \

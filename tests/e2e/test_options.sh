@@ -40,7 +40,8 @@ fi
 
 run --version
 e2e_expect_eq "--version status" 0 "$status"
-e2e_expect_eq "--version output" "QUENTARO 1.2" "$(cat "$E2E_DIR/out")"
+version="$(e2e_version)"
+e2e_expect_eq "--version output" "QUENTARO $version" "$(cat "$E2E_DIR/out")"
 check
 
 run --help

@@ -29,10 +29,7 @@ request_alone() {
     [ -n "$first" ] && [[ "$request" == "$first"* ]] && [ "$(e2e_screen | grep -c .)" = 1 ]
 }
 
-e2e_start
-e2e_wait_for "Press any key"
-e2e_keys Space
-e2e_wait_settled "Customer  :"
+e2e_open_menu
 e2e_type $'Lgood.sta\r'
 e2e_wait_settled "WIDGETS"
 review="$(e2e_screen -e)"

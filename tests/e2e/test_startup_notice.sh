@@ -12,11 +12,9 @@ e2e_start
 e2e_wait_settled "Press any key"
 date_after="$(date +%m-%d-%Y)"
 
-title="QUENTARO  Version 1.2  Customer Statement Writer"
-row1="$(e2e_row 1)"
-if [ "$row1" != "$(e2e_row_with 1 "$title" 69 "$date_before")" ]; then
-    e2e_expect_eq "notice row 1" "$(e2e_row_with 1 "$title" 69 "$date_after")" "$row1"
-fi
+version="$(e2e_version)"
+title="QUENTARO  Version $version  Customer Statement Writer"
+e2e_expect_dated_row "notice row 1" 1 "$title" 69 "$date_before" "$date_after"
 e2e_expect_colors 1 1 ${#title} 14 0
 e2e_expect_colors 1 69 78 14 0
 

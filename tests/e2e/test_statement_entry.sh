@@ -6,10 +6,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 e2e_default_setup
 
-e2e_start
-e2e_wait_for "Press any key"
-e2e_keys Space
-e2e_wait_settled "Customer  :"
+e2e_open_menu
 e2e_enter_statement
 
 line="$(e2e_repeat ═ 79)"

@@ -99,22 +99,10 @@ FileFd openForRewrite(const fs::path& target) {
 }
 
 // From the descriptor's position to the end of the file.
-std::string readToEnd(int fd) {
+std::string restOfFile(int fd) {
     std::string bytes;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = fileCalls().read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            raiseSystemError(errno);
-        }
-        if (n == 0) {
-            return bytes;
-        }
-        bytes.append(buffer, std::size_t(n));
-    }
+    readToEnd(fd, bytes);
+    return bytes;
 }
 
 // The file's bytes replaced from the first one on: written over the old ones (never emptied
@@ -250,7 +238,7 @@ JournalFile readJournal(const fs::path& path) {
     }
     read.ours = true;
     try {
-        read.journal = parseJournal(readToEnd(fd));
+        read.journal = parseJournal(restOfFile(fd));
     } catch (const RunError&) {
         read.ours = false;  // unreadable now: left for another time
     }
@@ -285,7 +273,7 @@ void recover(const fs::path& journalPath, const Journal& journal, FolderLock::Wa
         return;
     }
     try {
-        const std::string now = readToEnd(fd);
+        const std::string now = restOfFile(fd);
         // The old or the new file whole, or a file written since by someone else: left as it is.
         if (now != journal.oldBytes && now != journal.newBytes &&
             isMixture(now, journal.oldBytes, journal.newBytes)) {
@@ -357,7 +345,7 @@ struct stat rewriteInPlace(const fs::path& target, std::string_view bytes) {
     }
     journal.device = std::uint64_t(status.st_dev);
     journal.inode = std::uint64_t(status.st_ino);
-    journal.oldBytes = readToEnd(file.get());
+    journal.oldBytes = restOfFile(file.get());
     journal.newBytes = bytes;
     const fs::path journalPath = writeJournal(journal);
     try {

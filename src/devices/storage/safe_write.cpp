@@ -74,6 +74,23 @@ void writeWhole(int fd, std::string_view bytes) {
     }
 }
 
+void readToEnd(int fd, std::string& bytes) {
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t got = fileCalls().read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            raiseSystemError(errno);
+        }
+        if (got == 0) {
+            return;
+        }
+        bytes.append(chunk, std::size_t(got));
+    }
+}
+
 // EINVAL: a file system that cannot sync; the bytes are written all the same.
 void syncDescriptor(int fd) {
     if (fileCalls().fsync(fd) != 0 && errno != EINVAL) {
@@ -275,18 +292,10 @@ SafeWriteBatch::File SafeWriteBatch::addReplacing(const fs::path& target, std::s
     Entry entry = entryFor(target);
     if (rewritesInPlace(target, old, exists)) {
         inPlace_.emplace_back(files_.size(), bytes);
-    } else {
-        SafeFileWrite file(folderOf(target));
-        if (exists) {
-            file.keepStandingOf(target, old);
-        }
-        watchFileSystemOf(file.temporaryPath(), entry.folder);
-        file.write(bytes);
-        file.handOver();
-        entry.temporary = file.number();
+        files_.push_back(std::move(entry));
+        return files_.size() - 1;
     }
-    files_.push_back(std::move(entry));
-    return files_.size() - 1;
+    return addTemporary(std::move(entry), target, bytes, exists ? &target : nullptr, old);
 }
 
 SafeWriteBatch::File SafeWriteBatch::addNew(const fs::path& target, std::string_view bytes,
@@ -294,8 +303,17 @@ SafeWriteBatch::File SafeWriteBatch::addNew(const fs::path& target, std::string_
                                             const struct stat& standing) {
     Entry entry = entryFor(target);
     entry.replacing = false;
+    return addTemporary(std::move(entry), target, bytes, &standingPath, standing);
+}
+
+SafeWriteBatch::File SafeWriteBatch::addTemporary(Entry entry, const fs::path& target,
+                                                  std::string_view bytes,
+                                                  const fs::path* standingPath,
+                                                  const struct stat& standing) {
     SafeFileWrite file(folderOf(target));
-    file.keepStandingOf(standingPath, standing);
+    if (standingPath != nullptr) {
+        file.keepStandingOf(*standingPath, standing);
+    }
     watchFileSystemOf(file.temporaryPath(), entry.folder);
     file.write(bytes);
     file.handOver();

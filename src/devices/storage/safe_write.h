@@ -121,6 +121,10 @@ class SafeWriteBatch {
         bool done = false;  // placed or dropped
     };
     Entry entryFor(const std::filesystem::path& target);
+    // The entry's bytes written into a temporary file beside the target, with the standing of
+    // the file at standingPath when one is given.
+    File addTemporary(Entry entry, const std::filesystem::path& target, std::string_view bytes,
+                      const std::filesystem::path* standingPath, const struct stat& standing);
     void watchFileSystemOf(const std::filesystem::path& newFile, std::uint32_t folder);
     void closeFileSystems();
 
@@ -151,6 +155,8 @@ FileIdentity identityOf(const struct stat& status);
 
 // The pieces of a write that the in-place rewrite shares; failures throw RunError.
 void writeWhole(int fd, std::string_view bytes);
+// Appends what the descriptor gives from its position to the end of the file.
+void readToEnd(int fd, std::string& bytes);
 // EINVAL (a file system that cannot sync) counts as synced.
 void syncDescriptor(int fd);
 // Closes the file now; a failing close throws (EINTR excepted), the descriptor gone all the same.

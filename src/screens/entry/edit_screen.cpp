@@ -111,32 +111,9 @@ std::string readText(App& app) {
     return app.inputText;
 }
 
-// A text under a column limit other than 77, which is set again afterwards.
-std::string readTextUnder(App& app, int maxColumn) {
-    app.inputMaxColumn = maxColumn;
-    LineEditor(app);
-    app.resetInputLimit();
-    return app.inputText;
-}
-
-// Any sign is taken; a text that is no plain number, or an amount that would take a running
-// balance beyond the number range, is refused with the beep, the row is blanked and the prompt
-// asked again.
-void readAmount(App& app, std::string_view prompt, double& amount) {
-    for (;;) {
-        app.writeAt(16, 1, prompt);
-        LineEditor(app);
-        if (const std::optional<double> value = parseTypedAmount(app.inputText)) {
-            const double before = amount;
-            amount = *value;
-            if (runningBalancesFinite(app.statement)) {
-                return;
-            }
-            amount = before;
-        }
-        app.beep();
-        app.writeAt(16, 1, kBlankRow);
-    }
+// The amounts of the edit screen take any sign.
+void readEditedAmount(App& app, std::string_view prompt, double& amount) {
+    readAmount(app, 16, prompt, amount, AmountSign::Any);
 }
 
 }  // namespace
@@ -187,7 +164,7 @@ Screen showEditScreen(App& app, EditRequest request) {
                 break;
             }
             case 4:
-                readAmount(app, kBalancePrompt, statement.balanceForward);
+                readEditedAmount(app, kBalancePrompt, statement.balanceForward);
                 statement.savedBalanceForward = statement.balanceForward;
                 break;
             case 5:
@@ -205,10 +182,10 @@ Screen showEditScreen(App& app, EditRequest request) {
                 line.lineDescription = readTextUnder(app, 45);
                 break;
             case 8:
-                readAmount(app, kChargePrompt, line.lineCharge);
+                readEditedAmount(app, kChargePrompt, line.lineCharge);
                 break;
             case 9:
-                readAmount(app, kCreditPrompt, line.lineCredit);
+                readEditedAmount(app, kCreditPrompt, line.lineCredit);
                 break;
             case 10:
                 askOwnComment(app);

@@ -1,9 +1,12 @@
 #include "entry/entry_common.h"
 
 #include <cmath>
+#include <optional>
 
 #include "console/line_editor.h"
 #include "console/yes_no.h"
+#include "model/balance.h"
+#include "model/numbers.h"
 
 namespace quentaro {
 
@@ -48,6 +51,31 @@ void askOwnComment(App& app) {
     statement.ownComment = app.inputText;
     if (statement.ownComment.empty()) {
         statement.ownCommentFlag = 0;
+    }
+}
+
+std::string readTextUnder(App& app, int maxColumn) {
+    app.inputMaxColumn = maxColumn;
+    LineEditor(app);
+    app.resetInputLimit();
+    return app.inputText;
+}
+
+void readAmount(App& app, int row, std::string_view prompt, double& amount, AmountSign sign) {
+    for (;;) {
+        app.writeAt(row, 1, prompt);
+        LineEditor(app);
+        const std::optional<double> value = parseTypedAmount(app.inputText);
+        if (value && (sign == AmountSign::Any || *value >= 0)) {
+            const double before = amount;
+            amount = *value;
+            if (runningBalancesFinite(app.statement)) {
+                return;
+            }
+            amount = before;
+        }
+        app.beep();
+        app.writeAt(row, 1, kBlankRow);
     }
 }
 

@@ -62,26 +62,6 @@ void askBalanceForward(App& app) {
     }
 }
 
-// A negative charge or credit, a text that is no plain number, or an amount that would take a
-// running balance beyond the number range is refused with the beep.
-void readAmount(App& app, int row, std::string_view prompt, double& amount) {
-    for (;;) {
-        app.writeAt(row, 1, prompt);
-        LineEditor(app);
-        const std::optional<double> value = parseTypedAmount(app.inputText);
-        if (value && *value >= 0) {
-            const double before = amount;
-            amount = *value;
-            if (runningBalancesFinite(app.statement)) {
-                return;
-            }
-            amount = before;
-        }
-        app.beep();
-        app.writeAt(row, 1, kBlankRow);
-    }
-}
-
 // Prompts of one line, each field stored as soon as it is typed.
 void readTransactionLine(App& app, TransactionLine& line, int number) {
     clearLowerRows(app);
@@ -89,27 +69,19 @@ void readTransactionLine(App& app, TransactionLine& line, int number) {
     app.write(GeneralNumberFormat(number));
 
     app.writeAt(17, 1, kDatePrompt);
-    app.inputMaxColumn = 48;
-    LineEditor(app);
-    line.lineDate = app.inputText;
-    app.resetInputLimit();
+    line.lineDate = readTextUnder(app, 48);
 
     app.writeAt(18, 1, kInvoicePrompt);
-    app.inputMaxColumn = 52;
-    LineEditor(app);
-    line.lineInvoice = app.inputText;
-    app.resetInputLimit();
+    line.lineInvoice = readTextUnder(app, 52);
 
     app.writeAt(19, 25, descriptionFrame());
     app.writeAt(20, 1, kDescriptionPrompt);
     app.screen.locate(20, 25);
-    app.inputMaxColumn = 45;
-    LineEditor(app);
-    line.lineDescription = app.inputText;
-    app.resetInputLimit();
+    line.lineDescription = readTextUnder(app, 45);
 
-    readAmount(app, 21, kChargePrompt, line.lineCharge);
-    readAmount(app, 22, kCreditPrompt, line.lineCredit);
+    // A negative charge or credit is refused with the beep.
+    readAmount(app, 21, kChargePrompt, line.lineCharge, AmountSign::ZeroOrMore);
+    readAmount(app, 22, kCreditPrompt, line.lineCredit, AmountSign::ZeroOrMore);
 }
 
 enum class LineMode {

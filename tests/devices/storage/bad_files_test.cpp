@@ -17,6 +17,7 @@
 #include "storage/statement_file.h"
 #include "testing/fake_terminal.h"
 #include "testing/memory_printer.h"
+#include "testing/records_in_memory.h"
 
 namespace quentaro {
 namespace {
@@ -27,36 +28,6 @@ using testing::statementDump;
 using testing::writeBytes;
 
 const fs::path kBad = fs::path(QUENTARO_SOURCE_DIR) / "tests" / "data" / "bad";
-
-// What memory holds before a load: every field set, so that any change would show.
-Statement statementInMemory() {
-    Statement s;
-    s.customerName = "In Memory";
-    s.customerStreet = "1 Memory Lane";
-    s.customerCity = "Ramtown";
-    s.balanceForward = 42.5;
-    s.savedBalanceForward = 42.5;
-    s.listMode = "L";
-    s.maxLines = kMaxLines;
-    s.lineCount = 2;
-    for (int i = 1; i <= kMaxLines; ++i) {
-        s.lines[i] = {"01-01-89", std::to_string(i), "Kept", double(i), 0.5, 0};
-    }
-    s.ownCommentFlag = 1;
-    s.ownComment = "Own";
-    s.commentLine = "Comment";
-    return s;
-}
-
-SetupRecord setupInMemory() {
-    SetupRecord s;
-    s.colorScheme = "2";
-    s.companyName = "In Memory Ltd";
-    s.letterheadFlag = "Y";
-    s.expandStartCode = 14;
-    s.disclaimer4 = "Kept";
-    return s;
-}
 
 // The number a statement load gives (0: loaded), checking that a failed load changed nothing.
 int loadStatementFile(const fs::path& folder, const std::string& name, Statement& statement) {

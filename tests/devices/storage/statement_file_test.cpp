@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <cstdio>
-
 #include "files_fixture.h"
+#include "injected_faults.h"
 #include "model/errors.h"
 #include "storage/safe_write.h"
 
@@ -15,28 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::errorOf;
 using testing::readBytes;
+using testing::statementDump;
 using testing::writeBytes;
-
-std::string number(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
-
-// Every field of a statement, slot 0 and the derived balances included.
-std::string dump(const Statement& s) {
-    std::string out = s.customerName + "|" + s.customerStreet + "|" + s.customerCity + "|" +
-                      number(s.balanceForward) + "|" + number(s.savedBalanceForward) + "|" +
-                      s.listMode + "|" + std::to_string(s.maxLines) + "|" +
-                      std::to_string(s.lineCount) + "|" + std::to_string(s.ownCommentFlag) + "|" +
-                      s.ownComment + "|" + s.commentLine + "\n";
-    for (const TransactionLine& line : s.lines) {
-        out += line.lineDate + "|" + line.lineInvoice + "|" + line.lineDescription + "|" +
-               number(line.lineCharge) + "|" + number(line.lineCredit) + "|" +
-               number(line.lineBalance) + "\n";
-    }
-    return out;
-}
 
 Statement twoLineStatement() {
     Statement s;
@@ -118,7 +97,7 @@ TEST(StatementFile, SaveAndLoadGiveTheStatementBack) {
     expected.lines[3] = {};  // saved as an empty record
     expected.lines[5] = {"", "", "", 0, 0, 3};
     expected.commentLine = "chosen by the review";
-    EXPECT_EQ(dump(loaded), dump(expected));
+    EXPECT_EQ(statementDump(loaded), statementDump(expected));
 }
 
 TEST(StatementFile, AChargeOfFiveCentsComesBackExactly) {
@@ -179,13 +158,13 @@ TEST(StatementFile, ACutShortFileFailsAndChangesNothing) {
     Statement s;
     s.customerName = "In memory";
     s.lines[1] = {"a", "b", "c", 1, 2, 3};
-    const std::string before = dump(s);
+    const std::string before = statementDump(s);
     // Every cut before the last number fails; the last field may lose its line end.
     for (std::size_t length = 0; length + 2 < kTwoLineFile.size(); ++length) {
         writeBytes(dir / "CUT", kTwoLineFile.substr(0, length));
         ASSERT_EQ(errorOf([&] { readStatementFile(dir.path(), "CUT", s); }), kErrorInputPastEnd)
             << length;
-        ASSERT_EQ(dump(s), before) << length;
+        ASSERT_EQ(statementDump(s), before) << length;
     }
     writeBytes(dir / "CUT", kTwoLineFile.substr(0, kTwoLineFile.size() - 2));
     readStatementFile(dir.path(), "CUT", s);
@@ -217,11 +196,11 @@ TEST(StatementFile, LineNumbersOutOfRangeRejectTheFile) {
     };
     for (const Case& c : cases) {
         Statement s = twoLineStatement();
-        const std::string before = dump(s);
+        const std::string before = statementDump(s);
         writeBytes(dir / "BIG", c.bytes);
         EXPECT_EQ(errorOf([&] { readStatementFile(dir.path(), "BIG", s); }), c.error) << c.what;
         if (c.error != 0) {
-            EXPECT_EQ(dump(s), before) << c.what;
+            EXPECT_EQ(statementDump(s), before) << c.what;
         } else {
             EXPECT_EQ(s.customerName, "N") << c.what;
         }

@@ -5,6 +5,7 @@
 
 #include "app/shell_fixture.h"
 #include "info/info_screens.h"
+#include "model/version.h"
 #include "testing/fake_terminal.h"
 
 namespace quentaro::testing {
@@ -72,8 +73,10 @@ const std::vector<Page> kTextPages = {
 
 Page registrationForm() {
     return {
-        {1,
-         RowBuilder().at(1, "QUENTARO  Version 1.2 Registration Form").at(65, "03-15-1989").bytes},
+        {1, RowBuilder()
+                .at(1, std::string("QUENTARO  Version ") + kVersionText + " Registration Form")
+                .at(65, "03-15-1989")
+                .bytes},
         {2, std::string(79, '=')},
         {3, "Name"},
         {4, RowBuilder().at(5, std::string(74, '-')).bytes},

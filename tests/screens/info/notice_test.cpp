@@ -3,6 +3,7 @@
 
 #include "app/shell_fixture.h"
 #include "info/info_screens.h"
+#include "model/version.h"
 #include "testing/fake_terminal.h"
 
 namespace quentaro::testing {
@@ -15,7 +16,8 @@ struct NoticeRow {
 };
 
 const NoticeRow kNotice[] = {
-    {1, "QUENTARO  Version 1.2  Customer Statement Writer", kNoticeHeading},
+    {1, std::string("QUENTARO  Version ") + kVersionText + "  Customer Statement Writer",
+     kNoticeHeading},
     {4, "LICENSE:", kNoticeHeading},
     {5, "QUENTARO is free software under the MIT License: you may use, copy, change,",
      kBrightOnBlack},
