@@ -78,7 +78,7 @@ constexpr std::array<CommandInfo, 8> kCommandInfo{{
     {Command::Init, kInitCode, "--init", Files::None},
     {Command::Print, kPrintCode, "--print", Files::Required},
     {Command::Summary, kSummaryCode, "--summary", Files::Optional},
-    {Command::Export, kExportCode, "--export", Files::Required},
+    {Command::Export, kExportCode, "--export", Files::Optional},
     {Command::CloseMonth, kCloseMonthCode, "--close-month", Files::Optional},
     // One CSV file, checked on its own.
     {Command::Import, kImportCode, "--import", Files::Optional},
@@ -523,7 +523,7 @@ const char* usageText() {
     return "Usage: quentaro [--dir FOLDER] [--printer DEST [--fit] [--paper SIZE]]\n"
            "       quentaro --print FILE... [--copies N] [--one-pdf] [--printer DEST ...]\n"
            "       quentaro --summary [FILE...] [--csv] [--sort name|balance] [--as-of DATE]\n"
-           "       quentaro --export FILE...\n"
+           "       quentaro --export [FILE...]\n"
            "       quentaro --close-month [FILE...] [--archive FOLDER] [--as-of DATE]\n"
            "       quentaro --import FILE.CSV [--dry-run]\n"
            "       quentaro --mail FILE... --from ADDRESS [--subject TEXT] [--again]\n"
@@ -563,7 +563,9 @@ const char* usageText() {
            "  --sort KEY      sort the summary by name, or by balance (the default)\n"
            "  --as-of DATE    age the balances to the date MM/DD/YY (default: today); for\n"
            "                  --close-month the month of the archive folder\n"
-           "  --export FILE... every statement line of the files as CSV\n"
+           "  --export [FILE...]\n"
+           "                  every statement line of the files as CSV (without FILE: every\n"
+           "                  statement file of the working folder)\n"
            "  --close-month [FILE...]\n"
            "                  start every statement with lines afresh for next month: the\n"
            "                  file copied into the archive folder, then the balance carried\n"

@@ -32,7 +32,7 @@ int runSummary(const SummaryOptions& options, Clock& clock, const std::filesyste
 // it; --import leaves such records out.
 inline constexpr const char* kExportBalanceForward = "Balance Forward";
 
-// quentaro --export FILE...: every statement line as CSV on `out`; without files, those of the
+// quentaro --export [FILE...]: every statement line as CSV on `out`; without files, those of the
 // working folder that --summary reads. Returns 0, or 2 when any file was skipped (1 when `out`
 // could not be written).
 int runExport(const std::vector<std::string>& files, const std::filesystem::path& workDir,

@@ -194,7 +194,7 @@ TEST(Options, Table) {
         {{"--print", "A", "--as-of", "03/15/89"},
          "error: quentaro: --as-of applies to --summary and --close-month\n"},
         {{"--export", "A.STA", "B.STA"}, "export files=A.STA,B.STA"},
-        {{"--export"}, "error: quentaro: --export needs at least one statement file\n"},
+        {{"--export"}, "export"},
         {{"--export", "A", "--dir", "/srv/accounts"}, "export files=A dir=/srv/accounts"},
         // Each option with a command it does not apply to.
         {{"--summary", "--printer", "X.PRN"},
@@ -300,7 +300,7 @@ TEST(Options, HelpListsEveryOptionWithinEightyColumns) {
                                "--csv",
                                "--sort KEY",
                                "--as-of DATE",
-                               "--export FILE...",
+                               "--export [FILE...]",
                                "--one-pdf",
                                "--close-month [FILE...]",
                                "--archive FOLDER",

@@ -61,8 +61,14 @@ e2e_expect_eq "summary of named files" 2 "$status"
 e2e_expect_eq "their messages" "quentaro: notes.txt: not a complete statement file (error 62)
 quentaro: MISSING.STA: file not found (error 53)" "$(cat "$E2E_DIR/err")"
 e2e_run --export ABLE.STA ACME.STA BAKER.STA
-e2e_expect_eq "export of the folder" 0 "$status"
+e2e_expect_eq "export of the named statements" 0 "$status"
 cp "$E2E_DIR/out" LINES.CSV
+# Without names the export takes the statements of the folder and passes over the rest
+# (notes, the picture, the printer file, the CSV files).
+e2e_run --export
+e2e_expect_eq "export of the folder" 0 "$status"
+e2e_expect_eq "its errors" "" "$(cat "$E2E_DIR/err")"
+e2e_expect_eq "its lines" "$(cat LINES.CSV)" "$(cat "$E2E_DIR/out")"
 count=$((count + 1))
 
 # 3. The close: the files kept in the archive, then started afresh; a second run changes nothing.
