@@ -107,12 +107,10 @@ void BatchRun::forEach(const std::function<void(BatchStatement&)>& act) {
                         lockedFolders_.push_back(folder);
                     }
                     // Of the folder's files, only the statements are named.
-                    if (!typed_ && (!mayBeStatementFile(file.path) ||
-                                    !isStatementFileText(readFileWhole(file.path)))) {
-                        ++passedOver_;
-                        return;
+                    if (typed_ || read(file)) {
+                        throw BatchRefusal{lockedReason()};
                     }
-                    throw BatchRefusal{lockedReason()};
+                    return;
                 }
                 // A command that rewrites statements first puts back what an in-place rewrite
                 // killed part-way left in the folder, as a start or a load does: it would
@@ -123,22 +121,32 @@ void BatchRun::forEach(const std::function<void(BatchStatement&)>& act) {
                     recoverInterruptedRewrites(folder);
                 }
             }
-            if (!typed_ && !mayBeStatementFile(file.path)) {
-                ++passedOver_;
-                return;
+            if (read(file)) {
+                load(file);
+                act(file);
             }
-            file.bytes = readFileWhole(file.path, &file.status);
-            if (!typed_ && !isStatementFileText(file.bytes)) {
-                ++passedOver_;
-                return;
-            }
-            readStatementBytes(file.bytes, file.statement);
-            // Balances beyond the number range would make every total they enter meaningless.
-            if (!runningBalancesFinite(file.statement)) {
-                throw RunError(kErrorOverflow);
-            }
-            act(file);
         });
+    }
+}
+
+bool BatchRun::read(BatchStatement& file) {
+    if (!typed_ && !mayBeStatementFile(file.path)) {
+        ++passedOver_;
+        return false;
+    }
+    file.bytes = readFileWhole(file.path, &file.status);
+    if (!typed_ && !isStatementFileText(file.bytes)) {
+        ++passedOver_;
+        return false;
+    }
+    return true;
+}
+
+void BatchRun::load(BatchStatement& file) {
+    readStatementBytes(file.bytes, file.statement);
+    // Balances beyond the number range would make every total they enter meaningless.
+    if (!runningBalancesFinite(file.statement)) {
+        throw RunError(kErrorOverflow);
     }
 }
 
@@ -149,7 +157,7 @@ void BatchRun::actAgain(const std::string& name, const fs::path& path,
         file.name = name;
         file.path = path;
         file.bytes = readFileWhole(file.path, &file.status);
-        readStatementBytes(file.bytes, file.statement);
+        load(file);
         act(file);
     });
 }

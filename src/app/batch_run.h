@@ -95,6 +95,12 @@ class BatchRun {
 
   private:
     bool isOwnOutput(const std::filesystem::path& path) const;
+    // Reads the file's bytes and status; false for a file of the working folder that is not a
+    // statement file, passed over and counted.
+    bool read(BatchStatement& file);
+    // The statement from the bytes read, as the load command loads it; RunError for one that
+    // does not load or whose balances are beyond the number range.
+    void load(BatchStatement& file);
     // Runs the step of one statement; what it throws names the statement (`shown`, UTF-8).
     void guarded(const std::string& shown, const std::function<void()>& step);
 

@@ -1,6 +1,9 @@
 #include "app/csv.h"
 
+#include <algorithm>
+
 #include "console/cp437.h"
+#include "console/text.h"
 #include "model/numbers.h"
 
 namespace quentaro {
@@ -140,6 +143,61 @@ std::string trimmedCsvField(std::string_view field) {
         return "";
     }
     return std::string(field.substr(first, field.find_last_not_of(" \t") - first + 1));
+}
+
+bool isBlankCsvRecord(const CsvRecord& record) {
+    return std::all_of(record.fields.begin(), record.fields.end(),
+                       [](const std::string& field) { return isBlankCsvField(field); });
+}
+
+std::string CsvColumns::shortRow(const CsvRecord& record) const {
+    if (record.fields.size() >= needed) {
+        return "";
+    }
+    return "the row has " + std::to_string(record.fields.size()) + " fields; the header row has " +
+           std::to_string(needed) + " or more";
+}
+
+CsvColumns readCsvColumns(CsvReader& reader, const std::vector<const char*>& names,
+                          std::size_t required) {
+    CsvColumns columns;
+    std::optional<CsvRecord> header = reader.next();
+    while (header && header->fields.size() == 1 && isBlankCsvField(header->fields[0])) {
+        header = reader.next();
+    }
+    if (!header) {
+        columns.fault = CsvColumns::Fault::Empty;
+        return columns;
+    }
+    columns.line = header->line;
+    if (reader.unclosedQuote()) {
+        columns.fault = CsvColumns::Fault::UnclosedQuote;
+        return columns;
+    }
+    columns.at.assign(names.size(), -1);
+    for (std::size_t i = 0; i < header->fields.size(); ++i) {
+        const std::string name = trimmedCsvField(unguardedCsvText(header->fields[i]));
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            if (!equalIgnoringCase(name, names[c])) {
+                continue;
+            }
+            if (columns.at[c] >= 0) {
+                columns.fault = CsvColumns::Fault::Twice;
+                columns.name = names[c];
+                return columns;
+            }
+            columns.at[c] = static_cast<int>(i);
+        }
+    }
+    for (std::size_t c = 0; c < required; ++c) {
+        if (columns.at[c] < 0) {
+            columns.fault = CsvColumns::Fault::Missing;
+            columns.name = names[c];
+            return columns;
+        }
+        columns.needed = std::max(columns.needed, static_cast<std::size_t>(columns.at[c]) + 1);
+    }
+    return columns;
 }
 
 }  // namespace quentaro

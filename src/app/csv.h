@@ -3,6 +3,7 @@
 // doubled, numbers bare.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -68,5 +69,33 @@ class CsvReader {
     int line_ = 1;
     bool unclosedQuote_ = false;
 };
+
+// Whether every field of a record is blank: an empty row, as spreadsheets leave them.
+bool isBlankCsvRecord(const CsvRecord& record);
+
+// The columns a CSV names in its header row, the first record that is not blank: each name
+// found in any letter case, without the blanks around it and the apostrophe of
+// guardedCsvText.
+struct CsvColumns {
+    enum class Fault {
+        None,
+        Empty,          // no record that is not blank
+        UnclosedQuote,  // a field of the header row in double quotes is never closed
+        Twice,          // `name` names two columns
+        Missing,        // a column that must be there, `name`, is not
+    };
+    Fault fault = Fault::None;
+    const char* name = nullptr;
+    int line = 0;            // the header row's line
+    std::vector<int> at;     // the field of each name; -1 for one the header row lacks
+    std::size_t needed = 0;  // the fields a row must have: up to the last column that must be there
+
+    // "the row has 3 fields; the header row has 6 or more" for a row too short, else empty.
+    std::string shortRow(const CsvRecord& record) const;
+};
+
+// Reads the header row of `reader` for `names`, of which the first `required` must be there.
+CsvColumns readCsvColumns(CsvReader& reader, const std::vector<const char*>& names,
+                          std::size_t required);
 
 }  // namespace quentaro

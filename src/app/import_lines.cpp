@@ -1,7 +1,6 @@
 #include "app/import_lines.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -224,21 +223,7 @@ class Import {
     // whole cannot be read as lines (nothing is imported then).
     bool readRows(std::string_view bytes) {
         CsvReader reader(bytes);
-        std::optional<CsvRecord> header = reader.next();
-        while (header && header->fields.size() == 1 && isBlankCsvField(header->fields[0])) {
-            header = reader.next();
-        }
-        if (!header) {
-            run_.report(options_.csvFile, std::string("the file is empty; its first row must "
-                                                      "name the columns ") +
-                                              kNeededColumns);
-            return false;
-        }
-        if (reader.unclosedQuote()) {
-            refuse(header->line, "a field in double quotes is never closed; nothing is imported");
-            return false;
-        }
-        if (!readHeader(*header)) {
+        if (!readHeader(reader)) {
             return false;
         }
         while (std::optional<CsvRecord> record = reader.next()) {
@@ -253,46 +238,44 @@ class Import {
         return true;
     }
 
-    bool readHeader(const CsvRecord& header) {
-        columns_.fill(-1);
-        for (std::size_t i = 0; i < header.fields.size(); ++i) {
-            const std::string name = trimmedCsvField(unguardedCsvText(header.fields[i]));
-            for (int c = 0; c < kColumns; ++c) {
-                if (!equalIgnoringCase(name, kColumnNames[c])) {
-                    continue;
-                }
-                if (columns_[c] >= 0) {
-                    refuse(header.line, std::string("the header row names the column ") +
-                                            kColumnNames[c] + " twice; nothing is imported");
-                    return false;
-                }
-                columns_[c] = static_cast<int>(i);
-            }
+    bool readHeader(CsvReader& reader) {
+        columns_ =
+            readCsvColumns(reader, {std::begin(kColumnNames), std::end(kColumnNames)}, kColumns);
+        switch (columns_.fault) {
+            case CsvColumns::Fault::None:
+                return true;
+            case CsvColumns::Fault::Empty:
+                run_.report(options_.csvFile,
+                            std::string("the file is empty; its first row must name the columns ") +
+                                kNeededColumns);
+                break;
+            case CsvColumns::Fault::UnclosedQuote:
+                refuse(columns_.line,
+                       "a field in double quotes is never closed; nothing is imported");
+                break;
+            case CsvColumns::Fault::Twice:
+                refuse(columns_.line, std::string("the header row names the column ") +
+                                          columns_.name + " twice; nothing is imported");
+                break;
+            case CsvColumns::Fault::Missing:
+                refuse(columns_.line, std::string("the header row has no column ") + columns_.name +
+                                          " (it needs " + kNeededColumns +
+                                          "); nothing is imported");
+                break;
         }
-        for (int c = 0; c < kColumns; ++c) {
-            if (columns_[c] < 0) {
-                refuse(header.line, std::string("the header row has no column ") + kColumnNames[c] +
-                                        " (it needs " + kNeededColumns + "); nothing is imported");
-                return false;
-            }
-            fieldsNeeded_ = std::max(fieldsNeeded_, static_cast<std::size_t>(columns_[c]) + 1);
-        }
-        return true;
+        return false;
     }
 
     void readRow(const CsvRecord& record) {
-        if (std::all_of(record.fields.begin(), record.fields.end(),
-                        [](const std::string& f) { return isBlankCsvField(f); })) {
+        if (isBlankCsvRecord(record)) {
             return;  // an empty row, as spreadsheets leave them
         }
-        if (record.fields.size() < fieldsNeeded_) {
-            refuse(record.line, "the row has " + std::to_string(record.fields.size()) +
-                                    " fields; the header row has " + std::to_string(fieldsNeeded_) +
-                                    " or more");
+        if (const std::string why = columns_.shortRow(record); !why.empty()) {
+            refuse(record.line, why);
             return;
         }
         const auto field = [&](Column c) {
-            return unguardedCsvText(record.fields[static_cast<std::size_t>(columns_[c])]);
+            return unguardedCsvText(record.fields[static_cast<std::size_t>(columns_.at[c])]);
         };
         // The export gives the balance forward a record of its own, without date or amounts.
         if (field(kDescription) == kExportBalanceForward && field(kDate).empty() &&
@@ -465,8 +448,7 @@ class Import {
     std::ostream& out_;
     std::ostream& errors_;
     BatchRun run_;
-    std::array<int, kColumns> columns_{};
-    std::size_t fieldsNeeded_ = 0;
+    CsvColumns columns_;
     std::vector<StatementRows> groups_;
     std::map<fs::path, std::size_t> byPath_;
     bool refusedAny_ = false;

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <array>
 
 #include "app/csv.h"
@@ -46,44 +45,31 @@ bool AddressBook::read(const fs::path& workDir, FolderNames& names, std::ostream
     }
 
     CsvReader reader(bytes);
-    std::optional<CsvRecord> header = reader.next();
-    while (header && header->fields.size() == 1 && isBlankCsvField(header->fields[0])) {
-        header = reader.next();
-    }
-    if (!header || reader.unclosedQuote()) {
-        errors << "quentaro: " << kAddressFileName
-               << (header ? ": a field in double quotes is never closed"
-                          : ": the file is empty; its first row must name the columns File and "
-                            "Email")
-               << "\n";
-        return false;
-    }
-    std::array<int, kColumns> columns{-1, -1, -1};
-    for (std::size_t i = 0; i < header->fields.size(); ++i) {
-        const std::string name = trimmedCsvField(unguardedCsvText(header->fields[i]));
-        for (int c = 0; c < kColumns; ++c) {
-            if (!equalIgnoringCase(name, kColumnNames[c])) {
-                continue;
-            }
-            if (columns[c] >= 0) {
-                refuse(errors, header->line,
-                       std::string("the header row names the column ") + kColumnNames[c] +
-                           " twice; nothing is mailed");
-                return false;
-            }
-            columns[c] = static_cast<int>(i);
-        }
-    }
-    for (int c : {kFile, kEmail}) {
-        if (columns[c] < 0) {
-            refuse(errors, header->line,
-                   std::string("the header row has no column ") + kColumnNames[c] +
+    // File and Email must be there; Cc may.
+    const CsvColumns columns =
+        readCsvColumns(reader, {kColumnNames.begin(), kColumnNames.end()}, std::size_t{kEmail} + 1);
+    switch (columns.fault) {
+        case CsvColumns::Fault::None:
+            break;
+        case CsvColumns::Fault::Empty:
+            errors << "quentaro: " << kAddressFileName
+                   << ": the file is empty; its first row must name the columns File and Email\n";
+            return false;
+        case CsvColumns::Fault::UnclosedQuote:
+            errors << "quentaro: " << kAddressFileName
+                   << ": a field in double quotes is never closed\n";
+            return false;
+        case CsvColumns::Fault::Twice:
+            refuse(errors, columns.line,
+                   std::string("the header row names the column ") + columns.name +
+                       " twice; nothing is mailed");
+            return false;
+        case CsvColumns::Fault::Missing:
+            refuse(errors, columns.line,
+                   std::string("the header row has no column ") + columns.name +
                        " (it needs File and Email); nothing is mailed");
             return false;
-        }
     }
-    const std::size_t fieldsNeeded =
-        static_cast<std::size_t>(std::max(columns[kFile], columns[kEmail])) + 1;
 
     while (std::optional<CsvRecord> record = reader.next()) {
         if (reader.unclosedQuote()) {
@@ -91,18 +77,15 @@ bool AddressBook::read(const fs::path& workDir, FolderNames& names, std::ostream
                    "a field in double quotes is never closed; the rows from here on are not read");
             return true;
         }
-        if (std::all_of(record->fields.begin(), record->fields.end(),
-                        [](const std::string& f) { return isBlankCsvField(f); })) {
+        if (isBlankCsvRecord(*record)) {
             continue;  // an empty row, as spreadsheets leave them
         }
-        if (record->fields.size() < fieldsNeeded) {
-            refuse(errors, record->line,
-                   "the row has " + std::to_string(record->fields.size()) +
-                       " fields; the header row has " + std::to_string(fieldsNeeded) + " or more");
+        if (const std::string why = columns.shortRow(*record); !why.empty()) {
+            refuse(errors, record->line, why);
             continue;
         }
         const auto field = [&](Column c) {
-            const int at = columns[c];
+            const int at = columns.at[c];
             return at >= 0 && static_cast<std::size_t>(at) < record->fields.size()
                        ? trimmedCsvField(
                              unguardedCsvText(record->fields[static_cast<std::size_t>(at)]))

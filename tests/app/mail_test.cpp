@@ -265,6 +265,8 @@ TEST_F(MailTest, AnAddressFileThatCannotBeReadMailsNothing) {
          "nothing is mailed\n"},
         {"File twice", "File,Email,file\r\n",
          "quentaro: EMAIL.CSV:1: the header row names the column File twice; nothing is mailed\n"},
+        {"header quote never closed", "File,\"Email\r\nABLE.STA,able@example.com\r\n",
+         "quentaro: EMAIL.CSV: a field in double quotes is never closed\n"},
         {"only blank lines", "\r\n\r\n",
          "quentaro: EMAIL.CSV: the file is empty; its first row must name the columns File and "
          "Email\n"},
