@@ -138,11 +138,7 @@ bool isBlankCsvField(std::string_view field) {
 }
 
 std::string trimmedCsvField(std::string_view field) {
-    const std::size_t first = field.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return "";
-    }
-    return std::string(field.substr(first, field.find_last_not_of(" \t") - first + 1));
+    return trimmed(field, " \t");
 }
 
 bool isBlankCsvRecord(const CsvRecord& record) {

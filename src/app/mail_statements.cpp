@@ -16,6 +16,7 @@
 #include "app/working_folder.h"
 #include "console/cp437.h"
 #include "console/run_error.h"
+#include "console/text.h"
 #include "mail/mail_message.h"
 #include "model/app.h"
 #include "model/errors.h"
@@ -34,17 +35,9 @@ constexpr const char* kAttachmentName = "{customer}-{date}.pdf";
 constexpr const char* kOutboxExtension = ".eml";
 constexpr const char* kAgain = "--again sends it";
 
-std::string trimmedText(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return "";
-    }
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
 // A PC text of the statement or the setup as UTF-8, without its padding blanks.
 std::string utf8Text(std::string_view cp437) {
-    return cp437ToUtf8(trimmedText(cp437));
+    return cp437ToUtf8(trimmed(cp437));
 }
 
 std::string joined(const std::vector<std::string>& addresses) {
@@ -162,7 +155,7 @@ std::string mailBodyText(const Statement& statement, const SetupRecord& setup,
     std::string body = utf8Text(statement.customerName) + "\n\n";
     body += "Your statement of " + date + (company.empty() ? "" : " from " + company) +
             " is attached as a PDF document.\n\n";
-    body += amountLine("Closing balance:", trimmedText(MoneyFormat(closingBalance, kMoney8)));
+    body += amountLine("Closing balance:", trimmed(MoneyFormat(closingBalance, kMoney8)));
     body += "\n";
     body += amountLine("  0-30 days:", moneyText(aging.columns[kDays0To30]));
     body += amountLine("  31-60 days:", moneyText(aging.columns[kDays31To60]));

@@ -26,6 +26,15 @@ inline bool equalIgnoringCase(std::string_view a, std::string_view b) {
                       [](char x, char y) { return upperCaseLetter(x) == upperCaseLetter(y); });
 }
 
+// The text without the blanks (by default the space only) before and after it.
+inline std::string trimmed(std::string_view text, std::string_view blanks = " ") {
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return "";
+    }
+    return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
+}
+
 inline bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
     return text.size() >= end.size() &&
            equalIgnoringCase(text.substr(text.size() - end.size()), end);

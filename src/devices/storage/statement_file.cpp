@@ -5,6 +5,7 @@
 
 #include "console/line_editor.h"
 #include "console/run_error.h"
+#include "console/text.h"
 #include "model/errors.h"
 #include "model/numbers.h"
 #include "storage/directory.h"
@@ -130,11 +131,7 @@ void readStatement(TextRecordReader& file, Statement& statement, FileIdentity* i
 }  // namespace
 
 std::string trimmedFileName(std::string_view typed) {
-    const std::size_t first = typed.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return "";
-    }
-    return std::string(typed.substr(first, typed.find_last_not_of(' ') - first + 1));
+    return trimmed(typed);
 }
 
 void readStatementFile(const std::filesystem::path& workDir, std::string_view typedName,
