@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -136,6 +137,20 @@ std::unique_ptr<PrinterPort> openPrinter(const Options& options, const fs::path&
     }
 }
 
+// A command without a screen that may wait on a printer or mail command: a signal ends the
+// wait and the run, with the status 128 + the signal's number.
+int underSignalHandlers(const std::function<int()>& run) {
+    try {
+        SignalHandlers signals;
+        return run();
+    } catch (const TerminalSignal& signal) {
+        return 128 + signal.signal;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quentaro: internal error: %s\n", error.what());
+        return kBatchFailed;
+    }
+}
+
 // Month-end batch printing: no terminal is touched, no key is read. A signal ends the run
 // after the row being printed, or at once while it waits for the printer; the printer
 // command goes with it.
@@ -145,16 +160,10 @@ int runBatch(const Options& options, const fs::path& workDir) {
         return kBatchFailed;
     }
     SystemClock clock;
-    try {
-        SignalHandlers signals;
+    return underSignalHandlers([&] {
         return runBatchPrint(options.files, options.copies, *printer, clock, workDir, std::cerr,
                              programBatchOperations(), std::cout, options.onePdf);
-    } catch (const TerminalSignal& signal) {
-        return 128 + signal.signal;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "quentaro: internal error: %s\n", error.what());
-        return kBatchFailed;
-    }
+    });
 }
 
 // quentaro --mail: like batch printing, no terminal and no key; a signal ends the run, and the
@@ -174,15 +183,7 @@ int runMailCommand(const Options& options, const fs::path& workDir) {
         parsePaper(options.paper, mail.paper);
     }
     SystemClock clock;
-    try {
-        SignalHandlers signals;
-        return runMail(mail, clock, workDir, std::cout, std::cerr);
-    } catch (const TerminalSignal& signal) {
-        return 128 + signal.signal;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "quentaro: internal error: %s\n", error.what());
-        return kBatchFailed;
-    }
+    return underSignalHandlers([&] { return runMail(mail, clock, workDir, std::cout, std::cerr); });
 }
 
 int runOnTerminal(const Options& options, const fs::path& workDir) {
