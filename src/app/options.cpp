@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/aging.h"
 #include "console/cp437.h"
 #include "console/text.h"
 #include "mail/mail_address.h"
@@ -167,41 +168,6 @@ bool isPlainDecimal(std::string_view text) {
         }
     }
     return digits > 0;
-}
-
-int daysInMonth(int year, int month) {
-    constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
-}
-
-// MM/DD/YY exactly, as dates are typed on the screen; a year of 80-99 is 19YY and 00-79 20YY.
-// Nothing when the text is not a real date.
-std::optional<Date> readDate(std::string_view text) {
-    if (text.size() != 8 || text[2] != '/' || text[5] != '/') {
-        return std::nullopt;
-    }
-    auto number = [&text](std::size_t from) {
-        const char tens = text[from];
-        const char ones = text[from + 1];
-        if (std::isdigit(static_cast<unsigned char>(tens)) == 0 ||
-            std::isdigit(static_cast<unsigned char>(ones)) == 0) {
-            return -1;
-        }
-        return (tens - '0') * 10 + (ones - '0');
-    };
-    Date date;
-    date.month = number(0);
-    date.day = number(3);
-    date.year = number(6);
-    if (date.month < 1 || date.month > 12 || date.day < 1 || date.year < 0) {
-        return std::nullopt;
-    }
-    date.year += date.year >= 80 ? 1900 : 2000;
-    if (date.day > daysInMonth(date.year, date.month)) {
-        return std::nullopt;
-    }
-    return date;
 }
 
 Command commandOf(int code) {
@@ -380,7 +346,8 @@ class Parser {
                 options_.summary.sortByName = value == "name";
                 return;
             case kAsOfCode:
-                options_.summary.asOf = readDate(value);
+                // MM/DD/YY exactly, as dates are typed on the screen and read from the lines.
+                options_.summary.asOf = readStatementDate(value);
                 if (!options_.summary.asOf) {
                     setFault("--as-of needs a real date MM/DD/YY, not '" + value + "'");
                 }
