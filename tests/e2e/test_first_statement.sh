@@ -74,6 +74,10 @@ e2e_expect_eq "the saved statement's first line" \
 e2e_expect_eq "the first statement's lines" \
     $'"03/01/89","A1001","WIDGETS",25.5,0\n"03/05/89","","PAYMENT",0,40' \
     "$(sed -n 2,3p "$E2E_WORK/PUBLIC.STA" | tr -d '\r')"
+e2e_expect_eq "the first statement's empty slots" '"","","",0,0' \
+    "$(sed -n 4,37p "$E2E_WORK/PUBLIC.STA" | tr -d '\r' | sort -u)"
+e2e_expect_eq "the first statement's closing record" '0,"",2' \
+    "$(sed -n '38,$p' "$E2E_WORK/PUBLIC.STA" | tr -d '\r')"
 e2e_expect_eq "the second statement" \
     $'"ANNA B. SMITH","2101 OAK LANE","PEORIA, IL 61602",0,"L",36\n"03/10/89","B2002","NAILS",12,0' \
     "$(head -n 2 "$E2E_WORK/SMITH.STA" | tr -d '\r')"
