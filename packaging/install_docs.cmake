@@ -2,12 +2,15 @@
 # variables first): the files whose text depends on where the program is installed, or that a
 # Debian package wants in a form of its own.
 #
-# - the manual page, with the paths of the prefix installed to, gzipped;
+# - the manual pages, quentaro(1) of the program and quentaro(5) of its files, with the paths of
+#   the prefix installed to, gzipped;
+# - doc/quentaro/README.md.gz, the README without its links to files of the source tree;
 # - doc/quentaro/changelog.gz, the project's NEWS in the form of a Debian changelog;
 # - doc/quentaro/copyright, LICENSE in Debian's machine-readable copyright format.
 #
-# gzip -9n: the strongest compression, and no file name and no time in the header, so that the
-# bytes are the same on every build.
+# The documents are compressed as dh_compress(1) leaves them in a Debian package: those larger
+# than 4 KiB and the changelog, never the copyright file. gzip -9n: the strongest compression,
+# and no file name and no time in the header, so that the bytes are the same on every build.
 #
 # QUENTARO_SOURCE_DIR; QUENTARO_DATADIR, QUENTARO_DOCDIR, QUENTARO_MANDIR as
 # GNUInstallDirs has them (relative to the prefix, or absolute); QUENTARO_MAINTAINER.
@@ -46,10 +49,44 @@ function(quentaro_gzip file)
   endif()
 endfunction()
 
-# The manual page names the default setup and the documents where they are installed.
-configure_file("${QUENTARO_SOURCE_DIR}/man/quentaro.1.in" "${staged}/quentaro.1" @ONLY)
-quentaro_gzip("${staged}/quentaro.1")
-file(INSTALL DESTINATION "${MANDIR}/man1" TYPE FILE FILES "${staged}/quentaro.1.gz")
+# The manual pages name the default setup and the documents where they are installed.
+foreach(section 1 5)
+  configure_file("${QUENTARO_SOURCE_DIR}/man/quentaro.${section}.in" "${staged}/quentaro.${section}"
+                 @ONLY)
+  quentaro_gzip("${staged}/quentaro.${section}")
+  file(INSTALL DESTINATION "${MANDIR}/man${section}" TYPE FILE
+       FILES "${staged}/quentaro.${section}.gz")
+endforeach()
+
+# A document of doc/quentaro as dh_compress would leave it: gzipped when it is larger than 4 KiB
+# (find's -size +4k) or is the changelog.
+function(quentaro_install_doc file)
+  file(SIZE "${file}" size)
+  get_filename_component(name "${file}" NAME)
+  if(size GREATER 4096 OR name MATCHES "^changelog$")
+    quentaro_gzip("${file}")
+    set(file "${file}.gz")
+  endif()
+  file(INSTALL DESTINATION "${DOCDIR}" TYPE FILE FILES "${file}")
+endfunction()
+
+# The README links to ARCHITECTURE.md, which describes the sources and is not installed: the
+# installed copy names it without a link. Any other link to a file would lead nowhere there.
+file(READ "${QUENTARO_SOURCE_DIR}/README.md" readme)
+string(REPLACE "[ARCHITECTURE.md](ARCHITECTURE.md)" "`ARCHITECTURE.md` of the source tree"
+       readme "${readme}")
+string(REGEX MATCHALL "\\]\\([^)#][^)]*\\)" links "${readme}")
+set(file_links "")
+foreach(link IN LISTS links)
+  if(NOT link MATCHES "^\\]\\([a-z]+:")
+    list(APPEND file_links "${link}")
+  endif()
+endforeach()
+if(file_links)
+  message(FATAL_ERROR "README.md links to files that are not installed beside it: ${file_links}")
+endif()
+file(WRITE "${staged}/README.md" "${readme}")
+quentaro_install_doc("${staged}/README.md")
 
 # The day of the week of a date (0 Sunday), for the changelog's RFC 2822 dates.
 function(quentaro_weekday out year month day)
@@ -103,7 +140,7 @@ endif()
 string(STRIP "${body}" body)
 string(APPEND changelog "\n  ${body}\n\n${trailer}\n")
 file(WRITE "${staged}/changelog" "${changelog}")
-quentaro_gzip("${staged}/changelog")
+quentaro_install_doc("${staged}/changelog")
 
 # LICENSE in the machine-readable copyright format: its copyright line and, as the licence,
 # the text after it, each line indented by one blank and an empty line written as " .".
@@ -123,6 +160,5 @@ file(WRITE "${staged}/copyright"
      "Copyright: ${holder}\n"
      "License: Expat\n"
      " ${terms}\n")
-file(INSTALL DESTINATION "${DOCDIR}" TYPE FILE
-     FILES "${staged}/changelog.gz" "${staged}/copyright")
+file(INSTALL DESTINATION "${DOCDIR}" TYPE FILE FILES "${staged}/copyright")
 file(REMOVE_RECURSE "${staged}")

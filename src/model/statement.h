@@ -30,6 +30,8 @@ struct Statement {
     int lineCount = 0;
     // Slot 0 is never written: it is the empty base of the running balance.
     std::array<TransactionLine, kMaxLines + 1> lines{};
+    // 1: the own comment is the closing comment. The entry sets 0 or 1; a file may bring any
+    // 16-bit whole number, and every other value means no own comment.
     int ownCommentFlag = 0;
     std::string ownComment;
     // Shared with the setup file: it stores this value and loading sets it.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and runs the installed program (--version, --init
-# into a folder of its own, a batch print there), lints the manual page, then builds the
-# Debian package from a Release build (a Debug or sanitizer build is refused), reads its
-# contents and fields and runs lintian on it (when lintian is installed; scripts/deps --test
+# into a folder of its own, a batch print there), checks the documents as dh_compress leaves
+# them, lints both manual pages (quentaro(1) and quentaro(5)) and reads them with man, then
+# builds the Debian package from a Release build (a Debug or sanitizer build is refused), reads
+# its contents and fields and runs lintian on it (when lintian is installed; scripts/deps --test
 # installs it), showing its output. Needs no tmux.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" --no-tmux
@@ -23,10 +24,36 @@ run() {
 prefix="$E2E_DIR/prefix"
 cmake --install "$build" --prefix "$prefix" >"$E2E_DIR/install.log" ||
     e2e_fail "cmake --install failed: $(cat "$E2E_DIR/install.log")"
-for file in bin/quentaro share/man/man1/quentaro.1.gz share/quentaro/STATESET \
-    share/doc/quentaro/README.md share/doc/quentaro/copyright share/doc/quentaro/changelog.gz \
-    share/lintian/overrides/quentaro; do
+for file in bin/quentaro share/man/man1/quentaro.1.gz share/man/man5/quentaro.5.gz \
+    share/quentaro/STATESET share/doc/quentaro/README.md.gz share/doc/quentaro/copyright \
+    share/doc/quentaro/changelog.gz share/lintian/overrides/quentaro; do
     [ -f "$prefix/$file" ] || e2e_fail "not installed: $file"
+done
+# The documents as dh_compress(1) leaves them: nothing over 4 KiB uncompressed, nor the
+# changelog; the copyright file as it is.
+docs="$prefix/share/doc/quentaro"
+for file in "$docs"/*; do
+    name="$(basename "$file")"
+    case "$name" in
+        copyright | *.gz) ;;
+        changelog*) e2e_fail "the changelog is not compressed: $name" ;;
+        *) [ "$(stat -c %s "$file")" -le 4096 ] || e2e_fail "not compressed though over 4 KiB: $name" ;;
+    esac
+done
+# The installed README is the README, but that a link to a file of the source tree, which is
+# not installed beside it, is gone from its line; every link left leads to a document there.
+zcat "$docs/README.md.gz" >"$E2E_DIR/README.md"
+e2e_expect_eq "lines of the installed README" "$(wc -l <"$E2E_ROOT/README.md")" \
+    "$(wc -l <"$E2E_DIR/README.md")"
+link='\]\([^)#:]+\)'
+while IFS=$'\001' read -r installed source; do
+    if [ "$installed" != "$source" ]; then
+        { grep -qE "$link" <<<"$source" && ! grep -qE "$link" <<<"$installed"; } ||
+            e2e_fail "the installed README differs from README.md in: $installed"
+    fi
+done < <(paste -d $'\001' "$E2E_DIR/README.md" "$E2E_ROOT/README.md")
+for target in $(grep -oE "$link" "$E2E_DIR/README.md" | sed 's/^](//; s/)$//'); do
+    [ -e "$docs/$target" ] || e2e_fail "the installed README links to $target, which is not beside it"
 done
 # The licence is in the copyright file, in Debian's machine-readable format.
 copyright="$prefix/share/doc/quentaro/copyright"
@@ -75,26 +102,46 @@ e2e_expect_eq "message for a missing folder" \
     "quentaro: the working folder $E2E_DIR/none does not exist" "$(cat "$E2E_DIR/err")"
 E2E_PASSED=2
 
-# The manual page: gzipped, naming the paths of the prefix; no warning from the formatter, and
-# every option of --help in it.
+# The manual pages: gzipped, naming the paths of the prefix; no warning from the formatters
+# (mandoc, groff and man), and every option of --help in quentaro(1).
+command -v groff >/dev/null 2>&1 || e2e_fail "groff is not installed (scripts/test installs it)"
+command -v mandoc >/dev/null 2>&1 || e2e_fail "mandoc is not installed (scripts/test installs it)"
+# lint_page PAGE: a placeholder left, or a warning of a formatter, fails the test.
+lint_page() {
+    ! grep -qF -- "@" "$1" || e2e_fail "$1 holds a placeholder: $(grep -F -- "@" "$1")"
+    mandoc -T lint "$1" >"$E2E_DIR/lint" 2>&1 || e2e_fail "mandoc -T lint failed on $1"
+    [ ! -s "$E2E_DIR/lint" ] || e2e_fail "mandoc -T lint warns about $1: $(cat "$E2E_DIR/lint")"
+    groff -ww -z -man -t "$1" 2>"$E2E_DIR/lint" || e2e_fail "groff failed on $1"
+    [ ! -s "$E2E_DIR/lint" ] || e2e_fail "groff warns about $1: $(cat "$E2E_DIR/lint")"
+    if command -v man >/dev/null 2>&1 && grep -q -- --warnings <<<"$(man --help 2>&1)"; then
+        LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$1" >/dev/null 2>"$E2E_DIR/lint" ||
+            e2e_fail "man -l failed on $1"
+        [ ! -s "$E2E_DIR/lint" ] || e2e_fail "man -l warns about $1: $(cat "$E2E_DIR/lint")"
+    fi
+}
 page="$E2E_DIR/quentaro.1"
 zcat "$prefix/share/man/man1/quentaro.1.gz" >"$page"
 for path in "$prefix/share/quentaro/STATESET" "$prefix/share/doc/quentaro/"; do
     grep -qF -- "$path" "$page" || e2e_fail "the manual page does not name $path"
 done
-! grep -qF -- "@" "$page" || e2e_fail "the manual page holds a placeholder: $(grep -F -- "@" "$page")"
-if command -v mandoc >/dev/null 2>&1; then
-    mandoc -T lint -W warning "$page" >&2 || e2e_fail "mandoc -T lint warns about the manual page"
-fi
-command -v groff >/dev/null 2>&1 || e2e_fail "groff is not installed (scripts/test installs it)"
-groff -ww -z -man -t "$page" 2>"$E2E_DIR/lint" || e2e_fail "groff failed on the manual page"
-[ ! -s "$E2E_DIR/lint" ] || e2e_fail "groff warns about the manual page: $(cat "$E2E_DIR/lint")"
-if command -v man >/dev/null 2>&1 && grep -q -- --warnings <<<"$(man --help 2>&1)"; then
-    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$page" >/dev/null 2>"$E2E_DIR/lint" ||
-        e2e_fail "man -l failed on the manual page"
-    [ ! -s "$E2E_DIR/lint" ] || e2e_fail "man -l warns about the manual page: $(cat "$E2E_DIR/lint")"
-fi
+lint_page "$page"
+files_page="$E2E_DIR/quentaro.5"
+zcat "$prefix/share/man/man5/quentaro.5.gz" >"$files_page"
+grep -qF -- "$prefix/share/quentaro/STATESET" "$files_page" ||
+    e2e_fail "quentaro(5) does not name $prefix/share/quentaro/STATESET"
+lint_page "$files_page"
 rendered="$(LC_ALL=C.UTF-8 MANWIDTH=80 groff -man -Tutf8 -P-cbou "$page" 2>/dev/null)"
+grep -qF "quentaro(5)" <<<"$(sed -n '/^SEE ALSO/,$p' <<<"$rendered")" ||
+    e2e_fail "quentaro(1) does not name quentaro(5) under SEE ALSO"
+# man finds the page of the files in section 5 of the installed tree.
+if command -v man >/dev/null 2>&1; then
+    files_rendered="$(LC_ALL=C.UTF-8 MANWIDTH=80 man -M "$prefix/share/man" 5 quentaro 2>&1 | col -b)"
+    for section in "QUENTARO(5)" "TEXT RECORDS" "NUMBER TEXTS" "PC CHARACTERS" "STATEMENT FILES" \
+        STATESET EMAIL.CSV MAIL.LOG "THE ARCHIVE" "TEMPORARY FILES AND JOURNALS" "quentaro(1)"; do
+        grep -qF -- "$section" <<<"$files_rendered" ||
+            e2e_fail "man 5 quentaro shows no $section: $(head -n 5 <<<"$files_rendered")"
+    done
+fi
 run "$E2E_WORK" "$installed" --help
 e2e_expect_eq "--help status" 0 "$status"
 for option in $(grep -o -- '--[a-z][a-z-]*' "$E2E_DIR/out" | sort -u); do
@@ -146,11 +193,14 @@ deb="$(ls "$E2E_DIR/package"/quentaro_*.deb)"
 e2e_expect_eq "package file" "quentaro_${version}_$(dpkg --print-architecture).deb" \
     "$(basename "$deb")"
 dpkg-deb -c "$deb" >"$E2E_DIR/contents"
-for file in ./usr/bin/quentaro ./usr/share/man/man1/quentaro.1.gz ./usr/share/quentaro/STATESET \
-    ./usr/share/doc/quentaro/README.md ./usr/share/doc/quentaro/copyright \
+for file in ./usr/bin/quentaro ./usr/share/man/man1/quentaro.1.gz \
+    ./usr/share/man/man5/quentaro.5.gz ./usr/share/quentaro/STATESET \
+    ./usr/share/doc/quentaro/README.md.gz ./usr/share/doc/quentaro/copyright \
     ./usr/share/doc/quentaro/changelog.gz ./usr/share/lintian/overrides/quentaro; do
     grep -qE " $file\$" "$E2E_DIR/contents" || e2e_fail "the package does not hold $file"
 done
+! grep -qE " ./usr/share/doc/quentaro/README.md\$" "$E2E_DIR/contents" ||
+    e2e_fail "the package holds README.md uncompressed"
 ! grep -qF "/LICENSE" "$E2E_DIR/contents" || e2e_fail "the package holds LICENSE beside copyright"
 e2e_expect_eq "Package" quentaro "$(dpkg-deb -f "$deb" Package)"
 e2e_expect_eq "Version" "$version" "$(dpkg-deb -f "$deb" Version)"
@@ -174,12 +224,15 @@ grep -qE 'FLAGS_1.*NOW.*PIE' <<<"$(readelf -d "$binary")" || e2e_fail "the binar
 grep -qF GNU_RELRO <<<"$(readelf -l "$binary")" || e2e_fail "the binary has no RELRO"
 grep -qF _chk <<<"$(nm -D "$binary")" ||
     e2e_fail "the binary calls no checked functions (_FORTIFY_SOURCE)"
-for gz in usr/share/man/man1/quentaro.1.gz usr/share/doc/quentaro/changelog.gz; do
+for gz in usr/share/man/man1/quentaro.1.gz usr/share/man/man5/quentaro.5.gz \
+    usr/share/doc/quentaro/README.md.gz usr/share/doc/quentaro/changelog.gz; do
     e2e_expect_eq "gzip header of $gz (no time, strongest)" "1f 8b 08 00 00 00 00 00 02" \
         "$(od -A n -t x1 -N 9 "$unpacked/$gz" | xargs)"
 done
-zcat "$unpacked/usr/share/man/man1/quentaro.1.gz" | grep -qF /usr/share/quentaro/STATESET ||
-    e2e_fail "the packaged manual page does not name /usr/share/quentaro/STATESET"
+for gz in usr/share/man/man1/quentaro.1.gz usr/share/man/man5/quentaro.5.gz; do
+    zcat "$unpacked/$gz" | grep -qF /usr/share/quentaro/STATESET ||
+        e2e_fail "the packaged $gz does not name /usr/share/quentaro/STATESET"
+done
 E2E_PASSED=5
 if ! command -v lintian >/dev/null 2>&1; then
     echo "skipped: lintian is not installed (scripts/deps --test installs it)"

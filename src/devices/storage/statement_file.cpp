@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* kFileNamePrompt = "Enter Filename (8 Char. Max + 3 Char. Ext.): ";
 
-// ownCommentFlag and lineCount are singles in the file that must hold whole numbers here.
+// lineCount is a single in the file that must hold a whole number here.
 int wholeNumberField(double value) {
     const float single = toSingle(value);
     if (std::floor(single) != single || std::fabs(single) > 2147483520.0f) {
@@ -111,7 +111,10 @@ void readStatement(TextRecordReader& file, Statement& statement, FileIdentity* i
         line.lineCharge = file.readNumber();
         line.lineCredit = file.readNumber();
     }
-    loaded.ownCommentFlag = wholeNumberField(file.readNumber());
+    // The own-comment flag is a 16-bit whole number, as maxLines is: rounded to the nearest, halves
+    // to the even one, error 6 only outside -32768..32767. Only 1 means an own comment (0.5 reads
+    // as 0, 1.5 as 2), and a save writes the rounded number back.
+    loaded.ownCommentFlag = toInteger16(file.readNumber());
     loaded.ownComment = file.readText();
     const int lineCount = wholeNumberField(file.readNumber());
     const std::optional<FileIdentity> read =

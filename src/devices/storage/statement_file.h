@@ -23,8 +23,9 @@ void writeStatementFile(const std::filesystem::path& workDir, std::string_view t
 
 // Reads the whole file into a copy and puts it in place only when every field has been read
 // and the line numbers fit: maxLines above 36, or a lineCount below 0, above 36, above maxLines
-// or not whole, gives RunError 6. On any failure the statement is unchanged. With identity,
-// what the file read was.
+// or not whole, gives RunError 6, as do a maxLines and an own-comment flag outside 16 bits
+// (both rounded half to even). On any failure the statement is unchanged. With identity, what
+// the file read was.
 void readStatementFile(const std::filesystem::path& workDir, std::string_view typedName,
                        Statement& statement, FileIdentity* identity = nullptr);
 

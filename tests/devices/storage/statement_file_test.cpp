@@ -5,6 +5,7 @@
 
 #include "files_fixture.h"
 #include "injected_faults.h"
+#include "model/balance.h"
 #include "model/errors.h"
 #include "storage/safe_write.h"
 
@@ -190,7 +191,6 @@ TEST(StatementFile, LineNumbersOutOfRangeRejectTheFile) {
         {"lineCount below 0", file("36", 36, "0,\"\",-1"), kErrorOverflow},
         {"lineCount not whole", file("36", 36, "0,\"\",1.5"), kErrorOverflow},
         {"negative maxLines", file("-1", 0, "0,\"\",0"), kErrorOverflow},
-        {"own comment flag not whole", file("36", 36, ".5,\"\",0"), kErrorOverflow},
         {"maxLines rounded to 36", file("36.4", 36, "0,\"\",36"), 0},
         {"fewer lines than slots", file("2", 2, "0,\"\",2"), 0},
     };
@@ -204,6 +204,64 @@ TEST(StatementFile, LineNumbersOutOfRangeRejectTheFile) {
         } else {
             EXPECT_EQ(s.customerName, "N") << c.what;
         }
+    }
+}
+
+// The own-comment flag is a 16-bit whole number, as maxLines is: rounded to the nearest, halves
+// to the even neighbour, error 6 only outside -32768..32767; only 1 is an own comment. A save
+// writes the rounded number back.
+TEST(StatementFile, TheOwnCommentFlagIsRoundedLikeTheOtherWholeNumbers) {
+    TempDir dir;
+    struct Case {
+        const char* text;
+        int error;
+        int flag;
+    };
+    const Case cases[] = {
+        {"0", 0, 0},
+        {"1", 0, 1},
+        {".5", 0, 0},
+        {"0.5", 0, 0},
+        {"-.5", 0, 0},
+        {".7", 0, 1},
+        {"1.49", 0, 1},
+        {"1.5", 0, 2},
+        {"2.5", 0, 2},
+        {"-1.5", 0, -2},
+        {"5E-001", 0, 0},
+        {"1D0", 0, 1},
+        {"&H1", 0, 1},
+        {"1abc", 0, 1},
+        {"abc", 0, 0},
+        {"", 0, 0},
+        {"32767", 0, 32767},
+        {"32767.4", 0, 32767},
+        {"-32768.5", 0, -32768},
+        {"32767.5", kErrorOverflow, 0},
+        {"-32768.6", kErrorOverflow, 0},
+        {"40000", kErrorOverflow, 0},
+        {"1E+016", kErrorOverflow, 0},
+    };
+    const std::string head =
+        "\"N\",\"S\",\"C\",1,\"L\",2\r\n\"03/01/89\",\"\",\"Nails\",2.5,0\r\n" + kEmptyRecord;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeBytes(dir / "FLAG.STA", head + c.text + ",\"Own words\",1\r\n");
+        Statement s = twoLineStatement();
+        const std::string before = statementDump(s);
+        ASSERT_EQ(errorOf([&] { readStatementFile(dir.path(), "FLAG.STA", s); }), c.error);
+        if (c.error != 0) {
+            EXPECT_EQ(statementDump(s), before);
+            continue;
+        }
+        EXPECT_EQ(s.ownCommentFlag, c.flag);
+        EXPECT_EQ(s.ownComment, "Own words");
+        EXPECT_EQ(s.lineCount, 1);
+        computeRunningBalances(s);
+        chooseComment(s, finalBalance(s));
+        EXPECT_EQ(s.commentLine, c.flag == 1 ? "Own words" : kCommentPayNoPeriod);
+        const std::string saved = statementFileBytes(s);
+        EXPECT_EQ(saved, head + std::to_string(c.flag) + ",\"Own words\",1\r\n");
     }
 }
 

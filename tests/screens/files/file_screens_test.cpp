@@ -130,6 +130,45 @@ TEST_F(FileScreens, ControlCodesFromAFileShowAsGlyphsAndKeepTheirBytes) {
     EXPECT_EQ(readBytes(dir / "COPY.STA"), fileBytes);
 }
 
+// A file written elsewhere may hold any number as its own-comment flag: it loads rounded to a
+// whole number, and only 1 makes the own comment the closing comment, on the review and on
+// paper; a save writes the rounded number back.
+TEST_F(FileScreens, OnlyAnOwnCommentFlagOfOneShowsAndPrintsTheOwnComment) {
+    struct Case {
+        const char* text;
+        const char* saved;
+        bool own;
+    };
+    const Case cases[] = {
+        {"1", "1", true},  {".5", "0", false}, {"1.5", "2", false},
+        {".7", "1", true}, {"2", "2", false},
+    };
+    const std::string head =
+        "\"FLAG CO.\",\"1 ELM\",\"TOWN\",0,\"L\",1\r\n\"03/01/89\",\"7\",\"Nails\",2.5,0\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeBytes(dir / "FLAG.STA", head + c.text + ",\"OWN WORDS\",1\r\n");
+        printer.bytes.clear();
+        terminal.type("flag.sta\r");
+        runUntilKeysEnd(Screen::Load);
+        EXPECT_EQ(row(1).substr(0, 5), "ITEM#");
+        const std::string comment =
+            c.own ? "OWN WORDS" : "Please pay last amount in 'Balance' column";
+        EXPECT_EQ(row(23), comment);
+        terminal.type("MP1\r");
+        // The labels question is answered once the copy has printed, as the operator would:
+        // a key typed ahead would stop the run.
+        terminal.idle(1);
+        terminal.type("N");
+        terminal.type("Scopy.sta\r");
+        runUntilKeysEnd(Screen::Review);
+        EXPECT_NE(row(9).find("Customer  :  FLAG CO."), std::string::npos) << row(9);
+        EXPECT_NE(printer.bytes.find(comment), std::string::npos);
+        EXPECT_EQ(printer.bytes.find(c.own ? "Please pay" : "OWN WORDS"), std::string::npos);
+        EXPECT_EQ(readBytes(dir / "COPY.STA"), head + c.saved + ",\"OWN WORDS\",1\r\n");
+    }
+}
+
 TEST_F(FileScreens, EscapeAtTheNameAbandonsWithoutAFile) {
     app.files.statementFileName = "before";
     terminal.type("new.dat\x1b");
