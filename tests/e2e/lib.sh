@@ -228,6 +228,18 @@ e2e_pane_dead() {
     [ "$(e2e_format '#{pane_dead}')" = 1 ]
 }
 
+# e2e_program_gone PID: the pane's program has ended and the tmux server has collected it. Until
+# then its id still answers kill(PID, 0), and a program started next takes the files of that id
+# for a running program's and leaves them. The pane is dead as soon as the program's end closes
+# its terminal, which can come first; and a tmux built with utempter can miss the SIGCHLD and
+# keep the ended program a zombie until another child ends, so its server is sent the SIGCHLD.
+e2e_program_gone() {
+    e2e_pane_dead || return 1
+    kill -0 "$1" 2>/dev/null || return 0
+    kill -CHLD "$(e2e_format '#{pid}')" 2>/dev/null || true
+    return 1
+}
+
 # e2e_wait_exit [N]: until the program started by the N-th e2e_start (the last one by
 # default) has ended; prints its exit status (128+n for signal n).
 e2e_wait_exit() {

@@ -183,7 +183,10 @@ if [ "$(cache CMAKE_BUILD_TYPE)" = Debug ] || [ "$(cache QUENTARO_SANITIZE)" = O
         -DCMAKE_CXX_COMPILER="$(cache CMAKE_CXX_COMPILER)" -DCMAKE_BUILD_TYPE=Release \
         -DQUENTARO_TESTS=OFF -DQUENTARO_SANITIZE=OFF -DQUENTARO_FUZZ=OFF \
         >"$E2E_DIR/release.log" 2>&1 || e2e_fail "configuring the Release build failed: $(cat "$E2E_DIR/release.log")"
-    cmake --build "$package_build" -j 4 --target quentaro >>"$E2E_DIR/release.log" 2>&1 ||
+    # At most 4 compilers beside the other tests, fewer when QUENTARO_JOBS asks for fewer.
+    jobs=4
+    [[ ! "${QUENTARO_JOBS:-}" =~ ^[1-3]$ ]] || jobs="$QUENTARO_JOBS"
+    cmake --build "$package_build" -j "$jobs" --target quentaro >>"$E2E_DIR/release.log" 2>&1 ||
         e2e_fail "the Release build failed: $(tail -n 30 "$E2E_DIR/release.log")"
 fi
 E2E_PASSED=4

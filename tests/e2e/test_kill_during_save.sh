@@ -77,7 +77,7 @@ for ((round = 1; round <= rounds; round++)); do
     sleep "0.$(printf '%03d' $((RANDOM % 300)))"
     kill -KILL "$pid"
     # The pane dies with its program (tmux may lose the exit status; the file is what counts).
-    e2e_poll "the end of round $round" e2e_pane_dead
+    e2e_poll "the end of round $round" e2e_program_gone "$pid"
 
     if ! target_is_whole; then
         cp "$E2E_WORK/TARGET.STA" "$E2E_DIR/broken.sta"

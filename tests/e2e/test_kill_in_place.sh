@@ -104,7 +104,7 @@ run_worker() {
         pid="$(e2e_format '#{pane_pid}')"
         if ((round == count)); then
             kill -KILL "$pid"
-            e2e_poll "the end of the last program" e2e_pane_dead
+            e2e_poll "the end of the last program" e2e_program_gone "$pid"
             e2e_tmux kill-session -t "$E2E_SESSION"
             break
         fi
@@ -123,7 +123,7 @@ run_worker() {
         done
         sleep "0.$(printf '%03d' $((RANDOM % 300)))"
         kill -KILL "$pid"
-        e2e_poll "the end of $path round $round" e2e_pane_dead
+        e2e_poll "the end of $path round $round" e2e_program_gone "$pid"
         e2e_tmux kill-session -t "$E2E_SESSION"
         if [ "$(journals_left "$work" "$state")" -gt 0 ]; then
             inside=$((inside + 1))

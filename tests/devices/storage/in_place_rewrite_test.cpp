@@ -333,7 +333,7 @@ TEST_F(InPlaceRewrite, BrokenJournalsGoAndOtherUsersJournalsStay) {
     fs::create_directory(shared);
     ::chmod(shared.c_str(), 0777);
     writeBytes(shared / "B.STA", kOld);
-    ::chown((shared / "B.STA").c_str(), 65534, 65534);
+    ASSERT_EQ(::chown((shared / "B.STA").c_str(), 65534, 65534), 0);
     fs::create_hard_link(shared / "B.STA", shared / "LINK.STA");
     Death::target = inodeOf(shared / "B.STA");
     const int status = testing::inChild(testing::becomeUnprivileged, [&] {
@@ -368,7 +368,10 @@ TEST_F(InPlaceRewrite, InAFolderTheUserMayNotWriteTheJournalIsInTheStateFolder) 
     ::chmod((locked / "A.STA").c_str(), 0666);
     ::chmod(locked.c_str(), 0555);
     fs::create_directory(dir / "state");
-    ::chown((dir / "state").c_str(), 65534, 65534);
+    // As root the child runs as user 65534, who makes its journal folder there.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((dir / "state").c_str(), 65534, 65534), 0);
+    }
     Death::target = inodeOf(locked / "A.STA");
     auto unprivileged = [&] {
         return testing::becomeUnprivileged() && ::access(locked.c_str(), W_OK) != 0;
