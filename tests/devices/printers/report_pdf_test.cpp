@@ -219,6 +219,36 @@ TEST_F(ReportPdf, LinesThatKeepTogether) {
     }
 }
 
+// A blank line that would begin a page is left out: the note after it stands at the top of the
+// page's table, under the heading, wherever the page before ended.
+TEST_F(ReportPdf, ABlankLineDoesNotBeginAPage) {
+    int onPageTwo = 0;
+    for (int singles = 18; singles <= 32; ++singles) {
+        ReceivablesReport report = reportOf({});
+        report.table.clear();
+        for (int i = 0; i < singles; ++i) {
+            report.table.push_back({"LINE " + std::to_string(i), false});
+        }
+        report.table.push_back({"", true});
+        report.table.push_back({"NOTE", false});
+        const fs::path file = write(report);
+        const std::vector<testing::Word> words = testing::words(file);
+        const auto note = testing::find(words, "NOTE");
+        ASSERT_EQ(note.size(), 1u);
+        const auto lines = testing::find(words, "LINE");
+        if (note[0].page == 1 || lines.back().page == 2) {
+            continue;  // the note is not the first on its page
+        }
+        ++onPageTwo;
+        for (const testing::Word& heading : testing::find(words, "FILE")) {
+            if (heading.page == 2) {
+                EXPECT_EQ(note[0].line, heading.line + 3) << singles;
+            }
+        }
+    }
+    EXPECT_EQ(onPageTwo, 2);
+}
+
 // 1,200 pages of the table are one document.
 TEST_F(ReportPdf, TwelveHundredPagesInOneDocument) {
     ReceivablesReport report = reportOf({});
