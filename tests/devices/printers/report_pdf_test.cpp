@@ -14,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "console/run_error.h"
 #include "devices/printers/pdf_reading.h"
 #include "devices/printers/report_fixture.h"
+#include "model/errors.h"
+#include "testing/error_of.h"
 
 namespace quentaro {
 namespace {
@@ -147,6 +150,7 @@ TEST_F(ReportPdf, FirstPageHeading) {
     ReceivablesReport nameless = reportOf(exampleRows(), "");
     nameless.companyStreet = "12 MAIN STREET";
     const fs::path second = write(nameless, "NAMELESS.pdf");
+    testing::keepReviewPicture(second, "report-without-company");
     const std::string text = pageText(second, 1);
     EXPECT_EQ(firstLines(text, 3),
               (std::vector<std::string>{"Open balances", "Open balances as of 03/31/1989",
@@ -463,6 +467,17 @@ TEST_F(ReportPdf, EverythingOnTheSheet) {
         const auto body = tableLinesOn(file, 2, report.tableHeading, paper);
         ASSERT_FALSE(body.empty());
     }
+}
+
+// A write of the document that fails (a full disk) ends the report with that failure.
+TEST_F(ReportPdf, AFailedWriteIsPassedOn) {
+    int pieces = 0;
+    const auto fails = [&pieces](std::string_view) {
+        ++pieces;
+        throw RunError(kErrorDiskFull);
+    };
+    EXPECT_EQ(errorOf([&] { writeReportPdf(reportOf(manyRows(100)), fails); }), kErrorDiskFull);
+    EXPECT_EQ(pieces, 1);
 }
 
 }  // namespace
