@@ -5,39 +5,24 @@
 #include <algorithm>
 
 #include "console/cp437.h"
-#include "console/run_error.h"
 #include "model/errors.h"
+#include "printers/pdf_library.h"
 
 namespace quentaro {
 
 namespace {
 
-constexpr double kPointsPerInch = 72;
-constexpr double kFrameWidth = kLineWidthInches * kPointsPerInch;  // the 8-inch line
-constexpr double kFrameHeight = kLinesPerPage * kPointsPerInch / kLinesPerInch;
-constexpr double kLineHeight = kPointsPerInch / kLinesPerInch;
-constexpr double kFontSize = 12;            // Courier at 12 points is 10 characters per inch
-constexpr double kCourierAdvance = 0.6;     // of the font size, every glyph
-constexpr double kBaselineInLine = 10;      // leaves the descenders inside the line
 constexpr double kBlankPerFontSize = 0.96;  // a blank at most this wide keeps a line together
-constexpr std::size_t kPieceSize = std::size_t{64} * 1024;
-
-struct Sheet {
-    double width;
-    double height;
-};
-
-Sheet sheetOf(Paper paper) {
-    return paper == Paper::A4 ? Sheet{595.276, 841.89} : Sheet{612, 792};
-}
 
 // The WinAnsi byte of the Courier glyph that shows a CP437 character.
 char winAnsiOf(unsigned char cp437) {
-    if (cp437 < 128) {
+    if (cp437 >= 32 && cp437 < 127) {
         return static_cast<char>(cp437);
     }
-    const char32_t u = cp437ToUnicode(cp437);
-    if (u >= 0xA0 && u <= 0xFF) {
+    // The control codes as the PC screen shows them (a few are Latin-1 signs), code 0 as a
+    // blank.
+    const char32_t u = cp437 == 0 ? U' ' : cp437ToUnicode(cp437);
+    if (u == 0x20 || (u >= 0xA0 && u <= 0xFF)) {
         return static_cast<char>(u);
     }
     switch (u) {
@@ -68,52 +53,11 @@ char winAnsiOf(unsigned char cp437) {
     return '?';
 }
 
-// The text of a document property: PDFDocEncoding, which is Latin-1 from 0xA1 on. Control
-// bytes print nothing on paper and are left out.
-std::string propertyText(std::string_view cp437) {
-    std::string text;
-    for (char c : cp437) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127) {
-            continue;
-        }
-        const char32_t u = cp437ToUnicode(byte);
-        if (byte < 128) {
-            text.push_back(c);
-        } else if (u == 0xA0) {
-            text.push_back(' ');
-        } else if (u > 0xA0 && u <= 0xFF) {
-            text.push_back(static_cast<char>(u));
-        } else {
-            text.push_back('?');
-        }
-    }
-    return text;
-}
-
-// zlib's Z_MEM_ERROR, which the library passes on as the detail of HPDF_ZLIB_ERROR.
-constexpr HPDF_STATUS kZlibOutOfMemory = static_cast<HPDF_STATUS>(-4);
-
-// The library's failures as they come; a failure to get memory stays the one reported, since
-// what fails after it (an object that could not be made) is only its consequence.
-struct LibraryError {
-    int number = 0;
-};
-
-void recordError(HPDF_STATUS error, HPDF_STATUS detail, void* userData) {
-    // The end of the memory stream is reported as an error too; it is the normal end.
-    if (error == HPDF_STREAM_EOF) {
-        return;
-    }
-    int& number = static_cast<LibraryError*>(userData)->number;
-    if (number != kErrorOutOfMemory) {
-        number = pdfErrorNumber(error, detail);
-    }
-}
-
 }  // namespace
 
 int pdfErrorNumber(unsigned long error, unsigned long detail) {
+    // zlib's Z_MEM_ERROR, which the library passes on as the detail of HPDF_ZLIB_ERROR.
+    constexpr auto kZlibOutOfMemory = static_cast<unsigned long>(-4);
     const bool outOfMemory = error == HPDF_FAILD_TO_ALLOC_MEM ||
                              (error == HPDF_ZLIB_ERROR && detail == kZlibOutOfMemory);
     return outOfMemory ? kErrorOutOfMemory : kErrorDeviceIo;
@@ -145,45 +89,22 @@ bool parsePaper(std::string_view text, Paper& paper) {
 }
 
 struct PdfDocument::Library {
-    LibraryError error;
-    HPDF_Doc doc = nullptr;
-    HPDF_Font font = nullptr;
-    ~Library() {
-        if (doc != nullptr) {
-            HPDF_Free(doc);
-        }
-    }
+    pdf::LibraryDocument document;
+    HPDF_Font font = document.font("Courier");
 };
 
-PdfDocument::PdfDocument(Paper paper) : library_(std::make_unique<Library>()), paper_(paper) {
-    library_->doc = HPDF_New(recordError, &library_->error);
-    if (library_->doc == nullptr) {
-        // The library cannot even make the document: it got no memory for it.
-        throw RunError(kErrorOutOfMemory);
-    }
-    HPDF_SetCompressionMode(library_->doc, HPDF_COMP_ALL);
-    library_->font = HPDF_GetFont(library_->doc, "Courier", "WinAnsiEncoding");
-    check();
-}
+PdfDocument::PdfDocument(Paper paper) : library_(std::make_unique<Library>()), paper_(paper) {}
 
 PdfDocument::~PdfDocument() = default;
 
 void PdfDocument::check() const {
-    if (library_->error.number != 0) {
-        throw RunError(library_->error.number);
-    }
+    library_->document.check();
 }
 
 void PdfDocument::addPage(const PrintedPage& printed) {
-    const Sheet sheet = sheetOf(paper_);
-    HPDF_Page page = HPDF_AddPage(library_->doc);
+    using namespace pdf;
+    HPDF_Page page = addFramedPage(library_->document.doc(), paper_);
     check();
-    HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(sheet.width));
-    HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(sheet.height));
-    // The 8 by 11 inches of the printer's page, scaled about the centre of the sheet.
-    HPDF_Page_Concat(page, kPageScale, 0, 0, kPageScale,
-                     static_cast<HPDF_REAL>((sheet.width - kPageScale * kFrameWidth) / 2),
-                     static_cast<HPDF_REAL>((sheet.height - kPageScale * kFrameHeight) / 2));
     HPDF_Page_BeginText(page);
     double size = 0;
     double scaling = 0;
@@ -210,34 +131,7 @@ void PdfDocument::addPage(const PrintedPage& printed) {
 }
 
 void PdfDocument::save(const DocumentInfo& info, const std::function<void(std::string_view)>& out) {
-    HPDF_Doc doc = library_->doc;
-    HPDF_SetInfoAttr(doc, HPDF_INFO_CREATOR, "QUENTARO");
-    if (!info.title.empty()) {
-        HPDF_SetInfoAttr(doc, HPDF_INFO_TITLE, propertyText(info.title).c_str());
-    }
-    if (!info.author.empty()) {
-        HPDF_SetInfoAttr(doc, HPDF_INFO_AUTHOR, propertyText(info.author).c_str());
-    }
-    HPDF_SaveToStream(doc);
-    check();
-    std::string piece(kPieceSize, '\0');
-    bool any = false;
-    for (;;) {
-        HPDF_UINT32 size = static_cast<HPDF_UINT32>(piece.size());
-        const HPDF_STATUS status =
-            HPDF_ReadFromStream(doc, reinterpret_cast<HPDF_BYTE*>(piece.data()), &size);
-        check();
-        if (size > 0) {
-            any = true;
-            out(std::string_view(piece.data(), size));
-        }
-        if (status == HPDF_STREAM_EOF || size == 0) {
-            break;
-        }
-    }
-    if (!any) {
-        throw RunError(kErrorDeviceIo);
-    }
+    library_->document.save(info, out);
 }
 
 }  // namespace quentaro
