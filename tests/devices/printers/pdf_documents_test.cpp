@@ -196,7 +196,8 @@ TEST_F(PdfDocuments, SyncsOncePerDocumentAndOncePerCommandOrRun) {
 
 // A full disk, or any other failure, at every call of writing a document: 61 or 57, no file
 // under any name, no temporary file, and the next document is written whole. A failure while
-// syncing the folder, after the name is given, cannot undo the document: it stands.
+// syncing the folder, after the name is given, cannot undo the document: it stands, and the
+// failure is told all the same (the name may not survive a power cut).
 TEST_F(PdfDocuments, AFailedWriteLeavesNoHalfDocument) {
     std::vector<const char*> calls;
     {
@@ -208,7 +209,12 @@ TEST_F(PdfDocuments, AFailedWriteLeavesNoHalfDocument) {
     fs::remove_all(dir / "out");
     fs::create_directories(dir / "out");
     ASSERT_GE(countOf(calls, "write"), 3);
-    const int folderCalls = 3;  // open, fsync and close of the folder
+    // Open, fsync and close of the folder, after the name is given; a failing close of the
+    // folder's descriptor, once it is synced, loses nothing.
+    const int folderCalls = 3;
+    ASSERT_EQ(std::string(calls[calls.size() - 3]), "open");
+    ASSERT_EQ(std::string(calls[calls.size() - 2]), "fsync");
+    ASSERT_EQ(std::string(calls[calls.size() - 1]), "close");
     struct ErrnoCase {
         int error;
         int number;
@@ -220,14 +226,15 @@ TEST_F(PdfDocuments, AFailedWriteLeavesNoHalfDocument) {
         for (const ErrnoCase& e : testing::casesAtCall(errnos, calls, n)) {
             SCOPED_TRACE(std::to_string(n) + " " + calls[std::size_t(n - 1)] + " " + e.name);
             const bool afterTheName = n > int(calls.size()) - folderCalls;
+            const bool told = n < int(calls.size());
             PdfPrinter printer(dir / "out" / "X.pdf");
             {
                 testing::InjectedFaults faults({n, e.error, 300});
                 try {
                     printSheets(printer, 3);
-                    EXPECT_TRUE(afterTheName) << "no error";
+                    EXPECT_FALSE(told) << "no error";
                 } catch (const RunError& error) {
-                    EXPECT_FALSE(afterTheName);
+                    EXPECT_TRUE(told);
                     EXPECT_EQ(error.number, e.number);
                 }
                 EXPECT_TRUE(faults.injected());

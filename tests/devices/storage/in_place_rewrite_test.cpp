@@ -410,7 +410,8 @@ TEST_F(InPlaceRewrite, InAFolderTheUserMayNotWriteTheJournalIsInTheStateFolder) 
 }
 
 // A failure at any call of the rewrite, with each errno of a failing medium: the error number,
-// the old bytes put back at once, no journal left.
+// the old bytes put back at once, no journal left; a journal whose name could not be synced in
+// its folder is no guard, and the file is not touched.
 TEST_F(InPlaceRewrite, AFailureAtAnyCallPutsTheOldBytesBack) {
     std::vector<const char*> cleanCalls;
     {
@@ -435,7 +436,13 @@ TEST_F(InPlaceRewrite, AFailureAtAnyCallPutsTheOldBytesBack) {
                 EXPECT_EQ(left, kOld);
                 ++failures;
             } else {
-                EXPECT_EQ(left, kNew);  // a fault in syncing a folder: the rewrite stands
+                // Only the close of the journal folder's descriptor, once it is synced, is no
+                // failure: every sync, of the journal, its folder and the file, is told.
+                EXPECT_EQ(left, kNew);
+                EXPECT_TRUE(n >= 3 && std::string(cleanCalls[n - 1]) == "close" &&
+                            std::string(cleanCalls[n - 2]) == "fsync" &&
+                            std::string(cleanCalls[n - 3]) == "open")
+                    << "a failure reported as success";
             }
             EXPECT_EQ(readBytes(dir / "LINK.STA"), left);
             EXPECT_EQ(testing::entryNames(dir.path()),
