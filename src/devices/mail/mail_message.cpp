@@ -69,12 +69,11 @@ std::string boundaryOf(const MailMessage& mail) {
     for (const std::string& cc : mail.cc) {
         addField(fields, cc);
     }
-    for (std::string_view field : {std::string_view(mail.from.name),
-                                   std::string_view(mail.from.address), std::string_view(mail.subject),
-                                   std::string_view(mail.body), std::string_view(mail.attachmentName),
-                                   std::string_view(mail.attachmentType),
-                                   std::string_view(mail.attachmentSubtype),
-                                   std::string_view(mail.attachment)}) {
+    for (std::string_view field :
+         {std::string_view(mail.from.name), std::string_view(mail.from.address),
+          std::string_view(mail.subject), std::string_view(mail.body),
+          std::string_view(mail.attachmentName), std::string_view(mail.attachmentType),
+          std::string_view(mail.attachmentSubtype), std::string_view(mail.attachment)}) {
         addField(fields, field);
     }
     return "=_" + sha256Hex(fields).substr(0, 32);

@@ -61,7 +61,8 @@ struct CallLog {
         return systemFileCalls().syncfs(fd);
     }
     static FileCalls table() {
-        return FileCalls{open, systemFileCalls().read, write, fsync, close, rename, ftruncate, syncfs};
+        return FileCalls{open,  systemFileCalls().read, write, fsync, close, rename, ftruncate,
+                         syncfs};
     }
 
     // What became of the new file that was renamed onto target: "synced" when it was synced
