@@ -13,8 +13,13 @@ struct pollfd;
 
 namespace quentaro {
 
+// What may still reach a printer once its job is stopped with a key: of the bytes it has not
+// taken then, at most this many, and only to the end of the last row among them.
+inline constexpr std::size_t kStoppedJobBytes = std::size_t{16} * 1024;
+
 // Thrown by a port's write when a key came while it waited for the printer: the key is taken
-// and the run stops there. What the write had not sent is dropped.
+// and the run stops there. What the write had not sent is dropped, but for the rest of a row the
+// printer had begun, which stopJob() sends.
 struct PrintStopped {};
 
 // The keyboard as the waits of a printer see it during a run that a key stops.
@@ -62,7 +67,8 @@ class PrinterPort {
     virtual void beginSheet(std::string_view /*customerName*/, std::string_view /*statementDate*/) {
     }
     // The user stopped the run with a key: what was sent stays sent, and the job ends without
-    // waiting for the printer. A command gets the end of its input and finishes on its own;
+    // waiting for the printer, at the end of a row: a row the printer had begun is finished
+    // (kStoppedJobBytes at most). A command gets the end of its input and finishes on its own;
     // how it ends no longer matters.
     virtual void stopJob() { endJob(); }
     // A fault ended the job: what was sent stays sent and nothing more is waited for (a command
