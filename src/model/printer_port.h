@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/access_limit.h"
 #include "model/statement.h"
 
 struct pollfd;
@@ -78,6 +79,10 @@ class PrinterPort {
     // go out: yes where they are taken at once (a file); no for a printer command, which would
     // have to be waited for after the key.
     virtual bool takesRestOfStoppedRun() const { return true; }
+    // The statements printed from now on: a destination that makes files of them (PDF
+    // documents) gives each file no permission they lack, until the next call (an empty limit:
+    // none). A destination the user names as it is (a file, a device, a command) keeps its own.
+    virtual void limitAccess(const AccessLimit& /*statements*/) {}
 
     // While set (during a run that a key stops), a port that waits for its printer watches the
     // keyboard too, and a key there ends the write with PrintStopped. Unset, keys stay waiting.

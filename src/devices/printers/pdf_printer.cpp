@@ -284,6 +284,7 @@ void PdfPrinter::writeFile() {
     std::optional<SafeFileWrite> file;
     try {
         file.emplace(folderOf(destination_));
+        file->limitAccess(access_);
         pdf->save(info, [&file](std::string_view piece) { file->write(piece); });
         // The one sync of the document: its bytes are on the disk before it has a name.
         file->finish();

@@ -77,6 +77,10 @@ class PdfPrinter : public PrinterPort {
     void endDocument() override;
     void endJob() override;
     void beginSheet(std::string_view customerName, std::string_view statementDate) override;
+    // Each document written from now on (also one begun before) gets no permission the limit
+    // lacks: the limit in force when it is written, which for a document of several statements
+    // (a run's one document) is to cover all of them (AccessLimit::add).
+    void limitAccess(const AccessLimit& statements) override { access_ = statements; }
 
     // A run of print commands (batch printing): `made` hears of each document as soon as it
     // has its name, and the folder is synced once, by endRun, instead of after every command.
@@ -128,6 +132,7 @@ class PdfPrinter : public PrinterPort {
     std::function<void(const std::filesystem::path&)> made_;
     std::function<void(const std::string&, std::string&&)> keep_;
     std::vector<std::filesystem::path> written_;
+    AccessLimit access_;
 };
 
 // What openPrinterDestination gives for a destination ending in ".pdf".

@@ -21,6 +21,7 @@
 #include "model/errors.h"
 #include "storage/file_calls.h"
 #include "storage/in_place_rewrite.h"
+#include "storage/private_files.h"
 
 namespace quentaro {
 
@@ -198,6 +199,10 @@ void SafeFileWrite::keepStandingOf(const fs::path& oldPath, const struct stat& o
 
 void SafeFileWrite::setMode(mode_t mode) {
     ::fchmod(file_.get(), mode);
+}
+
+void SafeFileWrite::limitAccess(const AccessLimit& limit) {
+    applyAccessLimit(file_.get(), limit);
 }
 
 void SafeFileWrite::finish() {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "console/run_error.h"
+#include "model/access_limit.h"
 #include "model/app.h"
 #include "storage/file_calls.h"
 
@@ -52,6 +53,10 @@ class SafeFileWrite {
     void keepStandingOf(const std::filesystem::path& oldPath, const struct stat& old);
     // Gives the new file this mode instead of the one the umask leaves.
     void setMode(mode_t mode);
+    // Gives the new file, a file made from statements, no permission they lack: the limit's
+    // owner and group where the user may, its mode and ACL (storage/private_files.h). No limit
+    // (none added to it) changes nothing.
+    void limitAccess(const AccessLimit& limit);
 
     // Syncs and closes the file, once; commit() does it first when it has not been done.
     void finish();

@@ -2,6 +2,7 @@
 // numbered once per run, synced once each, never half written, and the destination checked at
 // start-up.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "devices/printers/pdf_stream_fixture.h"
 #include "devices/storage/injected_faults.h"
 #include "printers/pdf_printer.h"
+#include "storage/private_files.h"
 
 namespace quentaro {
 namespace {
@@ -252,6 +254,53 @@ TEST_F(PdfDocuments, AFailedWriteLeavesNoHalfDocument) {
             fs::create_directories(dir / "out");
         }
     }
+}
+
+// Told through the printer port which statements it prints, a PDF destination writes each
+// document with no permission they lack: under umask 022 a private statement gives a private
+// document, a run's one document of several statements what all of them allow; untold, a
+// document is as any new file (644).
+TEST_F(PdfDocuments, ADocumentIsNoLessPrivateThanItsStatements) {
+    struct Umask022 {
+        mode_t old = ::umask(022);
+        ~Umask022() { ::umask(old); }
+    } umask;
+    const auto statement = [&](const std::string& name, mode_t mode) {
+        const fs::path path = dir / name;
+        std::ofstream(path) << "\"A STATEMENT\"\r\n";
+        ::chmod(path.c_str(), mode);
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return accessLimitOf(path, st);
+    };
+    const auto modeOf = [](const fs::path& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    PdfPrinter pdf(dir / "out" / "X.pdf");
+    PrinterPort& printer = pdf;
+    printSheets(printer, 1);
+    printer.limitAccess(statement("PRIVATE.STA", 0600));
+    printSheets(printer, 1);
+    printer.limitAccess(AccessLimit{});
+    printSheets(printer, 1);
+    ASSERT_EQ(pdf.writtenFiles().size(), 3u);
+    EXPECT_EQ(modeOf(pdf.writtenFiles()[0]), 0644u);
+    EXPECT_EQ(modeOf(pdf.writtenFiles()[1]), 0600u);
+    EXPECT_EQ(modeOf(pdf.writtenFiles()[2]), 0644u);
+
+    PdfPrinter run(dir / "out" / "RUN.pdf");
+    run.beginRun({}, true);
+    AccessLimit statements;
+    for (const auto& [name, mode] : {std::pair{"GROUP.STA", mode_t(0640)}, {"OTHERS.STA", 0604}}) {
+        statements.add(statement(name, mode));
+        run.limitAccess(statements);
+        printSheets(run, 1, name);
+    }
+    run.endRun();
+    ASSERT_EQ(run.writtenFiles().size(), 1u);
+    EXPECT_EQ(modeOf(run.writtenFiles()[0]), 0600u);
 }
 
 // A document is written under a temporary name first; a program killed meanwhile leaves it, and
