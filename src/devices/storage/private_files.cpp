@@ -91,8 +91,8 @@ bool addEntry(acl_t& acl, acl_tag_t tag, const id_t* id, unsigned permissions) {
     acl_entry_t entry = nullptr;
     acl_permset_t set = nullptr;
     if (acl_create_entry(&acl, &entry) != 0 || acl_set_tag_type(entry, tag) != 0 ||
-        (id != nullptr && acl_set_qualifier(entry, id) != 0) ||
-        acl_get_permset(entry, &set) != 0 || acl_clear_perms(set) != 0) {
+        (id != nullptr && acl_set_qualifier(entry, id) != 0) || acl_get_permset(entry, &set) != 0 ||
+        acl_clear_perms(set) != 0) {
         return false;
     }
     for (const auto& [bit, perm] : {std::pair{4U, ACL_READ}, {2U, ACL_WRITE}, {1U, ACL_EXECUTE}}) {

@@ -43,6 +43,6 @@ mode_t madeFolderMode(const std::filesystem::path& workDir);
 // (FolderNotSynced when that fails). Returns the folders made; RunError with the create number
 // (76 for a missing folder above, ...) when one cannot be made.
 std::vector<std::filesystem::path> makeMissingFolders(const std::filesystem::path& folder,
-                                                     mode_t mode);
+                                                      mode_t mode);
 
 }  // namespace quentaro

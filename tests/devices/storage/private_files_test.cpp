@@ -218,7 +218,7 @@ TEST(PrivateFiles, AReaderThroughTheGroupKeepsWhatItMayDoWithTheStatement) {
         const fs::path made = madeFile(dir / "MADE.EML", limitOf({statement}));
         const struct stat st = statusOf(made);
         return st.st_uid == kOtherUser && st.st_gid == kOtherGroup ? int(st.st_mode & 0777) >> 3
-                                                                    : 1;
+                                                                   : 1;
     });
     EXPECT_EQ(status, 0440 >> 3);
 }
@@ -278,8 +278,7 @@ TEST(PrivateFiles, FoldersTheProgramMakesGetTheWorkingFoldersModeAndedWithTheUma
     }
     TempDir dir;
     writeBytes(dir / "FILE", "");
-    EXPECT_EQ(errorOf([&] { makeMissingFolders(dir / "FILE" / "SUB", 0700); }),
-              kErrorPathNotFound);
+    EXPECT_EQ(errorOf([&] { makeMissingFolders(dir / "FILE" / "SUB", 0700); }), kErrorPathNotFound);
 }
 
 }  // namespace
