@@ -7,14 +7,20 @@
 #include <string>
 #include <string_view>
 
+#include "model/access_limit.h"
 #include "model/statement.h"
 
 struct pollfd;
 
 namespace quentaro {
 
+// What may still reach a printer once its job is stopped with a key: of the bytes it has not
+// taken then, at most this many, and only to the end of the last row among them.
+inline constexpr std::size_t kStoppedJobBytes = std::size_t{16} * 1024;
+
 // Thrown by a port's write when a key came while it waited for the printer: the key is taken
-// and the run stops there. What the write had not sent is dropped.
+// and the run stops there. What the write had not sent is dropped, but for the rest of a row the
+// printer had begun, which stopJob() sends.
 struct PrintStopped {};
 
 // The keyboard as the waits of a printer see it during a run that a key stops.
@@ -62,7 +68,8 @@ class PrinterPort {
     virtual void beginSheet(std::string_view /*customerName*/, std::string_view /*statementDate*/) {
     }
     // The user stopped the run with a key: what was sent stays sent, and the job ends without
-    // waiting for the printer. A command gets the end of its input and finishes on its own;
+    // waiting for the printer, at the end of a row: a row the printer had begun is finished
+    // (kStoppedJobBytes at most). A command gets the end of its input and finishes on its own;
     // how it ends no longer matters.
     virtual void stopJob() { endJob(); }
     // A fault ended the job: what was sent stays sent and nothing more is waited for (a command
@@ -72,6 +79,10 @@ class PrinterPort {
     // go out: yes where they are taken at once (a file); no for a printer command, which would
     // have to be waited for after the key.
     virtual bool takesRestOfStoppedRun() const { return true; }
+    // The statements printed from now on: a destination that makes files of them (PDF
+    // documents) gives each file no permission they lack, until the next call (an empty limit:
+    // none). A destination the user names as it is (a file, a device, a command) keeps its own.
+    virtual void limitAccess(const AccessLimit& /*statements*/) {}
 
     // While set (during a run that a key stops), a port that waits for its printer watches the
     // keyboard too, and a key there ends the write with PrintStopped. Unset, keys stay waiting.

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace quentaro {
 
@@ -49,9 +50,37 @@ void addMailbox(GMimeMessage* message, GMimeAddressType type, const Mailbox& mai
     internet_address_list_add(g_mime_message_get_addresses(message, type), address.get());
 }
 
-}  // namespace
+// Each text with its length before it, so that no two messages give the same text.
+void addField(std::string& fields, std::string_view field) {
+    fields += std::to_string(field.size());
+    fields += ':';
+    fields += field;
+}
 
-std::string buildMailMessage(const MailMessage& mail) {
+// The boundary between the parts, made of the message's own texts, so that the same message is
+// the same bytes each time it is built (GMime's own is random). A part cannot hold the digest
+// of itself, so the boundary is never found inside one.
+std::string boundaryOf(const MailMessage& mail) {
+    std::string fields;
+    for (const Mailbox& mailbox : mail.to) {
+        addField(fields, mailbox.name);
+        addField(fields, mailbox.address);
+    }
+    for (const std::string& cc : mail.cc) {
+        addField(fields, cc);
+    }
+    for (std::string_view field :
+         {std::string_view(mail.from.name), std::string_view(mail.from.address),
+          std::string_view(mail.subject), std::string_view(mail.body),
+          std::string_view(mail.attachmentName), std::string_view(mail.attachmentType),
+          std::string_view(mail.attachmentSubtype), std::string_view(mail.attachment)}) {
+        addField(fields, field);
+    }
+    return "=_" + sha256Hex(fields).substr(0, 32);
+}
+
+// The message as GMime writes it; without `messageId` no Date and no Message-ID header.
+std::string writeMessage(const MailMessage& mail, const std::string* messageId) {
     initialiseGMime();
     Owned<GMimeMessage> message(g_mime_message_new(TRUE));
     addMailbox(message.get(), GMIME_ADDRESS_TYPE_FROM, mail.from);
@@ -62,13 +91,15 @@ std::string buildMailMessage(const MailMessage& mail) {
         addMailbox(message.get(), GMIME_ADDRESS_TYPE_CC, Mailbox{"", cc});
     }
     g_mime_message_set_subject(message.get(), mail.subject.c_str(), kCharset);
-    GDateTime* date = g_date_time_new_from_unix_local(static_cast<gint64>(mail.date));
-    if (date == nullptr) {
-        date = g_date_time_new_now_local();
+    if (messageId != nullptr) {
+        GDateTime* date = g_date_time_new_from_unix_local(static_cast<gint64>(mail.date));
+        if (date == nullptr) {
+            date = g_date_time_new_now_local();
+        }
+        g_mime_message_set_date(message.get(), date);
+        g_date_time_unref(date);
+        g_mime_message_set_message_id(message.get(), messageId->c_str());
     }
-    g_mime_message_set_date(message.get(), date);
-    g_date_time_unref(date);
-    g_mime_message_set_message_id(message.get(), mail.messageId.c_str());
 
     Owned<GMimeTextPart> text(g_mime_text_part_new_with_subtype("plain"));
     Owned<GMimeStream> body(g_mime_stream_mem_new_with_buffer(mail.body.data(), mail.body.size()));
@@ -89,6 +120,7 @@ std::string buildMailMessage(const MailMessage& mail) {
     g_mime_part_set_content_encoding(file.get(), GMIME_CONTENT_ENCODING_BASE64);
 
     Owned<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
+    g_mime_multipart_set_boundary(mixed.get(), boundaryOf(mail).c_str());
     g_mime_multipart_add(mixed.get(), text.object());
     g_mime_multipart_add(mixed.get(), file.object());
     g_mime_message_set_mime_part(message.get(), mixed.object());
@@ -105,6 +137,23 @@ std::string buildMailMessage(const MailMessage& mail) {
     }
     const GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
     return std::string(reinterpret_cast<const char*>(bytes->data), bytes->len);
+}
+
+}  // namespace
+
+std::string buildMailMessage(const MailMessage& mail) {
+    const std::string messageId = mail.messageId.empty() ? messageIdOf(mail) : mail.messageId;
+    return writeMessage(mail, &messageId);
+}
+
+std::string messageIdOf(const MailMessage& mail, std::string_view salt) {
+    std::string digested;
+    if (!salt.empty()) {
+        addField(digested, salt);
+    }
+    digested += writeMessage(mail, nullptr);
+    const std::string domain(addressDomain(mail.from.address));
+    return sha256Hex(digested).substr(0, 32) + "@" + (domain.empty() ? "localhost" : domain);
 }
 
 std::string newMessageId(std::string_view fromAddress) {

@@ -187,7 +187,7 @@ PdfPrinter::~PdfPrinter() {
         // Nothing can be reported any more; the bytes went nowhere.
     }
     inRun_ = false;
-    syncFolder();
+    syncFolderAfterFault();
 }
 
 void PdfPrinter::startCommand(const SetupRecord& setup, bool withoutCommand) {
@@ -284,6 +284,7 @@ void PdfPrinter::writeFile() {
     std::optional<SafeFileWrite> file;
     try {
         file.emplace(folderOf(destination_));
+        file->limitAccess(access_);
         pdf->save(info, [&file](std::string_view piece) { file->write(piece); });
         // The one sync of the document: its bytes are on the disk before it has a name.
         file->finish();
@@ -309,16 +310,23 @@ void PdfPrinter::endDocument() {
             printer.renderer_.reset();
             printer.pdf_.reset();
             printer.withoutCommand_ = false;
-            if (!printer.inRun_) {
-                printer.syncFolder();
-            }
         }
     } ended{*this};
-    if (!failed_) {
-        renderer_->finish();
-        if (pdf_) {
-            writeFile();
+    try {
+        if (!failed_) {
+            renderer_->finish();
+            if (pdf_) {
+                writeFile();
+            }
         }
+    } catch (...) {
+        if (!inRun_) {
+            syncFolderAfterFault();  // the documents written before the fault stand
+        }
+        throw;
+    }
+    if (!inRun_) {
+        syncFolder();
     }
 }
 
@@ -336,14 +344,19 @@ void PdfPrinter::endRun() {
             printer.oneDocument_ = false;
             printer.endingRun_ = false;
             printer.made_ = nullptr;
-            printer.syncFolder();
         }
     } ended{*this};
     // The run's one document is written now, its name still heard of.
-    if (oneDocument_) {
-        endingRun_ = true;
-        endDocument();
+    try {
+        if (oneDocument_) {
+            endingRun_ = true;
+            endDocument();
+        }
+    } catch (...) {
+        syncFolderAfterFault();
+        throw;
     }
+    syncFolder();
 }
 
 void PdfPrinter::syncFolder() {
@@ -351,8 +364,21 @@ void PdfPrinter::syncFolder() {
         return;
     }
     folderSyncDue_ = false;
-    // The names are on the disk too. A failure here cannot undo a document: it is ignored.
-    quentaro::syncFolder(folderOf(destination_));
+    // The names are on the disk too. A failure cannot undo the documents, which stand, but
+    // their names may not survive a power cut: it is the printer's fault, tried only once.
+    try {
+        quentaro::syncFolder(folderOf(destination_));
+    } catch (const RunError& error) {
+        throw RunError(pdfErrorNumber(error.number));
+    }
+}
+
+void PdfPrinter::syncFolderAfterFault() noexcept {
+    try {
+        syncFolder();
+    } catch (const RunError&) {
+        // The fault on its way is the one reported.
+    }
 }
 
 std::unique_ptr<PrinterPort> openPdfPrinter(const fs::path& destination, Paper paper) {

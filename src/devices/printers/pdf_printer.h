@@ -59,7 +59,8 @@ class DocumentNames {
 // "out/{customer}-{date}.pdf", the customer and the statement date (a taken name gets a number
 // as well). A document is written to a temporary file, synced once and only then given its
 // name, so a name never holds half a document; the folder is synced once per print command (or
-// per run, see beginRun). A document that printed nothing (the form feed) writes no file.
+// per run, see beginRun): a failed sync is a RunError of endDocument (endRun), the documents
+// standing. A document that printed nothing (the form feed) writes no file.
 // Bytes sent outside a print command make a document of their own, ended with their job. A
 // failure to write is error 61 for a full disk and the printer's I/O error 57 otherwise; the
 // document then is gone, no half of it is left.
@@ -76,6 +77,10 @@ class PdfPrinter : public PrinterPort {
     void endDocument() override;
     void endJob() override;
     void beginSheet(std::string_view customerName, std::string_view statementDate) override;
+    // Each document written from now on (also one begun before) gets no permission the limit
+    // lacks: the limit in force when it is written, which for a document of several statements
+    // (a run's one document) is to cover all of them (AccessLimit::add).
+    void limitAccess(const AccessLimit& statements) override { access_ = statements; }
 
     // A run of print commands (batch printing): `made` hears of each document as soon as it
     // has its name, and the folder is synced once, by endRun, instead of after every command.
@@ -100,7 +105,12 @@ class PdfPrinter : public PrinterPort {
     void startCommand(const SetupRecord& setup, bool withoutCommand);
     void addPage(PrintedPage&& page);
     void writeFile();
+    // Syncs the folder where documents got names since the last sync; RunError 61 or 57 when
+    // that fails.
     void syncFolder();
+    // The same while another fault is on its way, or where none can be reported: a failure
+    // goes unsaid.
+    void syncFolderAfterFault() noexcept;
 
     std::filesystem::path destination_;
     Paper paper_;
@@ -122,6 +132,7 @@ class PdfPrinter : public PrinterPort {
     std::function<void(const std::filesystem::path&)> made_;
     std::function<void(const std::string&, std::string&&)> keep_;
     std::vector<std::filesystem::path> written_;
+    AccessLimit access_;
 };
 
 // What openPrinterDestination gives for a destination ending in ".pdf".

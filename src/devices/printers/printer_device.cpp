@@ -86,6 +86,9 @@ void DevicePrinter::openDevice() {
     }
     device_ = BasicUniqueFd<DeviceClose>(fd, DeviceClose{io_.get()});
     statusAnswered_ = true;
+    lastTwo_[0] = '\r';
+    lastTwo_[1] = '\n';
+    restOfRow_.clear();
     // Devices other than a parallel printer do not know it; that is no fault.
     io_->setAbortOnError(device_.get());
 }
@@ -119,6 +122,7 @@ void DevicePrinter::write(std::string_view bytes) {
     while (!bytes.empty()) {
         long n = io_->write(device_.get(), bytes);
         if (n > 0) {
+            took(bytes.substr(0, static_cast<std::size_t>(n)));
             bytes.remove_prefix(static_cast<std::size_t>(n));
             continue;
         }
@@ -132,7 +136,12 @@ void DevicePrinter::write(std::string_view bytes) {
             if (left <= 0) {
                 throw RunError(kErrorDeviceTimeout);
             }
-            waitWritable(device_.get(), std::min(left, 0.1));
+            try {
+                waitWritable(device_.get(), std::min(left, 0.1));
+            } catch (const PrintStopped&) {
+                keepRestOfRow(bytes);
+                throw;
+            }
             continue;
         }
         checkStatus();
@@ -142,8 +151,67 @@ void DevicePrinter::write(std::string_view bytes) {
     checkStatus();
 }
 
+void DevicePrinter::took(std::string_view bytes) {
+    if (bytes.size() >= 2) {
+        lastTwo_[0] = bytes[bytes.size() - 2];
+    } else {
+        lastTwo_[0] = lastTwo_[1];
+    }
+    lastTwo_[1] = bytes.back();
+}
+
+void DevicePrinter::keepRestOfRow(std::string_view unsent) {
+    restOfRow_.clear();
+    if (lastTwo_[0] == '\r' && lastTwo_[1] == '\n') {
+        return;  // the key came between rows
+    }
+    std::size_t length = std::string_view::npos;
+    if (lastTwo_[1] == '\r' && unsent.starts_with('\n')) {
+        length = 1;  // the device took the CR; its LF ends the row
+    } else if (const std::size_t end = unsent.find("\r\n"); end != std::string_view::npos) {
+        length = end + 2;
+    }
+    if (length <= kStoppedJobBytes) {
+        restOfRow_ = unsent.substr(0, length);
+    }
+}
+
+// The rest of the row goes out without waiting for a key: the key has been taken. A device that
+// does not take it within kStoppedRowSeconds, or fails, is left as it stands.
+void DevicePrinter::sendRestOfRow() {
+    std::string_view rest = restOfRow_;
+    const double deadline = io_->now() + kStoppedRowSeconds;
+    while (!rest.empty()) {
+        long n = io_->write(device_.get(), rest);
+        if (n > 0) {
+            rest.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        const double left = deadline - io_->now();
+        if ((n < 0 && n != -EINTR && n != -EAGAIN && n != -EWOULDBLOCK) || left <= 0) {
+            return;
+        }
+        if (n != -EINTR) {
+            io_->waitWritable(device_.get(), std::min(left, 0.1), nullptr);
+            throwIfEndSignal();
+        }
+    }
+}
+
+void DevicePrinter::stopJob() {
+    // However the rest of the row goes, the device is closed, as at the end of any job.
+    struct Close {
+        DevicePrinter& printer;
+        ~Close() { printer.endJob(); }
+    } close{*this};
+    if (device_ && !restOfRow_.empty()) {
+        sendRestOfRow();
+    }
+}
+
 void DevicePrinter::endJob() {
     device_.reset();
+    restOfRow_.clear();
 }
 
 }  // namespace quentaro

@@ -297,7 +297,9 @@ void PipePrinter::finishStopped() {
 }
 
 void PipePrinter::cutUnread(std::size_t keep) {
-    if (!pipe_.write || !pipe_.read || std::size_t(unread()) <= keep) {
+    // Also fewer bytes than `keep` are looked at: a write that the key cut short leaves the
+    // pipe ending inside a row.
+    if (!pipe_.write || !pipe_.read || unread() == 0) {
         return;
     }
     // The command shares the pipe's reading end, which must block for it: the bytes are moved
@@ -330,7 +332,10 @@ void PipePrinter::cutUnread(std::size_t keep) {
         }
     }
     spare = UniquePipe{};
-    // The pipe is empty now: the first bytes go back whole.
+    // The pipe is empty now: the first bytes go back whole, up to the end of the last row
+    // among them, so that the printer's head never stays inside a row.
+    const std::size_t rowEnd = head.rfind("\r\n");
+    head.resize(rowEnd == std::string::npos ? 0 : rowEnd + 2);
     std::string_view back = head;
     while (!back.empty()) {
         ssize_t n = ::write(pipe_.write.get(), back.data(), back.size());

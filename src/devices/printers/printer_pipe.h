@@ -16,9 +16,6 @@ namespace quentaro {
 
 // How long an ended command's process group gets after SIGTERM before SIGKILL.
 inline constexpr double kCommandGraceSeconds = 0.5;
-// What may still reach a command once its job is stopped with a key: of the bytes it has not
-// read then, the first this many.
-inline constexpr std::size_t kStoppedJobBytes = std::size_t{16} * 1024;
 
 // The command runs through /bin/sh in the working folder, in a session and process group of its
 // own, with no terminal: its output and error output go to /dev/null, so nothing it says lands
@@ -36,7 +33,8 @@ inline constexpr std::size_t kStoppedJobBytes = std::size_t{16} * 1024;
 // 57 (the parent keeps the reading end of the pipe too, to tell whether bytes were left unread
 // and how many). A hung or failed command's whole group is ended (SIGTERM, then SIGKILL after
 // kCommandGraceSeconds) and reaped. A stopped job's command is left to finish on what the pipe
-// holds, cut to kStoppedJobBytes, and reaped later without waiting. Two never run side by side:
+// holds, cut to at most kStoppedJobBytes ending after the last CR LF among them (so that it
+// never ends inside a row), and reaped later without waiting. Two never run side by side:
 // the next job that a key can stop waits for it to end (for at most the time-out, then ends
 // it), any other job (a form feed) ends it at once. At the end of the program no command is
 // left running. While it waits for the command, a signal that ends the program cuts the wait
@@ -76,8 +74,9 @@ class PipePrinter : public PrinterPort {
     void closePipe();
     // The bytes in the pipe that the command has not read yet.
     int unread() const;
-    // Takes what the command has not read out of the pipe and puts the first `keep` bytes of it
-    // back: the command then reads on where it stood, and at most that much more.
+    // Takes what the command has not read out of the pipe and puts back of it the first `keep`
+    // bytes at most, up to the end of the last row among them: the command then reads on where
+    // it stood, and at most that much more, to the end of a row.
     void cutUnread(std::size_t keep);
     // Ends the job's command and throws the fault; every later write of the job throws it too.
     [[noreturn]] void fail(int number);

@@ -174,7 +174,8 @@ fs::path journalFolder(const fs::path& target) {
 }
 
 // Writes and syncs the journal (readable by this user alone: it holds a statement) under a
-// name of its own; returns that name.
+// name of its own, and its name in its folder; returns that name. A journal whose name may not
+// be on the disk guards nothing: it goes again, and the file is not touched.
 fs::path writeJournal(const Journal& journal) {
     const fs::path folder = journalFolder(journal.target);
     SafeFileWrite file(folder);
@@ -182,8 +183,13 @@ fs::path writeJournal(const Journal& journal) {
     file.write(journalBytes(journal));
     for (;;) {
         fs::path name = folder / programFileName(kJournalSuffix);
-        if (file.commit(name, SafeFileWrite::Placing::KeepExisting)) {
-            return name;
+        try {
+            if (file.commit(name, SafeFileWrite::Placing::KeepExisting)) {
+                return name;
+            }
+        } catch (const FolderNotSynced& notSynced) {
+            ::unlink(name.c_str());
+            throw RunError(notSynced.number);
         }
     }
 }

@@ -15,11 +15,13 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "console/run_error.h"
 #include "model/errors.h"
 #include "storage/file_calls.h"
 #include "storage/in_place_rewrite.h"
+#include "storage/private_files.h"
 
 namespace quentaro {
 
@@ -91,9 +93,12 @@ void readToEnd(int fd, std::string& bytes) {
     }
 }
 
-// EINVAL: a file system that cannot sync; the bytes are written all the same.
+bool isSyncNotSupported(int errnoValue) {
+    return errnoValue == EINVAL || errnoValue == ENOTSUP || errnoValue == EOPNOTSUPP;
+}
+
 void syncDescriptor(int fd) {
-    if (fileCalls().fsync(fd) != 0 && errno != EINVAL) {
+    if (fileCalls().fsync(fd) != 0 && !isSyncNotSupported(errno)) {
         raiseSystemError(errno);
     }
 }
@@ -196,11 +201,25 @@ void SafeFileWrite::setMode(mode_t mode) {
     ::fchmod(file_.get(), mode);
 }
 
+void SafeFileWrite::limitAccess(const AccessLimit& limit) {
+    applyAccessLimit(file_.get(), limit);
+}
+
 void SafeFileWrite::finish() {
+    if (failed_ != 0) {
+        throw RunError(failed_);
+    }
     if (!synced_) {
-        syncDescriptor(file_.get());
-        ::fstat(file_.get(), &status_);
-        closeDescriptor(file_);
+        try {
+            syncDescriptor(file_.get());
+            ::fstat(file_.get(), &status_);
+            closeDescriptor(file_);
+        } catch (const RunError& error) {
+            // A second fsync could report success for bytes the first one lost.
+            failed_ = error.number;
+            file_.reset();
+            throw;
+        }
         synced_ = true;
     }
 }
@@ -216,7 +235,12 @@ bool SafeFileWrite::commit(const fs::path& target, Placing placing, bool syncFol
     }
     placed_ = true;
     if (syncFolderToo) {
-        syncFolder(folderOf(target));
+        try {
+            syncFolder(folderOf(target));
+        } catch (FolderNotSynced& notSynced) {
+            notSynced.placed = status_;
+            throw;
+        }
     }
     return true;
 }
@@ -228,9 +252,8 @@ fs::path folderOf(const fs::path& file) {
 
 void syncFolder(const fs::path& folder) {
     const FileFd entries(fileCalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-    if (entries) {
-        // The rename is done; a folder that cannot be synced changes nothing.
-        fileCalls().fsync(entries.get());
+    if (!entries || (fileCalls().fsync(entries.get()) != 0 && !isSyncNotSupported(errno))) {
+        throw FolderNotSynced(errorNumberForErrno(errno), folder);
     }
 }
 
@@ -363,20 +386,29 @@ void SafeWriteBatch::closeFileSystems() {
 }
 
 void SafeWriteBatch::flush() {
+    if (flushFailed_ != 0) {
+        // Another syncfs could report success for the bytes the failed one lost.
+        throw RunError(flushFailed_);
+    }
     int error = 0;
     for (const auto& [device, fd] : fileSystems_) {
-        if (error == 0 && fileCalls().syncfs(fd.get()) != 0) {
+        if (error == 0 && fileCalls().syncfs(fd.get()) != 0 && !isSyncNotSupported(errno)) {
             error = errno;
         }
     }
     closeFileSystems();
     if (error != 0) {
-        raiseSystemError(error);
+        flushFailed_ = errorNumberForErrno(error);
+        throw RunError(flushFailed_);
     }
     flushed_ = files_.size();
 }
 
 bool SafeWriteBatch::place(File file) {
+    if (folderNotSynced_) {
+        // What was placed before may not be on the disk: nothing is placed after it.
+        throw *folderNotSynced_;
+    }
     if (file >= flushed_) {
         flush();
     }
@@ -405,11 +437,18 @@ bool SafeWriteBatch::place(File file) {
     return true;
 }
 
-void SafeWriteBatch::syncFolders() {
-    for (std::uint32_t folder : foldersToSync_) {
-        syncFolder(folders_[folder]);
+bool SafeWriteBatch::syncFolders() {
+    const std::vector<std::uint32_t> folders = std::exchange(foldersToSync_, {});
+    for (std::uint32_t folder : folders) {
+        try {
+            syncFolder(folders_[folder]);
+        } catch (const FolderNotSynced& notSynced) {
+            if (!folderNotSynced_) {
+                folderNotSynced_ = notSynced;
+            }
+        }
     }
-    foldersToSync_.clear();
+    return !folderNotSynced_;
 }
 
 void SafeWriteBatch::drop(File file) {

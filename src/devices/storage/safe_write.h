@@ -19,10 +19,23 @@
 #include <utility>
 #include <vector>
 
+#include "console/run_error.h"
+#include "model/access_limit.h"
 #include "model/app.h"
 #include "storage/file_calls.h"
 
 namespace quentaro {
+
+// A folder whose entries could not be synced (EIO, ENOSPC, ...; a folder that cannot be synced
+// at all, EINVAL, counts as synced): what was just placed in it stands under its name, but a
+// power cut may yet take the name back. `number` is the error number of the failed call.
+struct FolderNotSynced : RunError {
+    FolderNotSynced(int errorNumber, std::filesystem::path folderNotSynced)
+        : RunError(errorNumber), folder(std::move(folderNotSynced)) {}
+    std::filesystem::path folder;
+    // The file a commit had just given its name, as synced; none where no file was placed.
+    std::optional<struct stat> placed;
+};
 
 // A new temporary file in a folder, removed again unless commit() has given it its name.
 // Every failure throws RunError with the program's error number.
@@ -40,6 +53,10 @@ class SafeFileWrite {
     void keepStandingOf(const std::filesystem::path& oldPath, const struct stat& old);
     // Gives the new file this mode instead of the one the umask leaves.
     void setMode(mode_t mode);
+    // Gives the new file, a file made from statements, no permission they lack: the limit's
+    // owner and group where the user may, its mode and ACL (storage/private_files.h). No limit
+    // (none added to it) changes nothing.
+    void limitAccess(const AccessLimit& limit);
 
     // Syncs and closes the file, once; commit() does it first when it has not been done.
     void finish();
@@ -52,8 +69,10 @@ class SafeFileWrite {
         KeepExisting,  // an existing file of the name stays; commit() returns false
     };
     // Syncs and closes the file (once, at the first call) and gives it the target's name;
-    // with syncFolder the folder's new entry is synced too. After a false return (only with
-    // KeepExisting) the file can be committed under another name.
+    // with syncFolder the folder's new entry is synced too: a failure there throws
+    // FolderNotSynced with the file placed. After a false return (only with KeepExisting) the
+    // file can be committed under another name. A sync that failed is never tried again: every
+    // later call throws its error.
     bool commit(const std::filesystem::path& target, Placing placing = Placing::Replace,
                 bool syncFolder = true);
 
@@ -69,6 +88,7 @@ class SafeFileWrite {
     FileFd file_;
     bool synced_ = false;
     bool placed_ = false;
+    int failed_ = 0;  // the error number of a failed sync or close
     struct stat status_ {};
 };
 
@@ -76,7 +96,8 @@ class SafeFileWrite {
 // them and not once for each: every file is written into a temporary file of its folder and
 // closed without a sync; flush() makes all of them durable with one syncfs for each file system
 // they lie on (a sync of each file costs this kind of disk a cache flush each); place() then
-// gives each its name, and syncFolders() syncs once each folder that got new entries. The
+// gives each its name, and syncFolders() syncs once each folder that got new entries. A failed
+// sync stops the batch: no file is placed after it. The
 // temporary files not placed are removed when the batch ends, those of a killed run by
 // removeLeftoverTemporaryFiles. RunError with the program's error number on every failure.
 class SafeWriteBatch {
@@ -98,13 +119,20 @@ class SafeWriteBatch {
     File addNew(const std::filesystem::path& target, std::string_view bytes,
                 const std::filesystem::path& standingPath, const struct stat& standing);
 
-    // Makes every file added so far durable.
+    // Makes every file added so far durable. A flush that failed is never tried again: every
+    // later flush() and place() of the files it was to make durable throws its error.
     void flush();
     // Gives the file its name (after flush(), which it calls when needed). False, for a file
     // of addNew, when a file of the name exists: the file stays to be dropped.
     bool place(File file);
-    // Syncs once each folder that has got a new entry since the last call.
-    void syncFolders();
+    // Syncs once each folder that has got a new entry since the last call (all of them, also
+    // after a failure) and returns whether all of them could be; a failed one is not tried
+    // again. Once a folder has failed, what was placed before may not be on the disk: every
+    // later place() throws that folder's FolderNotSynced (folderNotSynced()), so that nothing
+    // that was to follow it is put in place.
+    bool syncFolders();
+    // The first folder that could not be synced, with its error number; none while all could.
+    const std::optional<FolderNotSynced>& folderNotSynced() const { return folderNotSynced_; }
     // The file is not to be placed: its temporary file is removed now.
     void drop(File file);
 
@@ -130,24 +158,30 @@ class SafeWriteBatch {
 
     std::vector<Entry> files_;
     std::size_t flushed_ = 0;  // the files that the last flush() made durable
+    int flushFailed_ = 0;      // the error number of a failed flush
     std::vector<std::filesystem::path> folders_;
     std::vector<bool> watched_;  // for each folder: its file system is in fileSystems_
     // The file systems written since the last flush, each with a descriptor on it.
     std::vector<std::pair<dev_t, FileFd>> fileSystems_;
     std::vector<std::pair<File, std::string>> inPlace_;
     std::vector<std::uint32_t> foldersToSync_;
+    std::optional<FolderNotSynced> folderNotSynced_;
 };
 
 // The folder a file lies in ("." for a bare name).
 std::filesystem::path folderOf(const std::filesystem::path& file);
 
-// Syncs a folder's entries; a folder that cannot be synced changes nothing.
+// Syncs a folder's entries (a new name, a name gone). A folder on a file system that cannot
+// sync one (EINVAL, ENOTSUP) counts as synced; any other failure, also of the folder's opening,
+// throws FolderNotSynced.
 void syncFolder(const std::filesystem::path& folder);
 
 // Puts the bytes in place of the target (an existing plain file or none): by temporary file
 // and rename, or in place (rewriteInPlace, storage/in_place_rewrite.h) for a file with more than
 // one link, in a folder the user may not write, or of another user in a sticky folder. Returns
-// the file written. Without syncFolder the folder's new entry is left for the caller to sync.
+// the file written. Without syncFolder the folder's new entry is left for the caller to sync;
+// with it, a folder that fails to sync after the rename throws FolderNotSynced with the file
+// placed: the new file stands.
 struct stat replaceFile(const std::filesystem::path& target, std::string_view bytes,
                         bool syncFolder = true);
 
@@ -157,7 +191,11 @@ FileIdentity identityOf(const struct stat& status);
 void writeWhole(int fd, std::string_view bytes);
 // Appends what the descriptor gives from its position to the end of the file.
 void readToEnd(int fd, std::string& bytes);
-// EINVAL (a file system that cannot sync) counts as synced.
+// Whether a failed fsync or syncfs only says that this kind of file cannot be synced (EINVAL,
+// ENOTSUP, EOPNOTSUPP): its bytes are written all the same.
+bool isSyncNotSupported(int errnoValue);
+// fsync through the file calls; a sync that is not supported (isSyncNotSupported) counts as
+// done, any other failure throws RunError with its number.
 void syncDescriptor(int fd);
 // Closes the file now; a failing close throws (EINTR excepted), the descriptor gone all the same.
 void closeDescriptor(FileFd& file);

@@ -135,13 +135,23 @@ bool mergeIntoSetupFile(App& app, bool whole) {
     }
     // The comment line is the statement's own, as the review chose it.
     writeSetup(file, saved, app.statement.commentLine);
-    file.close();
+    // A folder that fails to sync after the rename leaves the new file in place: the setup in
+    // memory becomes what it holds, and 57 says that it may not survive a power cut.
+    bool folderSynced = true;
+    try {
+        file.close();
+    } catch (const FolderNotSynced&) {
+        folderSynced = false;
+    }
     // Another program's colours show from the next screen on, as they would after a start.
     if (saved.colorScheme != app.setup.colorScheme && !applyColorScheme(app, saved.colorScheme)) {
         applyColorScheme(app, "1");
     }
     app.setup = saved;
     app.setupChanges.clear();
+    if (!folderSynced) {
+        throw RunError(kErrorDeviceIo);
+    }
     return true;
 }
 

@@ -19,7 +19,9 @@ void loadSetupFile(App& app);
 // writes it safely; the setup in memory takes every other field from the file. When STATESET
 // is gone or no longer holds a setup (53, 62, 6), asks "Setup file cannot be read. Save over
 // it? (Y/N)" on row 25 first: Y writes the whole setup from memory, N or Escape nothing
-// (false). Other failures throw RunError and leave the old file as it was.
+// (false). Other failures throw RunError and leave the old file as it was, but for a folder that
+// fails to sync after the rename: the save is done, memory as after it, and RunError 57 says
+// that it may not survive a power cut.
 bool saveSetupFile(App& app);
 
 // The eight lines of the setup file for a setup and the comment line it carries.

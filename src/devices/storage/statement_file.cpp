@@ -262,7 +262,14 @@ std::optional<FileIdentity> saveStatement(App& app, const std::optional<FileIden
             return present;
         }
     }
-    file.close();
+    try {
+        file.close();
+    } catch (const FolderNotSynced&) {
+        // The new file stands under its name and is this program's own save; only its name
+        // may not survive a power cut, which the error screen's 57 says.
+        app.files.seenFiles[path] = file.written();
+        throw RunError(kErrorDeviceIo);
+    }
     app.files.seenFiles[path] = file.written();
     return std::nullopt;
 }

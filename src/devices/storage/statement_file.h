@@ -43,7 +43,9 @@ bool isStatementFileText(std::string bytes);
 // write, when the file is still what `read` says it was: another program has changed it
 // meanwhile when not, and then nothing is written and false returned. The caller holds the
 // folder's lock (FolderLock), under which the program's saves check and write. Without
-// syncFolder the folder's new entry is left for the caller to sync. RunError as for a save.
+// syncFolder the folder's new entry is left for the caller to sync; with it, a folder that
+// fails to sync after the rename throws FolderNotSynced, the statement saved. RunError as for a
+// save.
 bool saveStatementOver(const std::filesystem::path& path, const Statement& statement,
                        const FileIdentity& read, bool syncFolder = true);
 
@@ -68,7 +70,9 @@ void loadStatement(App& app);
 // name stands for a file loaded or saved earlier in this run and the file is no longer what it
 // was then (or `accepted`, what the operator has since agreed to save over), another program
 // has saved it meanwhile: nothing is written, and the file's present state is returned. The
-// check and the save run under the folder's lock.
+// check and the save run under the folder's lock. A folder that fails to sync after the rename
+// leaves the save done and remembered as this program's own, and throws RunError 57: the new
+// name may not survive a power cut.
 std::optional<FileIdentity> saveStatement(App& app,
                                           const std::optional<FileIdentity>& accepted = {});
 

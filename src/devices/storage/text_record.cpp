@@ -112,7 +112,15 @@ void TextRecordWriter::close(bool syncFolder) {
         return;
     }
     created_ = false;
-    written_ = identityOf(replaceFile(target_, bytes_, syncFolder));
+    try {
+        written_ = identityOf(replaceFile(target_, bytes_, syncFolder));
+    } catch (const FolderNotSynced& notSynced) {
+        // The new file is in place all the same.
+        if (notSynced.placed) {
+            written_ = identityOf(*notSynced.placed);
+        }
+        throw;
+    }
 }
 
 TextRecordReader::~TextRecordReader() {

@@ -35,7 +35,8 @@ class TextRecordWriter {
     void writeNumber(int value);
     void endRecord();
     // Puts the file in place (after create()); without syncFolder the folder's new entry is
-    // left for the caller to sync.
+    // left for the caller to sync. A folder that fails to sync after the rename throws
+    // FolderNotSynced (storage/safe_write.h), with written() the file now in place.
     void close(bool syncFolder = true);
 
     const std::string& bytes() const { return bytes_; }

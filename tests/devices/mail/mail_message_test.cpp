@@ -6,8 +6,12 @@
 #include <gmime/gmime.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace quentaro {
 namespace {
@@ -177,6 +181,81 @@ TEST(MailMessage, AsciiStaysPlain) {
     EXPECT_NE(bytes.find("To: ACME SUPPLY <ap@example.com>\n"), std::string::npos) << bytes;
     EXPECT_NE(bytes.find("Subject: Statement 03-31-2026 from ACME\n"), std::string::npos);
     EXPECT_EQ(bytes.find("Cc:"), std::string::npos);
+}
+
+// The message's bytes without the header lines (and their folded continuations) of the names.
+std::string withoutHeaders(const std::string& bytes, const std::set<std::string>& names) {
+    std::istringstream lines(bytes);
+    std::string kept;
+    bool inHeaders = true;
+    bool dropping = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (inHeaders && line.empty()) {
+            inHeaders = false;
+        }
+        if (inHeaders && !line.empty() && line.front() != ' ' && line.front() != '\t') {
+            dropping = names.count(line.substr(0, line.find(':'))) > 0;
+        }
+        if (!(inHeaders && dropping)) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
+// A message sent again (after a crash between its hand-over and its log line) is the same
+// message with the same Message-ID; any byte changed in it, a new one.
+TEST(MailMessage, TheMessageIdIsTheDigestOfTheMessageAsBuilt) {
+    MailMessage mail = statementMail();
+    mail.messageId.clear();
+    const std::string id = messageIdOf(mail);
+    EXPECT_EQ(messageIdOf(mail), id);
+    EXPECT_EQ(id.size(), 32 + std::string("@example.com").size()) << id;
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), 32u) << id;
+    EXPECT_TRUE(id.ends_with("@example.com")) << id;
+    // Built again, the same bytes, which carry that Message-ID; the digest is of the message
+    // without its Date and Message-ID.
+    const std::string bytes = buildMailMessage(mail);
+    EXPECT_EQ(buildMailMessage(mail), bytes);
+    EXPECT_NE(bytes.find("Message-Id: <" + id + ">\n"), std::string::npos) << bytes;
+    EXPECT_EQ(sha256Hex(withoutHeaders(bytes, {"Date", "Message-Id"})).substr(0, 32),
+              id.substr(0, 32));
+
+    // Another day, or a Message-ID given, changes nothing.
+    MailMessage later = mail;
+    later.date += 86400;
+    later.messageId = "other@example.com";
+    EXPECT_EQ(messageIdOf(later), id);
+
+    // One byte of anything else in the message: a Message-ID of its own.
+    const std::vector<std::pair<const char*, std::function<void(MailMessage&)>>> changes = {
+        {"the sender's name", [](MailMessage& m) { m.from.name.back() = 'X'; }},
+        {"the sender's address", [](MailMessage& m) { m.from.address[0] = 'c'; }},
+        {"the subject", [](MailMessage& m) { m.subject.back() = 'X'; }},
+        {"the customer's name", [](MailMessage& m) { m.to[0].name[0] = 'K'; }},
+        {"the address", [](MailMessage& m) { m.to[0].address[0] = 'k'; }},
+        {"a copy's address", [](MailMessage& m) { m.cc[1][0] = 'c'; }},
+        {"the text (a letterhead)", [](MailMessage& m) { m.body[0] = 'K'; }},
+        {"the document (a paper, a statement)", [](MailMessage& m) { m.attachment[5000] ^= 1; }},
+        {"the document's name", [](MailMessage& m) { m.attachmentName[0] = 'K'; }},
+    };
+    std::set<std::string> ids{id};
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        MailMessage changed = mail;
+        change(changed);
+        const std::string changedId = messageIdOf(changed);
+        EXPECT_NE(changedId, id);
+        EXPECT_TRUE(ids.insert(changedId).second);
+        EXPECT_NE(buildMailMessage(changed), bytes);
+    }
+
+    // Sent again on purpose: a salt gives the same message a Message-ID of its own.
+    const std::string again = messageIdOf(mail, "2026-04-01 09:30:00");
+    EXPECT_NE(again, id);
+    EXPECT_EQ(messageIdOf(mail, "2026-04-01 09:30:00"), again);
+    EXPECT_NE(messageIdOf(mail, "2026-04-01 09:30:01"), again);
+    EXPECT_TRUE(again.ends_with("@example.com")) << again;
 }
 
 TEST(MailMessage, MessageIdsAreNewInTheSendersDomainAndDigestsAreSha256) {

@@ -67,6 +67,30 @@ TEST(PipePrinter, AHungCommandIsTwentyFourAndItsWholeGroupIsEnded) {
     }
 }
 
+// A command that takes everything and ends well, but leaves a child running: its whole process
+// group goes with it, at the job's end and when a stopped job's command is reaped.
+TEST(PipePrinter, AChildLeftByACommandThatEndsWellIsEnded) {
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "a stopped job" : "a job that ends");
+        TempDir dir;
+        PipePrinter printer("sleep 300 & echo $$ >> PIDS; echo $! >> PIDS; cat > /dev/null",
+                            dir.path(), 10);
+        printer.write("COPY 1\r\n");
+        const std::vector<pid_t> pids = waitForPids(dir.path() / "PIDS", 2);
+        if (stopped) {
+            printer.stopJob();
+            auto start = std::chrono::steady_clock::now();
+            while (printer.commandsNotReaped() > 0 && secondsSince(start) < 10) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        } else {
+            EXPECT_EQ(errorOf([&] { printer.endJob(); }), 0);
+        }
+        EXPECT_EQ(printer.commandsNotReaped(), 0u);
+        expectAllEnded(pids);  // while the printer still stands: its end would end them too
+    }
+}
+
 TEST(PipePrinter, AFaultEndsTheJobAndLaterWritesOfItStartNoCommand) {
     TempDir dir;
     PipePrinter printer("echo started >> RUNS; exit 0", dir.path(), kTimeout);

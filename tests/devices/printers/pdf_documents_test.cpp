@@ -2,6 +2,7 @@
 // numbered once per run, synced once each, never half written, and the destination checked at
 // start-up.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "devices/printers/pdf_stream_fixture.h"
 #include "devices/storage/injected_faults.h"
 #include "printers/pdf_printer.h"
+#include "storage/private_files.h"
 
 namespace quentaro {
 namespace {
@@ -196,7 +198,8 @@ TEST_F(PdfDocuments, SyncsOncePerDocumentAndOncePerCommandOrRun) {
 
 // A full disk, or any other failure, at every call of writing a document: 61 or 57, no file
 // under any name, no temporary file, and the next document is written whole. A failure while
-// syncing the folder, after the name is given, cannot undo the document: it stands.
+// syncing the folder, after the name is given, cannot undo the document: it stands, and the
+// failure is told all the same (the name may not survive a power cut).
 TEST_F(PdfDocuments, AFailedWriteLeavesNoHalfDocument) {
     std::vector<const char*> calls;
     {
@@ -208,7 +211,12 @@ TEST_F(PdfDocuments, AFailedWriteLeavesNoHalfDocument) {
     fs::remove_all(dir / "out");
     fs::create_directories(dir / "out");
     ASSERT_GE(countOf(calls, "write"), 3);
-    const int folderCalls = 3;  // open, fsync and close of the folder
+    // Open, fsync and close of the folder, after the name is given; a failing close of the
+    // folder's descriptor, once it is synced, loses nothing.
+    const int folderCalls = 3;
+    ASSERT_EQ(std::string(calls[calls.size() - 3]), "open");
+    ASSERT_EQ(std::string(calls[calls.size() - 2]), "fsync");
+    ASSERT_EQ(std::string(calls[calls.size() - 1]), "close");
     struct ErrnoCase {
         int error;
         int number;
@@ -220,14 +228,15 @@ TEST_F(PdfDocuments, AFailedWriteLeavesNoHalfDocument) {
         for (const ErrnoCase& e : testing::casesAtCall(errnos, calls, n)) {
             SCOPED_TRACE(std::to_string(n) + " " + calls[std::size_t(n - 1)] + " " + e.name);
             const bool afterTheName = n > int(calls.size()) - folderCalls;
+            const bool told = n < int(calls.size());
             PdfPrinter printer(dir / "out" / "X.pdf");
             {
                 testing::InjectedFaults faults({n, e.error, 300});
                 try {
                     printSheets(printer, 3);
-                    EXPECT_TRUE(afterTheName) << "no error";
+                    EXPECT_FALSE(told) << "no error";
                 } catch (const RunError& error) {
-                    EXPECT_FALSE(afterTheName);
+                    EXPECT_TRUE(told);
                     EXPECT_EQ(error.number, e.number);
                 }
                 EXPECT_TRUE(faults.injected());
@@ -245,6 +254,53 @@ TEST_F(PdfDocuments, AFailedWriteLeavesNoHalfDocument) {
             fs::create_directories(dir / "out");
         }
     }
+}
+
+// Told through the printer port which statements it prints, a PDF destination writes each
+// document with no permission they lack: under umask 022 a private statement gives a private
+// document, a run's one document of several statements what all of them allow; untold, a
+// document is as any new file (644).
+TEST_F(PdfDocuments, ADocumentIsNoLessPrivateThanItsStatements) {
+    struct Umask022 {
+        mode_t old = ::umask(022);
+        ~Umask022() { ::umask(old); }
+    } umask;
+    const auto statement = [&](const std::string& name, mode_t mode) {
+        const fs::path path = dir / name;
+        std::ofstream(path) << "\"A STATEMENT\"\r\n";
+        ::chmod(path.c_str(), mode);
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return accessLimitOf(path, st);
+    };
+    const auto modeOf = [](const fs::path& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    PdfPrinter pdf(dir / "out" / "X.pdf");
+    PrinterPort& printer = pdf;
+    printSheets(printer, 1);
+    printer.limitAccess(statement("PRIVATE.STA", 0600));
+    printSheets(printer, 1);
+    printer.limitAccess(AccessLimit{});
+    printSheets(printer, 1);
+    ASSERT_EQ(pdf.writtenFiles().size(), 3u);
+    EXPECT_EQ(modeOf(pdf.writtenFiles()[0]), 0644u);
+    EXPECT_EQ(modeOf(pdf.writtenFiles()[1]), 0600u);
+    EXPECT_EQ(modeOf(pdf.writtenFiles()[2]), 0644u);
+
+    PdfPrinter run(dir / "out" / "RUN.pdf");
+    run.beginRun({}, true);
+    AccessLimit statements;
+    for (const auto& [name, mode] : {std::pair{"GROUP.STA", mode_t(0640)}, {"OTHERS.STA", 0604}}) {
+        statements.add(statement(name, mode));
+        run.limitAccess(statements);
+        printSheets(run, 1, name);
+    }
+    run.endRun();
+    ASSERT_EQ(run.writtenFiles().size(), 1u);
+    EXPECT_EQ(modeOf(run.writtenFiles()[0]), 0600u);
 }
 
 // A document is written under a temporary name first; a program killed meanwhile leaves it, and

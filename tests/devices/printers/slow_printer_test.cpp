@@ -14,6 +14,7 @@
 #include "console/run_error.h"
 #include "console/terminal_signals.h"
 #include "print/print_screens.h"
+#include "printers/printer_device.h"
 #include "printers/printer_pipe.h"
 #include "process_fixture.h"
 #include "screens/print/print_fixture.h"
@@ -195,7 +196,112 @@ TEST_F(SlowPrinter, AfterAStopAtMostWhatThePipeHoldsReachesTheCommand) {
     const std::string received = readFile(dir.path() / "OUT.PRN");
     EXPECT_GT(received.size(), 0u);
     EXPECT_LE(received.size(), kStoppedJobBytes);
+    EXPECT_TRUE(received.ends_with("\r\n"));
     EXPECT_TRUE(received == printedBytes(200).substr(0, received.size()));
+}
+
+// A key while a command that reads slowly holds the bytes back, with the pipe ending part-way
+// through a row: after the stop the command reads at most 16 KiB more, and what it has read in
+// all ends after a CR LF, wherever it stood in its reading. The rows' length is no divisor of
+// 16 KiB, and the command reads whole rows at a time: 16 KiB more would end inside a row.
+TEST(PipePrinterStop, AfterAStopTheCommandReadsAtMost16KiBMoreToTheEndOfARow) {
+    struct Case {
+        std::size_t rowLength;  // with its CR LF
+        std::size_t chunk;      // what the command reads at a time, every 5 ms
+    };
+    const Case cases[] = {{39, 390}, {100, 1000}, {1000, 2000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("rows of " + std::to_string(c.rowLength) + " bytes");
+        TempDir dir;
+        const std::string command =
+            "echo $$ > PID; exec perl -e 'open(my $out, \">>\", \"OUT.PRN\") or die; "
+            "while (sysread(STDIN, $b, " +
+            std::to_string(c.chunk) +
+            ")) { syswrite($out, $b); select(undef, undef, undef, 0.005) }'";
+        PipePrinter printer(command, dir.path(), 30);
+        std::string rows;
+        for (int i = 0; rows.size() < 256 * 1024; ++i) {
+            std::string row = "ROW " + std::to_string(i) + " ";
+            row += std::string(c.rowLength - 2 - row.size(), char('a' + i % 26));
+            rows += row + "\r\n";
+        }
+        // The key comes at the first wait for the command, once it has read something; the
+        // command is held still from there until the stop is done, so that what it had read
+        // when the key came is known.
+        struct KeyOnceRead : StopKeys {
+            std::filesystem::path dir;
+            pid_t reader = 0;
+            std::size_t readAtKey = 0;
+            bool waitForKey(pollfd*, int, int) override {
+                while (readFile(dir / "OUT.PRN").empty()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                reader = waitForPids(dir / "PID", 1).at(0);
+                ::kill(reader, SIGSTOP);
+                char state = 0;
+                pid_t group = 0;
+                while (processState("/proc/" + std::to_string(reader), state, group) &&
+                       state != 'T') {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                readAtKey = readFile(dir / "OUT.PRN").size();
+                return true;
+            }
+        } keys;
+        keys.dir = dir.path();
+        printer.watchStopKeys(&keys);
+        bool stopped = false;
+        try {
+            printer.write(rows);
+        } catch (const PrintStopped&) {
+            stopped = true;
+        }
+        printer.watchStopKeys(nullptr);
+        ASSERT_TRUE(stopped);
+        printer.stopJob();
+        ::kill(keys.reader, SIGCONT);
+        auto start = std::chrono::steady_clock::now();
+        while (printer.commandsNotReaped() > 0 && secondsSince(start) < 20) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(printer.commandsNotReaped(), 0u);
+        const std::string received = readFile(dir.path() / "OUT.PRN");
+        EXPECT_TRUE(received == rows.substr(0, received.size()));
+        EXPECT_TRUE(received.ends_with("\r\n")) << received.size() << " bytes";
+        // What it had read when the key came (and one read not yet written out), then 16 KiB
+        // at most, cut to the end of a row.
+        EXPECT_LE(received.size(), keys.readAtKey + c.chunk + kStoppedJobBytes);
+        EXPECT_GT(received.size(), keys.readAtKey + kStoppedJobBytes - c.rowLength);
+    }
+}
+
+// Fewer bytes than 16 KiB left unread, ending inside a row: the command gets them to the end of
+// the last whole row, and a row it has not begun is not sent at all.
+TEST(PipePrinterStop, AStoppedJobEndsAtTheLastWholeRow) {
+    const struct {
+        const char* sent;
+        const char* received;
+    } cases[] = {
+        {"COPY 1\r\nCOPY 2\r\nCOPY", "COPY 1\r\nCOPY 2\r\n"},
+        {"COPY 1\r\nCOPY 2\r", "COPY 1\r\n"},
+        {"COPY 1\r\n", "COPY 1\r\n"},
+        {"COPY", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        TempDir dir;
+        // The command reads nothing until the stop is done.
+        PipePrinter printer("while [ ! -e GO ]; do sleep 0.01; done; cat > OUT.PRN", dir.path(),
+                            10);
+        printer.write(c.sent);
+        printer.stopJob();
+        std::ofstream(dir.path() / "GO").close();
+        auto start = std::chrono::steady_clock::now();
+        while (printer.commandsNotReaped() > 0 && secondsSince(start) < 10) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(readFile(dir.path() / "OUT.PRN"), c.received);
+    }
 }
 
 TEST_F(SlowPrinter, ACommandGetsTheSameBytesAsAFileInLargePieces) {
@@ -205,6 +311,106 @@ TEST_F(SlowPrinter, ACommandGetsTheSameBytesAsAFileInLargePieces) {
     EXPECT_EQ(printCommand(*app), Screen::MainMenu);
     EXPECT_TRUE(readFile(dir.path() / "OUT.PRN") == printedBytes(100));
     EXPECT_TRUE(printer->takesManyLines());
+}
+
+// A parallel printer that takes 8 bytes a write and is busy once it has taken `busyAfter` bytes;
+// while the run waits for it the key comes. After the stop it takes bytes again, or stays busy.
+struct RowDevice {
+    std::string bytes;
+    std::size_t busyAfter = 0;
+    bool busyForGood = false;
+    bool stopped = false;
+    double clock = 0;
+    double clockAtKey = 0;
+    int opens = 0;
+    int closes = 0;
+};
+
+class RowDeviceIo : public DeviceIo {
+  public:
+    explicit RowDeviceIo(RowDevice& device) : d_(device) {}
+    int open(const std::string&) override {
+        ++d_.opens;
+        return 7;
+    }
+    long write(int, std::string_view bytes) override {
+        if (d_.bytes.size() >= d_.busyAfter && (!d_.stopped || d_.busyForGood)) {
+            return -EAGAIN;
+        }
+        std::size_t n = std::min<std::size_t>(bytes.size(), 8);
+        if (!d_.stopped) {
+            n = std::min(n, d_.busyAfter - d_.bytes.size());
+        }
+        d_.bytes.append(bytes.substr(0, n));
+        return long(n);
+    }
+    int setAbortOnError(int) override { return 0; }
+    int readStatus(int, int&) override { return -ENOTTY; }
+    bool waitWritable(int, double seconds, StopKeys* keys) override {
+        d_.clock += seconds;
+        if (keys != nullptr && keys->waitForKey(nullptr, 0, 0)) {
+            d_.stopped = true;
+            d_.clockAtKey = d_.clock;
+            return true;
+        }
+        return false;
+    }
+    double now() override { return d_.clock; }
+    void close(int) override { ++d_.closes; }
+
+  private:
+    RowDevice& d_;
+};
+
+// A key while a printer device holds back a row it has begun: the rest of that row goes to it
+// before the device is closed, and nothing after it; a key between rows sends nothing more. A
+// device that stays busy gets kStoppedRowSeconds for the rest of the row.
+TEST(DevicePrinterStop, AKeyInsideARowFinishesThatRowAndNoMore) {
+    FakeClock clock;
+    TempDir dir;
+    std::string full;
+    {
+        FakeTerminal noKeys;
+        noKeys.emptyPollsAllowed = 1 << 30;
+        MemoryPrinter memory;
+        App reference(noKeys, clock, memory, dir.path());
+        reference.statement = oneLineStatement();
+        reference.setup = codedSetup();
+        reference.print.copiesRequested = 3;
+        ASSERT_EQ(printCopiesCommand(reference), RunEnd::Finished);
+        full = memory.bytes;
+    }
+    for (const bool busyForGood : {false, true}) {
+        // Every byte of the run but the last row's: each row, its codes, line feeds and blanks.
+        for (std::size_t busyAfter = 1; busyAfter < full.rfind("\r\n", full.size() - 3);
+             ++busyAfter) {
+            SCOPED_TRACE("busy after " + std::to_string(busyAfter) + " bytes" +
+                         (busyForGood ? ", for good" : ""));
+            RowDevice device;
+            device.busyAfter = busyAfter;
+            device.busyForGood = busyForGood;
+            DevicePrinter printer("/dev/usb/lp0", std::make_unique<RowDeviceIo>(device));
+            PrintTerminal terminal{&clock};
+            App app(terminal, clock, printer, dir.path());
+            app.statement = oneLineStatement();
+            app.setup = codedSetup();
+            applyColorScheme(app, "1");
+            terminal.type("3\r");
+            terminal.pressWhilePrinterWaits("x");
+            ASSERT_EQ(printCommand(app), Screen::MainMenu);
+            ASSERT_TRUE(device.stopped);
+            ASSERT_EQ(device.opens, device.closes);
+            const bool betweenRows = busyAfter >= 2 && full.compare(busyAfter - 2, 2, "\r\n") == 0;
+            const std::size_t rowEnd =
+                betweenRows ? busyAfter : full.find("\r\n", busyAfter - 1) + 2;
+            if (busyForGood) {
+                ASSERT_EQ(device.bytes, full.substr(0, busyAfter));
+                ASSERT_LE(device.clock - device.clockAtKey, kStoppedRowSeconds + 0.2);
+            } else {
+                ASSERT_EQ(device.bytes, full.substr(0, rowEnd));
+            }
+        }
+    }
 }
 
 // The keyboard as a test sets it: a key at the first wait, or never.

@@ -52,13 +52,17 @@ struct CallLog {
         log({"rename", -1, from, to});
         return systemFileCalls().rename(from, to);
     }
+    static int ftruncate(int fd, off_t length) {
+        log({"ftruncate", fd, "", ""});
+        return systemFileCalls().ftruncate(fd, length);
+    }
     static int syncfs(int fd) {
         log({"syncfs", fd, "", ""});
         return systemFileCalls().syncfs(fd);
     }
     static FileCalls table() {
-        return FileCalls{open,   systemFileCalls().read,      write, fsync, close,
-                         rename, systemFileCalls().ftruncate, syncfs};
+        return FileCalls{open,  systemFileCalls().read, write, fsync, close, rename, ftruncate,
+                         syncfs};
     }
 
     // What became of the new file that was renamed onto target: "synced" when it was synced

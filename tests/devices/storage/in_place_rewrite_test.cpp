@@ -20,6 +20,7 @@
 
 #include "app/close_month.h"
 #include "app/program.h"
+#include "call_log.h"
 #include "files_fixture.h"
 #include "injected_faults.h"
 #include "model/errors.h"
@@ -147,6 +148,34 @@ TEST_F(InPlaceRewrite, AFinishedRewriteLeavesTheNewBytesAndNoJournal) {
 
 // A kill at every moment of the rewrite: the file is the old bytes, the new ones or a mixture,
 // and the next start puts the old bytes back where it is neither.
+// The file's new bytes are written, cut to their length and synced, and the file closed, all
+// while the journal stands: a crash before the file's sync leaves the journal that puts the old
+// bytes back. Only then does the journal go.
+TEST_F(InPlaceRewrite, TheFileIsWrittenCutAndSyncedBeforeTheJournalGoes) {
+    const ino_t target = inodeOf(file);
+    std::vector<std::string> onTheFile;  // each call on the file, with "+" while a journal stands
+    testing::CallLog::calls.clear();
+    testing::CallLog::onCall = [&](const testing::CallLog::Call& call) {
+        struct stat st {};
+        if (call.fd < 0 || ::fstat(call.fd, &st) != 0 || st.st_ino != target) {
+            return;
+        }
+        const std::string entry = call.name + (journals(dir.path()).empty() ? "" : "+");
+        // The writes of one kind in a row count once.
+        if (call.name != "write" || onTheFile.empty() || onTheFile.back() != entry) {
+            onTheFile.push_back(entry);
+        }
+    };
+    fileCalls() = testing::CallLog::table();
+    rewriteInPlace(file, kNew);
+    fileCalls() = systemFileCalls();
+    testing::CallLog::onCall = nullptr;
+    EXPECT_EQ(onTheFile,
+              (std::vector<std::string>{"open", "write+", "ftruncate+", "fsync+", "close+"}));
+    EXPECT_TRUE(journals(dir.path()).empty());
+    EXPECT_EQ(readBytes(file), kNew);
+}
+
 TEST_F(InPlaceRewrite, AKillAtAnyMomentLeavesTheOldOrTheNewFileAfterTheNextStart) {
     struct Case {
         const char* what;
@@ -413,7 +442,8 @@ TEST_F(InPlaceRewrite, InAFolderTheUserMayNotWriteTheJournalIsInTheStateFolder) 
 }
 
 // A failure at any call of the rewrite, with each errno of a failing medium: the error number,
-// the old bytes put back at once, no journal left.
+// the old bytes put back at once, no journal left; a journal whose name could not be synced in
+// its folder is no guard, and the file is not touched.
 TEST_F(InPlaceRewrite, AFailureAtAnyCallPutsTheOldBytesBack) {
     std::vector<const char*> cleanCalls;
     {
@@ -438,7 +468,13 @@ TEST_F(InPlaceRewrite, AFailureAtAnyCallPutsTheOldBytesBack) {
                 EXPECT_EQ(left, kOld);
                 ++failures;
             } else {
-                EXPECT_EQ(left, kNew);  // a fault in syncing a folder: the rewrite stands
+                // Only the close of the journal folder's descriptor, once it is synced, is no
+                // failure: every sync, of the journal, its folder and the file, is told.
+                EXPECT_EQ(left, kNew);
+                EXPECT_TRUE(n >= 3 && std::string(cleanCalls[n - 1]) == "close" &&
+                            std::string(cleanCalls[n - 2]) == "fsync" &&
+                            std::string(cleanCalls[n - 3]) == "open")
+                    << "a failure reported as success";
             }
             EXPECT_EQ(readBytes(dir / "LINK.STA"), left);
             EXPECT_EQ(testing::entryNames(dir.path()),

@@ -1,7 +1,8 @@
 // A statement save and a setup save failed at every system call they make, with each errno a
 // full, broken, read-only or forbidden medium gives: the error screen shows the number, the old
 // file stays byte for byte, no temporary file is left, nothing in memory changes and the next
-// save works.
+// save works. A failure in syncing the folder after the rename leaves the save done, and the
+// error screen shows 57: the new name may not survive a power cut.
 #include <errno.h>
 #include <gtest/gtest.h>
 
@@ -100,6 +101,11 @@ class InjectedFaultTest : public ::testing::Test, protected AppHarness {
         }
         return 0;
     }
+    // Whether a fault at call n, after the rename, is told: the folder's opening and sync are
+    // (57); the close of the folder's descriptor once it is synced loses nothing.
+    static bool toldAfterTheRename(const std::vector<const char*>& calls, int n) {
+        return std::string(calls[std::size_t(n) - 1]) != "close";
+    }
 };
 
 TEST_F(InjectedFaultTest, AStatementSaveFailedAtEveryCallKeepsTheOldFile) {
@@ -142,12 +148,16 @@ TEST_F(InjectedFaultTest, AStatementSaveFailedAtEveryCallKeepsTheOldFile) {
                 runUntilKeysEnd(Screen::Save);
                 ASSERT_TRUE(faults.injected());
             }
+            const bool told = n <= rename || toldAfterTheRename(cleanCalls, n);
             if (n <= rename) {
                 ASSERT_EQ(app.errorNumber, e.number);
                 ASSERT_EQ(app.screen.rowUtf8(25), errorRow(e.number));
                 ASSERT_EQ(readBytes(target), oldBytes);
             } else {
-                ASSERT_EQ(app.errorNumber, 0);
+                ASSERT_EQ(app.errorNumber, told ? 57 : 0);
+                if (told) {
+                    ASSERT_EQ(app.screen.rowUtf8(25), errorRow(57));
+                }
                 ASSERT_EQ(readBytes(target), newBytes);
             }
             ASSERT_EQ(names(), before);
@@ -156,8 +166,8 @@ TEST_F(InjectedFaultTest, AStatementSaveFailedAtEveryCallKeepsTheOldFile) {
 
             // Enter leaves the error screen; the next save from the menu works.
             InjectedFaults none({});
-            terminal.type(n <= rename ? "\rSacme.sta\r" : "Sacme.sta\r");
-            runUntilKeysEnd(n <= rename ? Screen::ErrorScreen : Screen::MainMenu);
+            terminal.type(told ? "\rSacme.sta\r" : "Sacme.sta\r");
+            runUntilKeysEnd(told ? Screen::ErrorScreen : Screen::MainMenu);
             ASSERT_EQ(readBytes(target), newBytes);
             ASSERT_EQ(names(), before);
             ++rounds;
@@ -165,6 +175,95 @@ TEST_F(InjectedFaultTest, AStatementSaveFailedAtEveryCallKeepsTheOldFile) {
     }
     RecordProperty("rounds", rounds);
     std::printf("statement save: %d injected faults over %d calls\n", rounds, total);
+}
+
+// The folder's sync failing after the rename, with EIO or ENOSPC at its opening or at its sync,
+// over a file this program loaded: the error screen shows 57, the new file stands and counts as
+// this program's own save, so that the next save over it asks nothing.
+TEST_F(InjectedFaultTest, AFolderSyncFailedAfterTheRenameIsACompleteSaveAndFiftySeven) {
+    const fs::path target = dir / "ACME.STA";
+    const std::string loaded = statementFileBytes(fullStatement("Loaded", 1.25));
+    const Statement saved = fullStatement("Saved", 2.5);
+    const Statement savedAgain = fullStatement("Saved Again", 3.75);
+    std::vector<const char*> cleanCalls;
+    writeBytes(target, loaded);
+    app.statement = saved;
+    {
+        InjectedFaults clean({});
+        terminal.type("acme.sta\r");
+        runUntilKeysEnd(Screen::Save);
+        cleanCalls = clean.calls();
+    }
+    const int rename = renameCall(cleanCalls);
+    ASSERT_EQ(int(cleanCalls.size()), rename + 3);
+    ASSERT_EQ(std::string(cleanCalls[std::size_t(rename)]), "open");
+    ASSERT_EQ(std::string(cleanCalls[std::size_t(rename) + 1]), "fsync");
+    const ErrnoCase errnos[] = {{EIO, 57, "EIO"}, {ENOSPC, 61, "ENOSPC"}};
+    for (const int n : {rename + 1, rename + 2}) {
+        for (const ErrnoCase& e : errnos) {
+            SCOPED_TRACE(std::string(e.name) + " at the folder's " + cleanCalls[n - 1]);
+            writeBytes(target, loaded);
+            app.files = FileState{};
+            app.files.statementFileName = "ACME.STA";
+            loadStatement(app);
+            app.statement = saved;
+            app.errorNumber = 0;
+            {
+                InjectedFaults faults({n, e.error});
+                terminal.type("acme.sta\r");
+                runUntilKeysEnd(Screen::Save);
+                ASSERT_TRUE(faults.injected());
+            }
+            EXPECT_EQ(app.errorNumber, 57);
+            EXPECT_EQ(app.screen.rowUtf8(25), errorRow(57));
+            EXPECT_EQ(readBytes(target), statementFileBytes(saved));
+            EXPECT_EQ(names(), (std::vector<std::string>{"ACME.STA", "STATESET"}));
+
+            // Enter, and a save of another change over it goes through without the question.
+            app.statement = savedAgain;
+            terminal.type("\rSacme.sta\r");
+            runUntilKeysEnd(Screen::ErrorScreen);
+            EXPECT_EQ(readBytes(target), statementFileBytes(savedAgain));
+            EXPECT_EQ(app.screen.rowUtf8(25).find("File changed"), std::string::npos);
+        }
+    }
+}
+
+// A file system that cannot sync a file or a folder (EINVAL, ENOTSUP) still takes the save, at
+// every sync of it, without an error.
+TEST_F(InjectedFaultTest, ASyncThatIsNotSupportedStillSaves) {
+    const fs::path target = dir / "ACME.STA";
+    const Statement statement = fullStatement("Saved", 2.5);
+    std::vector<const char*> cleanCalls;
+    app.statement = statement;
+    {
+        InjectedFaults clean({});
+        terminal.type("acme.sta\r");
+        runUntilKeysEnd(Screen::Save);
+        cleanCalls = clean.calls();
+    }
+    int syncs = 0;
+    for (int n = 1; n <= int(cleanCalls.size()); ++n) {
+        if (std::string(cleanCalls[n - 1]) != "fsync") {
+            continue;
+        }
+        ++syncs;
+        for (const int error : {EINVAL, ENOTSUP}) {
+            SCOPED_TRACE("errno " + std::to_string(error) + " at call " + std::to_string(n));
+            writeBytes(target, "old");
+            app.files = FileState{};
+            app.errorNumber = 0;
+            {
+                InjectedFaults faults({n, error});
+                terminal.type("acme.sta\r");
+                runUntilKeysEnd(Screen::Save);
+                ASSERT_TRUE(faults.injected());
+            }
+            EXPECT_EQ(app.errorNumber, 0);
+            EXPECT_EQ(readBytes(target), statementFileBytes(statement));
+        }
+    }
+    EXPECT_EQ(syncs, 2);  // the new file's and its folder's
 }
 
 TEST_F(InjectedFaultTest, ASetupSaveFailedAtEveryCallKeepsTheOldFile) {
@@ -231,11 +330,16 @@ TEST_F(InjectedFaultTest, ASetupSaveFailedAtEveryCallKeepsTheOldFile) {
             // at that close changes nothing.
             const bool fails =
                 n <= rename && !(n < firstWrite && std::string(cleanCalls[n - 1]) == "close");
+            const bool toldAfter = n > rename && toldAfterTheRename(cleanCalls, n);
             if (fails) {
                 ASSERT_EQ(app.errorNumber, e.number);
                 ASSERT_EQ(app.screen.rowUtf8(25), errorRow(e.number));
                 ASSERT_EQ(readBytes(target), oldBytes);
             } else {
+                ASSERT_EQ(app.errorNumber, toldAfter ? 57 : 0);
+                if (toldAfter) {
+                    ASSERT_EQ(app.screen.rowUtf8(25), errorRow(57));
+                }
                 ASSERT_EQ(readBytes(target), newBytes);
             }
             ASSERT_EQ(names(), before);
@@ -245,10 +349,10 @@ TEST_F(InjectedFaultTest, ASetupSaveFailedAtEveryCallKeepsTheOldFile) {
             ASSERT_EQ(openDescriptors(), descriptors);
 
             InjectedFaults none({});
-            terminal.type(fails ? "\r" : "");
+            terminal.type(fails || toldAfter ? "\r" : "");
             terminal.press(keys::kF4);
             terminal.type("2");
-            runUntilKeysEnd(fails ? Screen::ErrorScreen : Screen::MainMenu);
+            runUntilKeysEnd(fails || toldAfter ? Screen::ErrorScreen : Screen::MainMenu);
             ASSERT_EQ(readBytes(target), newBytes);
             ASSERT_EQ(names(), before);
             ++rounds;

@@ -399,5 +399,103 @@ TEST(SafeFileWrite, StatementAndSetupSavesSyncTheNewFileBeforeTheRename) {
     EXPECT_NE(readBytes(f.dir / "STATESET"), defaultSetupFileBytes());
 }
 
+// The syncs of a batch fail as a test sets them: each syncfs, and each fsync of a folder.
+struct FailingSyncs {
+    static inline int syncfsError = 0;
+    static inline int folderError = 0;
+    static inline int syncfsCalls = 0;
+    static inline int folderSyncs = 0;
+    static bool isFolder(int fd) {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    static int syncfs(int fd) {
+        ++syncfsCalls;
+        if (syncfsError != 0) {
+            errno = syncfsError;
+            return -1;
+        }
+        return systemFileCalls().syncfs(fd);
+    }
+    static int fsync(int fd) {
+        if (!isFolder(fd)) {
+            return systemFileCalls().fsync(fd);
+        }
+        ++folderSyncs;
+        if (folderError != 0) {
+            errno = folderError;
+            return -1;
+        }
+        return systemFileCalls().fsync(fd);
+    }
+    explicit FailingSyncs(int syncfsErrno, int folderErrno) {
+        syncfsError = syncfsErrno;
+        folderError = folderErrno;
+        syncfsCalls = 0;
+        folderSyncs = 0;
+        fileCalls().syncfs = syncfs;
+        fileCalls().fsync = fsync;
+    }
+    ~FailingSyncs() { fileCalls() = systemFileCalls(); }
+    FailingSyncs(const FailingSyncs&) = delete;
+    FailingSyncs& operator=(const FailingSyncs&) = delete;
+};
+
+// A batch whose flush or folder sync fails places nothing after it, and tries the failed sync
+// never again: a second sync could report success for what the first one lost. A folder that
+// cannot be synced at all (EINVAL) counts as synced.
+TEST(SafeWriteBatch, NothingIsPlacedAfterAFailedSync) {
+    struct Case {
+        const char* name;
+        int syncfsError;
+        int folderError;
+        int flushNumber;   // 0: the flush goes through
+        bool foldersSync;  // syncFolders() after the first file
+    };
+    const Case cases[] = {
+        {"syncfs fails", EIO, 0, 57, true},
+        {"syncfs finds the disk full", ENOSPC, 0, 61, true},
+        {"the folder's sync fails", 0, EIO, 0, false},
+        {"the folder's sync finds the disk full", 0, ENOSPC, 0, false},
+        {"the folder cannot be synced at all", 0, EINVAL, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::create_directories(dir / "A");
+        fs::create_directories(dir / "B");
+        FailingSyncs syncs(c.syncfsError, c.folderError);
+        SafeWriteBatch batch;
+        const SafeWriteBatch::File first = batch.addReplacing(dir / "A" / "X.STA", "x");
+        const SafeWriteBatch::File second = batch.addReplacing(dir / "B" / "Y.STA", "y");
+        if (c.flushNumber != 0) {
+            EXPECT_EQ(errorOf([&] { batch.flush(); }), c.flushNumber);
+            EXPECT_EQ(errorOf([&] { batch.flush(); }), c.flushNumber);
+            EXPECT_EQ(errorOf([&] { batch.place(first); }), c.flushNumber);
+            EXPECT_EQ(FailingSyncs::syncfsCalls, 1);
+            EXPECT_FALSE(fs::exists(dir / "A" / "X.STA"));
+            EXPECT_FALSE(fs::exists(dir / "B" / "Y.STA"));
+            continue;
+        }
+        batch.flush();
+        EXPECT_TRUE(batch.place(first));
+        EXPECT_EQ(batch.syncFolders(), c.foldersSync);
+        EXPECT_EQ(batch.syncFolders(), c.foldersSync);
+        EXPECT_EQ(FailingSyncs::folderSyncs, 1);
+        if (c.foldersSync) {
+            EXPECT_FALSE(batch.folderNotSynced());
+            EXPECT_TRUE(batch.place(second));
+            EXPECT_EQ(readBytes(dir / "B" / "Y.STA"), "y");
+        } else {
+            ASSERT_TRUE(batch.folderNotSynced());
+            EXPECT_EQ(batch.folderNotSynced()->number, errorNumberForErrno(c.folderError));
+            EXPECT_EQ(batch.folderNotSynced()->folder, dir / "A");
+            EXPECT_EQ(errorOf([&] { batch.place(second); }), errorNumberForErrno(c.folderError));
+            EXPECT_FALSE(fs::exists(dir / "B" / "Y.STA"));
+        }
+        EXPECT_EQ(readBytes(dir / "A" / "X.STA"), "x");
+    }
+}
+
 }  // namespace
 }  // namespace quentaro
