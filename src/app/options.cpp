@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/aging.h"
+#include "batch/aging.h"
 #include "console/cp437.h"
 #include "console/text.h"
 #include "mail/mail_address.h"
