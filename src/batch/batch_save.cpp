@@ -152,6 +152,12 @@ void BatchSave::commitFolder(std::uint32_t folder, const std::vector<std::size_t
     }
 }
 
+void BatchSave::saveAlone(const BatchStatement& file) {
+    if (!saveStatementOver(file.path, file.statement, identityOf(file.status))) {
+        throw BatchRefusal{refusal_ + ": another program changed it while it was read"};
+    }
+}
+
 void BatchSave::refuse(const Entry& entry, const std::string& reason) {
     run_.report(cp437ToUtf8(entry.name), refusal_ + ": " + reason);
 }

@@ -46,6 +46,11 @@ class BatchSave {
     void commit(const std::function<void(std::size_t)>& saved,
                 const std::function<void(BatchStatement&, std::size_t)>& again);
 
+    // For again(): the statement read again saved over its file at once, alone, when that is
+    // still the file read; else BatchRefusal ("not closed: another program changed it while it
+    // was read"). RunError as for a save.
+    void saveAlone(const BatchStatement& file);
+
   private:
     // Kept small, as there is one for each statement: the file read as its folder's index and
     // its file name.

@@ -149,6 +149,31 @@ struct ClosedRow {
     enum State { Waiting, Closed, AlreadyClosed } state = Waiting;
 };
 
+// The balance to carry of a statement with lines.
+double carriedOf(Statement& statement) {
+    const double carried = closingBalance(statement);
+    if (!std::isfinite(carried)) {
+        throw RunError(kErrorOverflow);  // no file can hold it
+    }
+    return carried;
+}
+
+// The close's change to one statement, as read: with lines, its closing balance carried
+// forward and its lines cleared, as the clear-data option 2 leaves it, and its row waits for
+// the statement to be in place; without lines it is left as it is and its row says already
+// closed. True when the statement is to be saved.
+bool closeStatement(Statement& statement, ClosedRow& row) {
+    row.customer = statement.customerName;
+    if (linesInUse(statement) == 0) {
+        row.state = ClosedRow::AlreadyClosed;
+        return false;
+    }
+    row.carried = carriedOf(statement);
+    clearLinesKeepingCustomer(statement, row.carried);
+    row.state = ClosedRow::Waiting;
+    return true;
+}
+
 std::string statementCount(int count, const char* what) {
     return std::to_string(count) + (count == 1 ? " statement " : " statements ") + what;
 }
@@ -187,45 +212,24 @@ int runCloseMonth(const CloseMonthOptions& options, Clock& clock, const fs::path
     BatchSave save(run, "not closed");
     save.copyInto(archive.folder(), archive.shown());
     run.lockEachFolder("not closed", options.lockWait);
-    // The balance to carry of a statement with lines.
-    const auto carriedOf = [](Statement& statement) {
-        const double carried = closingBalance(statement);
-        if (!std::isfinite(carried)) {
-            throw RunError(kErrorOverflow);  // no file can hold it
-        }
-        return carried;
-    };
     run.forEach([&](BatchStatement& file) {
-        Statement& statement = file.statement;
-        ClosedRow row{file.name, statement.customerName, 0, ClosedRow::AlreadyClosed};
-        if (linesInUse(statement) > 0) {
-            row.carried = carriedOf(statement);
-            const bool copy = archive.needsCopy(file);
-            clearLinesKeepingCustomer(statement, row.carried);
-            save.add(file, statement, copy, rows.size());
-            row.state = ClosedRow::Waiting;
+        ClosedRow row;
+        row.name = file.name;
+        if (closeStatement(file.statement, row)) {
+            save.add(file, file.statement, archive.needsCopy(file), rows.size());
         }
         rows.push_back(std::move(row));
     });
-    save.commit(
-        [&](std::size_t tag) { rows[tag].state = ClosedRow::Closed; },
-        [&](BatchStatement& file, std::size_t tag) {
-            // Saved by another program since it was read: closed as it is now, alone.
-            Statement& statement = file.statement;
-            ClosedRow& row = rows[tag];
-            row.customer = statement.customerName;
-            if (linesInUse(statement) == 0) {
-                row.state = ClosedRow::AlreadyClosed;
-                return;
-            }
-            row.carried = carriedOf(statement);
-            archive.keep(file);
-            clearLinesKeepingCustomer(statement, row.carried);
-            if (!saveStatementOver(file.path, statement, identityOf(file.status))) {
-                throw BatchRefusal{"not closed: another program changed it while it was read"};
-            }
-            row.state = ClosedRow::Closed;
-        });
+    save.commit([&](std::size_t tag) { rows[tag].state = ClosedRow::Closed; },
+                [&](BatchStatement& file, std::size_t tag) {
+                    // Saved by another program since it was read: closed as it is now, alone.
+                    ClosedRow& row = rows[tag];
+                    if (closeStatement(file.statement, row)) {
+                        archive.keep(file);
+                        save.saveAlone(file);
+                        row.state = ClosedRow::Closed;
+                    }
+                });
 
     int closed = 0;
     int alreadyClosed = 0;

@@ -335,9 +335,10 @@ class Import {
         int before = 0;  // the lines it had
     };
 
-    // The statement read with its rows added after its lines, or BatchRefusal when it has a
-    // refused row or they would pass its capacity. Returns the lines it had.
-    int addRows(BatchStatement& file) {
+    // The import's change to one statement, as read: its rows added after its lines, or
+    // BatchRefusal when it has a refused row or they would pass its capacity. The statement as
+    // the listing shows it.
+    Listed addRows(BatchStatement& file) {
         const StatementRows& rows = groups_[byPath_.at(file.path)];
         Statement& statement = file.statement;
         if (rows.refused > 0) {
@@ -358,7 +359,7 @@ class Import {
             statement.lines[++number] = row.line;
         }
         statement.lineCount = number;
-        return before;
+        return Listed{file.name, statement.customerName, byPath_.at(file.path), before};
     }
 
     // Each statement loaded and given its rows, in the order of their first rows; then all of
@@ -388,9 +389,7 @@ class Import {
         run_.choose(names);
         run_.lockEachFolder("left as it is", options_.lockWait);
         run_.forEach([&](BatchStatement& file) {
-            const int before = addRows(file);
-            listed.push_back(
-                Listed{file.name, file.statement.customerName, byPath_.at(file.path), before});
+            listed.push_back(addRows(file));
             if (options_.dryRun) {
                 listSaved(listed.size() - 1);
             } else {
@@ -400,12 +399,8 @@ class Import {
         save.commit(listSaved, [&](BatchStatement& file, std::size_t tag) {
             // Saved by another program since it was read: the rows added to it as it is now,
             // and saved alone.
-            Listed& statement = listed[tag];
-            statement.before = addRows(file);
-            statement.customer = file.statement.customerName;
-            if (!saveStatementOver(file.path, file.statement, identityOf(file.status))) {
-                throw BatchRefusal{"left as it is: another program changed it while it was read"};
-            }
+            listed[tag] = addRows(file);
+            save.saveAlone(file);
             listSaved(tag);
         });
         out_ << rule << '\n';
