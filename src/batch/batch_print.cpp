@@ -77,11 +77,10 @@ BatchOperations programBatchOperations() {
                 return;
             case RunEnd::Refused:
                 // The setup is the same for every file: none of them would print.
-                throw BatchStop{0,
-                                "not printed: the printer code flags of the letterhead setup "
-                                "are incomplete"};
+                throw BatchStop{Fault::because(
+                    "not printed: the printer code flags of the letterhead setup are incomplete")};
             case RunEnd::Stopped:
-                throw BatchStop{0, "stopped"};
+                throw BatchStop{Fault::because("stopped")};
         }
     };
     return operations;
@@ -93,11 +92,9 @@ bool loadBatchSetup(App& app, BatchRun& run, const BatchOperations& operations,
         operations.loadSetup(app);
         return true;
     } catch (const RunError& e) {
-        if (e.number == kErrorInputPastEnd) {
-            run.report(kSetupFileName, "not a complete setup file (error 62)");
-        } else {
-            run.report(kSetupFileName, e.number);
-        }
+        run.report(kSetupFileName, e.number == kErrorInputPastEnd
+                                       ? Fault::worded("not a complete setup file", e.number)
+                                       : Fault::of(e.number));
         std::error_code error;
         if (e.number == kErrorFileNotFound && std::filesystem::is_directory(app.workDir, error) &&
             !setupFileExists(app.workDir)) {
@@ -119,9 +116,9 @@ void printBatchStatement(App& app, BatchStatement& file, float copies,
         operations.printCopies(app);
     } catch (const RunError& e) {
         // The printer failed: so would it for every file after this one.
-        throw BatchStop{e.number, ""};
+        throw BatchStop{Fault::of(e.number)};
     } catch (const Abort&) {
-        throw BatchStop{0, "stopped"};
+        throw BatchStop{Fault::because("stopped")};
     }
 }
 
@@ -139,7 +136,7 @@ int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPo
     run.forEach([&](BatchStatement& file) {
         if (file.statement.lineCount < 1) {
             // The print command refuses such a statement with the beep alone.
-            throw BatchRefusal{"no lines to print"};
+            throw BatchRefusal{Fault::because("no lines to print")};
         }
         printBatchStatement(app, file, copies, operations);
     });
@@ -147,7 +144,7 @@ int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPo
     try {
         list.finish();
     } catch (const RunError& e) {
-        run.report(destination, e.number);
+        run.report(destination, Fault::of(e.number));
     }
     // A script reads the documents made from the list: a list that could not be written is
     // a failure, as the other batch commands' output is.

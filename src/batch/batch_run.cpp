@@ -52,7 +52,7 @@ bool BatchRun::choose(const std::vector<std::string>& typed) {
         names_ = folderStatementFiles(workDir_);
         return true;
     } catch (const RunError& e) {
-        report(cp437ToUtf8(displayName(workDir_.string())), e.number);
+        report(cp437ToUtf8(displayName(workDir_.string())), Fault::of(e.number));
         return false;
     }
 }
@@ -63,11 +63,11 @@ void BatchRun::lockEachFolder(std::string refusal, std::chrono::milliseconds wai
     lockWait_ = wait;
 }
 
-std::string BatchRun::lockedReason() const {
+Fault BatchRun::lockedFault() const {
     const double seconds = double(lockWait_.count()) / 1000;
     char text[32];
     std::snprintf(text, sizeof text, "%g second%s", seconds, seconds == 1 ? "" : "s");
-    return lockRefusal_ + ": another program kept its folder locked for " + text;
+    return Fault::because(lockRefusal_ + ": another program kept its folder locked for " + text);
 }
 
 bool BatchRun::isOwnOutput(const fs::path& path) const {
@@ -92,7 +92,7 @@ void BatchRun::forEach(const std::function<void(BatchStatement&)>& act) {
                 typed_ ? resolveFileName(workDir_, file.name, &folderNames_) : workDir_ / name;
             if (isOwnOutput(file.path)) {
                 if (typed_) {
-                    report(shown, "this run's own output; not read");
+                    report(shown, Fault::because("this run's own output; not read"));
                 }
                 return;
             }
@@ -108,7 +108,7 @@ void BatchRun::forEach(const std::function<void(BatchStatement&)>& act) {
                     }
                     // Of the folder's files, only the statements are named.
                     if (typed_ || read(file)) {
-                        throw BatchRefusal{lockedReason()};
+                        throw BatchRefusal{lockedFault()};
                     }
                     return;
                 }
@@ -166,41 +166,32 @@ void BatchRun::guarded(const std::string& shown, const std::function<void()>& st
     try {
         step();
     } catch (const RunError& e) {
-        report(shown, e.number);
-    } catch (const FileChanged&) {
-        report(shown, "changed while it was read");
+        report(shown, Fault::of(e.number));
+    } catch (const FileChanged& changed) {
+        report(shown, changed.fault());
     } catch (const BatchRefusal& refusal) {
-        report(shown, refusal.reason);
+        report(shown, refusal.fault);
     } catch (const BatchStop& stop) {
-        if (stop.number != 0) {
-            report(shown, stop.number);
-        } else {
-            report(shown, stop.reason);
-        }
+        report(shown, stop.fault);
         if (filesAfter_) {
-            errors_ << "quentaro: the run stopped at " << shown
-                    << "; the files after it were not read\n";
+            writeRunMessage(errors_,
+                            "the run stopped at " + shown + "; the files after it were not read");
         }
         stopped_ = true;
     } catch (const std::bad_alloc&) {
-        report(shown, kErrorOutOfMemory);
+        report(shown, Fault::of(kErrorOutOfMemory));
     }
 }
 
-void BatchRun::report(std::string_view name, int number) {
-    errors_ << errorMessage(name, number) << "\n";
-    failed_ = true;
-}
-
-void BatchRun::report(std::string_view name, std::string_view reason) {
-    errors_ << "quentaro: " << name << ": " << reason << "\n";
+void BatchRun::report(std::string_view name, const Fault& fault) {
+    writeFileMessage(errors_, {name, fault});
     failed_ = true;
 }
 
 int outputStatus(std::ostream& out, std::ostream& errors, int status) {
     out.flush();
     if (!out) {
-        errors << "quentaro: the output could not be written\n";
+        writeRunMessage(errors, "the output could not be written");
         return 1;
     }
     return status;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/errors.h"
 #include "model/statement.h"
 #include "storage/file_names.h"
 #include "storage/safe_write.h"
@@ -24,17 +25,15 @@ namespace quentaro {
 inline constexpr int kBatchFailed = 2;
 
 // A statement that is not acted on, and why ("no lines to print"): it is named with the
-// reason and the run goes on.
+// fault and the run goes on.
 struct BatchRefusal {
-    std::string reason;
+    Fault fault;
 };
 
 // A fault that every later statement would meet too (the printer fails, the archive folder
-// cannot be made): the statement is named with it and the run ends. With a number the
-// message is the number's text, else the reason.
+// cannot be made): the statement is named with it and the run ends.
 struct BatchStop {
-    int number = 0;
-    std::string reason;
+    Fault fault;
 };
 
 // One statement file of the run as it was read.
@@ -58,11 +57,11 @@ class BatchRun {
 
     // Each statement's folder is locked (FolderLock) from before it is read until its act is
     // done, so that a save of another program is waited for and never interleaves. A lock that
-    // another program keeps for `wait` leaves the statement unread, named with lockedReason();
+    // another program keeps for `wait` leaves the statement unread, named with lockedFault();
     // the later statements of that folder are then tried without waiting.
     void lockEachFolder(std::string refusal, std::chrono::milliseconds wait = kFolderLockWait);
     // "REFUSAL: another program kept its folder locked for 5 seconds".
-    std::string lockedReason() const;
+    Fault lockedFault() const;
     std::chrono::milliseconds lockWait() const { return lockWait_; }
 
     // For each statement in turn: read it, load it, act(statement). A file that does not
@@ -79,10 +78,9 @@ class BatchRun {
     void actAgain(const std::string& name, const std::filesystem::path& path,
                   const std::function<void(BatchStatement&)>& act);
 
-    // Names a file or folder on `errors` with the text of the number, or with the reason, and
-    // counts the run as failed.
-    void report(std::string_view name, int number);
-    void report(std::string_view name, std::string_view reason);
+    // Names a file or folder (UTF-8, as shown) on `errors` with what went wrong, and counts the
+    // run as failed.
+    void report(std::string_view name, const Fault& fault);
 
     // The files of the working folder passed over as not statement files.
     int passedOver() const { return passedOver_; }

@@ -37,8 +37,9 @@ void BatchSave::add(const BatchStatement& file, const Statement& changed, bool c
         try {
             entry.copy = batch_.addNew(target, file.bytes, file.path, file.status);
         } catch (const RunError& e) {
-            throw BatchRefusal{refusal_ + ": " + shownCopyFolder_ + "/" +
-                               file.path.filename().string() + ": " + numberedErrorText(e.number)};
+            throw BatchRefusal{
+                Fault::at(refusal_ + ": " + shownCopyFolder_ + "/" + file.path.filename().string(),
+                          e.number)};
         }
         entry.hasCopy = true;
     }
@@ -62,7 +63,7 @@ void BatchSave::commit(const std::function<void(std::size_t)>& saved,
         batch_.flush();
     } catch (const RunError& e) {
         for (const Entry& entry : entries_) {
-            refuse(entry, numberedErrorText(e.number));
+            refuse(entry, "", e.number);
         }
         return;
     }
@@ -86,7 +87,7 @@ void BatchSave::commitFolder(std::uint32_t folder, const std::vector<std::size_t
     const FolderLock lock(folders_[folder], run_.lockWait());
     if (lock.timedOut()) {
         for (std::size_t i : group) {
-            run_.report(cp437ToUtf8(entries_[i].name), run_.lockedReason());
+            run_.report(cp437ToUtf8(entries_[i].name), run_.lockedFault());
         }
         return;
     }
@@ -119,8 +120,7 @@ void BatchSave::commitFolder(std::uint32_t folder, const std::vector<std::size_t
             copied.push_back(i);
         } catch (const RunError& e) {
             dropFiles(entry);
-            refuse(entry,
-                   shownCopyFolder_ + "/" + entry.fileName + ": " + numberedErrorText(e.number));
+            refuse(entry, shownCopyFolder_ + "/" + entry.fileName, e.number);
         }
     }
     batch_.syncFolders();
@@ -138,7 +138,7 @@ void BatchSave::commitFolder(std::uint32_t folder, const std::vector<std::size_t
             batch_.place(entry.save);
         } catch (const RunError& e) {
             batch_.drop(entry.save);
-            refuse(entry, numberedErrorText(e.number));
+            refuse(entry, "", e.number);
             continue;
         }
         saved(entry.tag);
@@ -154,12 +154,14 @@ void BatchSave::commitFolder(std::uint32_t folder, const std::vector<std::size_t
 
 void BatchSave::saveAlone(const BatchStatement& file) {
     if (!saveStatementOver(file.path, file.statement, identityOf(file.status))) {
-        throw BatchRefusal{refusal_ + ": another program changed it while it was read"};
+        throw BatchRefusal{
+            Fault::because(refusal_ + ": another program changed it while it was read")};
     }
 }
 
-void BatchSave::refuse(const Entry& entry, const std::string& reason) {
-    run_.report(cp437ToUtf8(entry.name), refusal_ + ": " + reason);
+void BatchSave::refuse(const Entry& entry, const std::string& what, int number) {
+    run_.report(cp437ToUtf8(entry.name),
+                Fault::at(what.empty() ? refusal_ : refusal_ + ": " + what, number));
 }
 
 }  // namespace quentaro

@@ -68,7 +68,8 @@ class BatchSave {
     void commitFolder(std::uint32_t folder, const std::vector<std::size_t>& group,
                       const std::function<void(std::size_t)>& saved,
                       const std::function<void(BatchStatement&, std::size_t)>& again);
-    void refuse(const Entry& entry, const std::string& reason);
+    // Names the statement as not saved: "REFUSAL[: WHAT]: the number's text (error N)".
+    void refuse(const Entry& entry, const std::string& what, int number);
 
     BatchRun& run_;
     std::string refusal_;

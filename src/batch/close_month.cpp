@@ -49,7 +49,8 @@ class Archive {
     bool needsCopy(const BatchStatement& file) {
         makeFolder();
         if (isArchiveFolder(folderOf(file.path))) {
-            throw BatchRefusal{"not closed: it lies in the archive folder " + shown_};
+            throw BatchRefusal{
+                Fault::because("not closed: it lies in the archive folder " + shown_)};
         }
         const fs::path target = folder_ / file.path.filename();
         try {
@@ -61,11 +62,12 @@ class Archive {
                 return false;
             }
         } catch (const RunError& e) {
-            throw refusal(file, ": " + numberedErrorText(e.number));
+            throw BatchRefusal{Fault::at(archived(file), e.number)};
         } catch (const FileChanged&) {
-            throw refusal(file, " changed while it was read");
+            throw BatchRefusal{Fault::because(archived(file) + " changed while it was read")};
         }
-        throw refusal(file, " already holds other bytes and is never replaced");
+        throw BatchRefusal{
+            Fault::because(archived(file) + " already holds other bytes and is never replaced")};
     }
 
     // Keeps the file's bytes as the archive file of its name at once: written as a new file
@@ -86,16 +88,16 @@ class Archive {
                     return;
                 }
             } catch (const RunError& e) {
-                throw refusal(file, ": " + numberedErrorText(e.number));
+                throw BatchRefusal{Fault::at(archived(file), e.number)};
             }
         }
-        throw refusal(file, " keeps changing");
+        throw BatchRefusal{Fault::because(archived(file) + " keeps changing")};
     }
 
   private:
-    // "not closed: archive/1989-03/A.STA WHAT"
-    BatchRefusal refusal(const BatchStatement& file, const std::string& what) const {
-        return BatchRefusal{"not closed: " + shown_ + "/" + file.path.filename().string() + what};
+    // "not closed: archive/1989-03/A.STA", which a refusal of the file's archive copy begins with.
+    std::string archived(const BatchStatement& file) const {
+        return "not closed: " + shown_ + "/" + file.path.filename().string();
     }
 
     // Whether a statement's folder is the archive folder; asked of the file system once for
@@ -124,8 +126,8 @@ class Archive {
         }
         fs::create_directories(folder_, error);
         if (error) {
-            throw BatchStop{0, "the archive folder " + shown_ + " cannot be made: " +
-                                   numberedErrorText(errorNumberForCreate(error.value()))};
+            throw BatchStop{Fault::at("the archive folder " + shown_ + " cannot be made",
+                                      errorNumberForCreate(error.value()))};
         }
         for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
             syncFolder(folderOf(*made));

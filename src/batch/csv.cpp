@@ -146,12 +146,12 @@ bool isBlankCsvRecord(const CsvRecord& record) {
                        [](const std::string& field) { return isBlankCsvField(field); });
 }
 
-std::string CsvColumns::shortRow(const CsvRecord& record) const {
+std::optional<Fault> CsvColumns::shortRow(const CsvRecord& record) const {
     if (record.fields.size() >= needed) {
-        return "";
+        return std::nullopt;
     }
-    return "the row has " + std::to_string(record.fields.size()) + " fields; the header row has " +
-           std::to_string(needed) + " or more";
+    return Fault::because("the row has " + std::to_string(record.fields.size()) +
+                          " fields; the header row has " + std::to_string(needed) + " or more");
 }
 
 CsvColumns readCsvColumns(CsvReader& reader, const std::vector<const char*>& names,
@@ -162,12 +162,12 @@ CsvColumns readCsvColumns(CsvReader& reader, const std::vector<const char*>& nam
         header = reader.next();
     }
     if (!header) {
-        columns.fault = CsvColumns::Fault::Empty;
+        columns.fault = CsvColumns::HeaderFault::Empty;
         return columns;
     }
     columns.line = header->line;
     if (reader.unclosedQuote()) {
-        columns.fault = CsvColumns::Fault::UnclosedQuote;
+        columns.fault = CsvColumns::HeaderFault::UnclosedQuote;
         return columns;
     }
     columns.at.assign(names.size(), -1);
@@ -178,7 +178,7 @@ CsvColumns readCsvColumns(CsvReader& reader, const std::vector<const char*>& nam
                 continue;
             }
             if (columns.at[c] >= 0) {
-                columns.fault = CsvColumns::Fault::Twice;
+                columns.fault = CsvColumns::HeaderFault::Twice;
                 columns.name = names[c];
                 return columns;
             }
@@ -187,7 +187,7 @@ CsvColumns readCsvColumns(CsvReader& reader, const std::vector<const char*>& nam
     }
     for (std::size_t c = 0; c < required; ++c) {
         if (columns.at[c] < 0) {
-            columns.fault = CsvColumns::Fault::Missing;
+            columns.fault = CsvColumns::HeaderFault::Missing;
             columns.name = names[c];
             return columns;
         }

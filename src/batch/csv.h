@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/errors.h"
+
 namespace quentaro {
 
 // A text that a spreadsheet would take for a formula or a command (it begins with "=", "+",
@@ -77,21 +79,22 @@ bool isBlankCsvRecord(const CsvRecord& record);
 // found in any letter case, without the blanks around it and the apostrophe of
 // guardedCsvText.
 struct CsvColumns {
-    enum class Fault {
+    enum class HeaderFault {
         None,
         Empty,          // no record that is not blank
         UnclosedQuote,  // a field of the header row in double quotes is never closed
         Twice,          // `name` names two columns
         Missing,        // a column that must be there, `name`, is not
     };
-    Fault fault = Fault::None;
+    HeaderFault fault = HeaderFault::None;
     const char* name = nullptr;
     int line = 0;            // the header row's line
     std::vector<int> at;     // the field of each name; -1 for one the header row lacks
     std::size_t needed = 0;  // the fields a row must have: up to the last column that must be there
 
-    // "the row has 3 fields; the header row has 6 or more" for a row too short, else empty.
-    std::string shortRow(const CsvRecord& record) const;
+    // "the row has 3 fields; the header row has 6 or more" for a row too short; nothing for
+    // one that has the fields.
+    std::optional<Fault> shortRow(const CsvRecord& record) const;
 };
 
 // Reads the header row of `reader` for `names`, of which the first `required` must be there.

@@ -34,6 +34,8 @@ enum Column { kFile, kDate, kInvoice, kDescription, kCharge, kCredit, kColumns }
 constexpr const char* kColumnNames[kColumns] = {"File",        "Date",   "Invoice",
                                                 "Description", "Charge", "Credit"};
 constexpr const char* kNeededColumns = "File, Date, Invoice, Description, Charge and Credit";
+constexpr const char* kNeverClosed =
+    "a field in double quotes is never closed; nothing is imported";
 // The longest texts the entry screens take (the line editor's column limits).
 constexpr std::size_t kLongestDate = 8;
 constexpr std::size_t kLongestInvoice = 7;
@@ -84,12 +86,15 @@ std::string codePoint(char32_t ch) {
     return text;
 }
 
-// The PC bytes of a text as the line editor would have taken it typed, or why not.
-std::string checkText(std::string_view field, const char* what, std::size_t longest,
-                      std::string& pc) {
+// The PC bytes of a text as the line editor would have taken it typed; else why not.
+std::optional<Fault> checkText(std::string_view field, const char* what, std::size_t longest,
+                               std::string& pc) {
+    const auto refused = [what](const std::string& rest) {
+        return Fault::because(std::string("the ") + what + rest);
+    };
     const auto tooLong = [&](std::size_t characters) {
-        return std::string("the ") + what + " is " + std::to_string(characters) +
-               " characters long; the entry takes " + std::to_string(longest);
+        return refused(" is " + std::to_string(characters) + " characters long; the entry takes " +
+                       std::to_string(longest));
     };
     // Far too long whatever it holds (a character takes at most four bytes): not decoded.
     if (longest != std::string::npos && field.size() > 4 * longest) {
@@ -98,59 +103,49 @@ std::string checkText(std::string_view field, const char* what, std::size_t long
     }
     const std::optional<std::u32string> characters = utf8Decode(field);
     if (!characters) {
-        return std::string("the ") + what + " is not UTF-8 text";
+        return refused(" is not UTF-8 text");
     }
     pc.clear();
     for (char32_t ch : *characters) {
         if (ch < 32 || (ch >= 127 && ch < 160)) {
-            return std::string("the ") + what +
-                   " holds a control code (a line break, a tab, ...), which the entry does not "
-                   "take";
+            return refused(
+                " holds a control code (a line break, a tab, ...), which the entry does not take");
         }
         if (ch == '"') {
-            return std::string("the ") + what +
-                   " holds a double quote, which a statement file cannot hold";
+            return refused(" holds a double quote, which a statement file cannot hold");
         }
         const std::optional<std::uint8_t> code = unicodeToCp437(ch);
         if (!code || *code < 32) {
-            return std::string("the ") + what + " holds " + codePoint(ch) +
-                   ", which the PC character set does not have";
+            return refused(" holds " + codePoint(ch) +
+                           ", which the PC character set does not have");
         }
         pc += static_cast<char>(*code);
     }
     if (pc.size() > longest) {
         return tooLong(pc.size());
     }
-    return "";
+    return std::nullopt;
 }
 
-// An amount as the amount prompts take it: nothing (0) or a plain number of 0 or more.
-std::string checkAmount(std::string_view field, const char* what, double& value) {
+// An amount as the amount prompts take it: nothing (0) or a plain number of 0 or more; else
+// why not.
+std::optional<Fault> checkAmount(std::string_view field, const char* what, double& value) {
     const std::optional<double> amount = parseTypedAmount(field);
     if (amount && *amount >= 0) {
         value = *amount;
-        return "";
+        return std::nullopt;
     }
+    const std::string quoted = std::string("the ") + what + " \"" + shown(field) + "\"";
     // A number the reading rules would make 0, or that would not read back from the file.
     if (!amount && isTypedNumberText(field) && parseTypedNumber(field) >= 0) {
-        return std::string("the ") + what + " \"" + shown(field) + "\" is out of range";
+        return Fault::because(quoted + " is out of range");
     }
-    return std::string("the ") + what + " \"" + shown(field) +
-           "\" is not a plain amount of 0 or more (such as 1250.00)";
+    return Fault::because(quoted + " is not a plain amount of 0 or more (such as 1250.00)");
 }
 
-// The statement a row names, or why it cannot be one: a name inside the working folder that is
-// neither the setup file nor a protected name.
-std::string checkFileName(std::string_view field, std::string& pc) {
-    const std::string name = trimmedFileName(field);
-    if (name.empty()) {
-        return "no statement file is named";
-    }
-    std::string why = checkText(name, "file name", std::string::npos, pc);
-    if (!why.empty()) {
-        return why;
-    }
-    // The rows are outside input: they name files of the working folder and its folders only.
+// Whether a name (PC bytes) leaves the working folder: it begins at the root, or a part of it
+// is "..".
+bool liesOutside(std::string_view pc) {
     bool outside = pc.front() == '/' || pc.front() == '\\';
     std::string part;
     for (std::size_t i = 0; i <= pc.size(); ++i) {
@@ -161,18 +156,69 @@ std::string checkFileName(std::string_view field, std::string& pc) {
             part += pc[i];
         }
     }
-    if (outside) {
-        return shown(name) + " lies outside the working folder";
+    return outside;
+}
+
+// The statement a row names (PC bytes); else why it cannot be one: a name inside the working
+// folder that is neither the setup file nor a protected name.
+std::optional<Fault> checkFileName(std::string_view field, std::string& pc) {
+    const std::string name = trimmedFileName(field);
+    if (name.empty()) {
+        return Fault::because("no statement file is named");
+    }
+    if (std::optional<Fault> refused = checkText(name, "file name", std::string::npos, pc)) {
+        return refused;
+    }
+    // The rows are outside input: they name files of the working folder and its folders only.
+    if (liesOutside(pc)) {
+        return Fault::because(shown(name) + " lies outside the working folder");
     }
     const std::size_t last = pc.find_last_of("/\\");
     const std::string lastPart = last == std::string::npos ? pc : pc.substr(last + 1);
     if (equalIgnoringCase(lastPart, kSetupFileName)) {
-        return shown(name) + " is the setup file, not a statement";
+        return Fault::because(shown(name) + " is the setup file, not a statement");
     }
     if (isProtectedFileName(lastPart)) {
-        return shown(name) + " is a protected name, not a statement";
+        return Fault::because(shown(name) + " is a protected name, not a statement");
     }
-    return "";
+    return std::nullopt;
+}
+
+// The fields of a row by column, as written: the apostrophe of guardedCsvText taken off.
+struct RowFields {
+    const CsvRecord& record;
+    const CsvColumns& columns;
+
+    std::string operator()(Column c) const {
+        return unguardedCsvText(record.fields[static_cast<std::size_t>(columns.at[c])]);
+    }
+};
+
+// The export gives the balance forward a record of its own, without date or amounts.
+bool isBalanceForward(const RowFields& field) {
+    return field(kDescription) == kExportBalanceForward && field(kDate).empty() &&
+           field(kInvoice).empty() && isBlankCsvField(field(kCharge)) &&
+           isBlankCsvField(field(kCredit));
+}
+
+// The line a row gives, each field checked as the entry checks it typed; else why not (the
+// first field refused).
+std::optional<Fault> readLine(const RowFields& field, TransactionLine& line) {
+    std::optional<Fault> refused = checkText(field(kDate), "date", kLongestDate, line.lineDate);
+    if (!refused) {
+        refused = checkText(field(kInvoice), "invoice", kLongestInvoice, line.lineInvoice);
+    }
+    if (!refused) {
+        refused = checkText(field(kDescription), "description", kLongestDescription,
+                            line.lineDescription);
+    }
+    if (!refused) {
+        refused = checkAmount(field(kCharge), "charge", line.lineCharge);
+    }
+    if (!refused) {
+        refused = checkAmount(field(kCredit), "credit", line.lineCredit);
+    }
+    return refused;
 }
 
 std::string linesText(std::size_t count) {
@@ -192,17 +238,17 @@ class Import {
                 resolveFileName(workDir_, displayName(options_.csvFile), &run_.folderNames());
             bytes = readFileWhole(csv);
         } catch (const RunError& e) {
-            run_.report(options_.csvFile, e.number);
+            run_.report(options_.csvFile, Fault::of(e.number));
             return kBatchFailed;
-        } catch (const FileChanged&) {
-            run_.report(options_.csvFile, "changed while it was read");
+        } catch (const FileChanged& changed) {
+            run_.report(options_.csvFile, changed.fault());
             return kBatchFailed;
         }
         if (!readRows(bytes)) {
             return kBatchFailed;
         }
         if (groups_.empty() && !refusedAny_) {
-            run_.report(options_.csvFile, "no rows to import");
+            run_.report(options_.csvFile, Fault::because("no rows to import"));
             return 0;
         }
         if (refusedAny_ && groups_.empty()) {
@@ -214,8 +260,9 @@ class Import {
     }
 
   private:
-    void refuse(int csvLine, const std::string& why) {
-        errors_ << "quentaro: " << options_.csvFile << ":" << csvLine << ": " << why << "\n";
+    // Names a row of the CSV with why it was refused.
+    void refuse(int csvLine, const Fault& fault) {
+        writeFileMessage(errors_, {options_.csvFile, csvLine, fault});
         refusedAny_ = true;
     }
 
@@ -228,9 +275,7 @@ class Import {
         }
         while (std::optional<CsvRecord> record = reader.next()) {
             if (reader.unclosedQuote()) {
-                refuse(record->line,
-                       "a field in double quotes is never closed; nothing is "
-                       "imported");
+                refuse(record->line, Fault::because(kNeverClosed));
                 return false;
             }
             readRow(*record);
@@ -242,25 +287,26 @@ class Import {
         columns_ =
             readCsvColumns(reader, {std::begin(kColumnNames), std::end(kColumnNames)}, kColumns);
         switch (columns_.fault) {
-            case CsvColumns::Fault::None:
+            case CsvColumns::HeaderFault::None:
                 return true;
-            case CsvColumns::Fault::Empty:
+            case CsvColumns::HeaderFault::Empty:
                 run_.report(options_.csvFile,
-                            std::string("the file is empty; its first row must name the columns ") +
-                                kNeededColumns);
+                            Fault::because(std::string("the file is empty; its first row must "
+                                                       "name the columns ") +
+                                           kNeededColumns));
                 break;
-            case CsvColumns::Fault::UnclosedQuote:
+            case CsvColumns::HeaderFault::UnclosedQuote:
+                refuse(columns_.line, Fault::because(kNeverClosed));
+                break;
+            case CsvColumns::HeaderFault::Twice:
                 refuse(columns_.line,
-                       "a field in double quotes is never closed; nothing is imported");
+                       Fault::because(std::string("the header row names the column ") +
+                                      columns_.name + " twice; nothing is imported"));
                 break;
-            case CsvColumns::Fault::Twice:
-                refuse(columns_.line, std::string("the header row names the column ") +
-                                          columns_.name + " twice; nothing is imported");
-                break;
-            case CsvColumns::Fault::Missing:
-                refuse(columns_.line, std::string("the header row has no column ") + columns_.name +
-                                          " (it needs " + kNeededColumns +
-                                          "); nothing is imported");
+            case CsvColumns::HeaderFault::Missing:
+                refuse(columns_.line,
+                       Fault::because(std::string("the header row has no column ") + columns_.name +
+                                      " (it needs " + kNeededColumns + "); nothing is imported"));
                 break;
         }
         return false;
@@ -270,61 +316,53 @@ class Import {
         if (isBlankCsvRecord(record)) {
             return;  // an empty row, as spreadsheets leave them
         }
-        if (const std::string why = columns_.shortRow(record); !why.empty()) {
-            refuse(record.line, why);
+        if (std::optional<Fault> tooShort = columns_.shortRow(record)) {
+            refuse(record.line, *tooShort);
             return;
         }
-        const auto field = [&](Column c) {
-            return unguardedCsvText(record.fields[static_cast<std::size_t>(columns_.at[c])]);
-        };
-        // The export gives the balance forward a record of its own, without date or amounts.
-        if (field(kDescription) == kExportBalanceForward && field(kDate).empty() &&
-            field(kInvoice).empty() && isBlankCsvField(field(kCharge)) &&
-            isBlankCsvField(field(kCredit))) {
+        const RowFields field{record, columns_};
+        if (isBalanceForward(field)) {
             return;
         }
         std::string pcName;
-        std::string why = checkFileName(field(kFile), pcName);
         fs::path path;
-        if (why.empty()) {
-            try {
-                path = resolveFileName(workDir_, pcName, &run_.folderNames());
-            } catch (const RunError& e) {
-                why = shown(field(kFile)) + ": " + numberedErrorText(e.number);
-            }
-        }
-        if (!why.empty()) {
-            refuse(record.line, why);
+        if (std::optional<Fault> refused = findStatement(field(kFile), pcName, path)) {
+            refuse(record.line, *refused);
             return;
         }
         ImportRow row;
         row.csvLine = record.line;
-        TransactionLine& line = row.line;
-        why = checkText(field(kDate), "date", kLongestDate, line.lineDate);
-        if (why.empty()) {
-            why = checkText(field(kInvoice), "invoice", kLongestInvoice, line.lineInvoice);
-        }
-        if (why.empty()) {
-            why = checkText(field(kDescription), "description", kLongestDescription,
-                            line.lineDescription);
-        }
-        if (why.empty()) {
-            why = checkAmount(field(kCharge), "charge", line.lineCharge);
-        }
-        if (why.empty()) {
-            why = checkAmount(field(kCredit), "credit", line.lineCredit);
-        }
-        auto [group, added] = byPath_.emplace(path, groups_.size());
-        if (added) {
-            groups_.push_back(StatementRows{cp437ToUtf8(pcName), {}, 0});
-        }
-        StatementRows& rows = groups_[group->second];
-        if (!why.empty()) {
-            refuse(record.line, why);
+        const std::optional<Fault> refused = readLine(field, row.line);
+        StatementRows& rows = rowsOf(path, pcName);
+        if (refused) {
+            refuse(record.line, *refused);
             ++rows.refused;
             return;
         }
         rows.rows.push_back(std::move(row));
+    }
+
+    // The statement file a row names, as its PC bytes and its path; else why not.
+    std::optional<Fault> findStatement(std::string_view named, std::string& pcName,
+                                       fs::path& path) {
+        if (std::optional<Fault> refused = checkFileName(named, pcName)) {
+            return refused;
+        }
+        try {
+            path = resolveFileName(workDir_, pcName, &run_.folderNames());
+        } catch (const RunError& e) {
+            return Fault::at(shown(named), e.number);
+        }
+        return std::nullopt;
+    }
+
+    // The rows of the statement at `path`, kept in the order of their first rows.
+    StatementRows& rowsOf(const fs::path& path, const std::string& pcName) {
+        auto [group, added] = byPath_.emplace(path, groups_.size());
+        if (added) {
+            groups_.push_back(StatementRows{cp437ToUtf8(pcName), {}, 0});
+        }
+        return groups_[group->second];
     }
 
     // A statement of the listing, kept until it is saved.
@@ -342,17 +380,17 @@ class Import {
         const StatementRows& rows = groups_[byPath_.at(file.path)];
         Statement& statement = file.statement;
         if (rows.refused > 0) {
-            throw BatchRefusal{"left as it is: " + options_.csvFile + " has " +
-                               std::to_string(rows.refused) +
-                               (rows.refused == 1 ? " refused row" : " refused rows") + " for it"};
+            throw BatchRefusal{Fault::because(
+                "left as it is: " + options_.csvFile + " has " + std::to_string(rows.refused) +
+                (rows.refused == 1 ? " refused row" : " refused rows") + " for it")};
         }
         const int before = linesInUse(statement);
         const int capacity = std::min(statement.maxLines, static_cast<std::int16_t>(kMaxLines));
         if (before + static_cast<int>(rows.rows.size()) > capacity) {
-            throw BatchRefusal{"left as it is: its " + linesText(std::size_t(before)) +
-                               " and the " + linesText(rows.rows.size()) + " of " +
-                               options_.csvFile + " would pass its " + std::to_string(capacity) +
-                               " lines"};
+            throw BatchRefusal{Fault::because(
+                "left as it is: its " + linesText(std::size_t(before)) + " and the " +
+                linesText(rows.rows.size()) + " of " + options_.csvFile + " would pass its " +
+                std::to_string(capacity) + " lines")};
         }
         int number = before;
         for (const ImportRow& row : rows.rows) {

@@ -23,8 +23,8 @@ constexpr std::array<const char*, kColumns> kColumnNames = {"File", "Email", "Cc
 
 }  // namespace
 
-void AddressBook::refuse(std::ostream& errors, int line, const std::string& why) {
-    errors << "quentaro: " << kAddressFileName << ":" << line << ": " << why << "\n";
+void AddressBook::refuse(std::ostream& errors, int line, const Fault& fault) {
+    writeFileMessage(errors, {kAddressFileName, line, fault});
 }
 
 bool AddressBook::read(const fs::path& workDir, FolderNames& names, std::ostream& errors) {
@@ -32,15 +32,16 @@ bool AddressBook::read(const fs::path& workDir, FolderNames& names, std::ostream
     try {
         bytes = readFileWhole(resolveFileName(workDir, kAddressFileName, &names));
     } catch (const RunError& e) {
-        errors << errorMessage(kAddressFileName, e.number) << "\n";
+        writeFileMessage(errors, {kAddressFileName, Fault::of(e.number)});
         if (e.number == kErrorFileNotFound) {
-            errors << "quentaro: " << kAddressFileName
-                   << " in the working folder gives the addresses: a header row File,Email "
-                      "(and Cc if wanted), then a row for each statement file\n";
+            writeRunMessage(errors, std::string(kAddressFileName) +
+                                        " in the working folder gives the addresses: a header "
+                                        "row File,Email (and Cc if wanted), then a row for each "
+                                        "statement file");
         }
         return false;
-    } catch (const FileChanged&) {
-        errors << "quentaro: " << kAddressFileName << ": changed while it was read\n";
+    } catch (const FileChanged& changed) {
+        writeFileMessage(errors, {kAddressFileName, changed.fault()});
         return false;
     }
 
@@ -49,39 +50,41 @@ bool AddressBook::read(const fs::path& workDir, FolderNames& names, std::ostream
     const CsvColumns columns =
         readCsvColumns(reader, {kColumnNames.begin(), kColumnNames.end()}, std::size_t{kEmail} + 1);
     switch (columns.fault) {
-        case CsvColumns::Fault::None:
+        case CsvColumns::HeaderFault::None:
             break;
-        case CsvColumns::Fault::Empty:
-            errors << "quentaro: " << kAddressFileName
-                   << ": the file is empty; its first row must name the columns File and Email\n";
+        case CsvColumns::HeaderFault::Empty:
+            writeFileMessage(errors, {kAddressFileName,
+                                      Fault::because("the file is empty; its first row must name "
+                                                     "the columns File and Email")});
             return false;
-        case CsvColumns::Fault::UnclosedQuote:
-            errors << "quentaro: " << kAddressFileName
-                   << ": a field in double quotes is never closed\n";
+        case CsvColumns::HeaderFault::UnclosedQuote:
+            writeFileMessage(errors, {kAddressFileName,
+                                      Fault::because("a field in double quotes is never closed")});
             return false;
-        case CsvColumns::Fault::Twice:
+        case CsvColumns::HeaderFault::Twice:
             refuse(errors, columns.line,
-                   std::string("the header row names the column ") + columns.name +
-                       " twice; nothing is mailed");
+                   Fault::because(std::string("the header row names the column ") + columns.name +
+                                  " twice; nothing is mailed"));
             return false;
-        case CsvColumns::Fault::Missing:
+        case CsvColumns::HeaderFault::Missing:
             refuse(errors, columns.line,
-                   std::string("the header row has no column ") + columns.name +
-                       " (it needs File and Email); nothing is mailed");
+                   Fault::because(std::string("the header row has no column ") + columns.name +
+                                  " (it needs File and Email); nothing is mailed"));
             return false;
     }
 
     while (std::optional<CsvRecord> record = reader.next()) {
         if (reader.unclosedQuote()) {
             refuse(errors, record->line,
-                   "a field in double quotes is never closed; the rows from here on are not read");
+                   Fault::because("a field in double quotes is never closed; the rows from here "
+                                  "on are not read"));
             return true;
         }
         if (isBlankCsvRecord(*record)) {
             continue;  // an empty row, as spreadsheets leave them
         }
-        if (const std::string why = columns.shortRow(*record); !why.empty()) {
-            refuse(errors, record->line, why);
+        if (std::optional<Fault> tooShort = columns.shortRow(*record)) {
+            refuse(errors, record->line, *tooShort);
             continue;
         }
         const auto field = [&](Column c) {
@@ -93,22 +96,22 @@ bool AddressBook::read(const fs::path& workDir, FolderNames& names, std::ostream
         };
         const std::string file = field(kFile);
         if (file.empty()) {
-            refuse(errors, record->line, "no statement file is named");
+            refuse(errors, record->line, Fault::because("no statement file is named"));
             continue;
         }
         StatementAddresses addresses;
         addresses.csvLine = record->line;
-        std::string why;
+        std::optional<Fault> refused;
         for (auto [column, list] :
              {std::pair(kEmail, &addresses.to), std::pair(kCc, &addresses.cc)}) {
             AddressList read = readAddressList(field(column));
-            if (why.empty() && !read.fault.empty()) {
-                why = read.fault;
+            if (!refused && !read.fault.empty()) {
+                refused = Fault::because(read.fault);
             }
             *list = std::move(read.addresses);
         }
-        if (!why.empty()) {
-            refuse(errors, record->line, why);
+        if (refused) {
+            refuse(errors, record->line, *refused);
         }
         struct stat st {};
         try {
@@ -119,12 +122,13 @@ bool AddressBook::read(const fs::path& workDir, FolderNames& names, std::ostream
         } catch (const RunError&) {
             continue;
         }
-        addresses.refused = !why.empty();
+        addresses.refused = refused.has_value();
         const auto [row, added] = rows_.emplace(std::pair(st.st_dev, st.st_ino), addresses);
         if (!added) {
             refuse(errors, record->line,
-                   "a second row for " + cp437ToUtf8(displayName(file)) + " (the first is line " +
-                       std::to_string(row->second.csvLine) + "); it is not mailed");
+                   Fault::because("a second row for " + cp437ToUtf8(displayName(file)) +
+                                  " (the first is line " + std::to_string(row->second.csvLine) +
+                                  "); it is not mailed"));
             row->second.refused = true;
         }
     }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/errors.h"
 #include "storage/file_names.h"
 
 namespace quentaro {
@@ -44,7 +45,7 @@ class AddressBook {
     const StatementAddresses* find(dev_t device, ino_t inode) const;
 
   private:
-    static void refuse(std::ostream& errors, int line, const std::string& why);
+    static void refuse(std::ostream& errors, int line, const Fault& fault);
 
     std::map<std::pair<dev_t, ino_t>, StatementAddresses> rows_;
 };

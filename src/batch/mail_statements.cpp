@@ -96,7 +96,7 @@ class Delivery {
         fs::create_directories(outbox_, error);
         if (error || !fs::is_directory(outbox_, error)) {
             const int number = error ? errorNumberForCreate(error.value()) : kErrorPathFileAccess;
-            errors << errorMessage(shownPath(outbox_, workDir_), number) << "\n";
+            writeFileMessage(errors, {shownPath(outbox_, workDir_), Fault::of(number)});
             return false;
         }
         removeLeftoverTemporaryFiles(outbox_);
@@ -130,16 +130,18 @@ class Delivery {
     bool written_ = false;
 };
 
-// The message of a statement that the mail command did not take.
-std::string notSentReason(const MailNotSent& failure, double timeoutSeconds) {
+// Why a statement that the mail command did not take was not sent.
+Fault notSentFault(const MailNotSent& failure, double timeoutSeconds) {
     if (failure.number == kErrorDeviceTimeout) {
         std::ostringstream seconds;
         seconds << timeoutSeconds;
-        return "not sent: the mail command did not take the message and end within " +
-               seconds.str() + " seconds and was ended (error 24)";
+        return Fault::worded("not sent: the mail command did not take the message and end within " +
+                                 seconds.str() + " seconds and was ended",
+                             kErrorDeviceTimeout);
     }
-    return "not sent: the mail command failed" +
-           (failure.said.empty() ? std::string() : ": " + failure.said) + " (error 57)";
+    return Fault::worded("not sent: the mail command failed" +
+                             (failure.said.empty() ? std::string() : ": " + failure.said),
+                         kErrorDeviceIo);
 }
 
 std::string countText(int count, const char* one, const char* many) {
@@ -177,14 +179,15 @@ int runMail(const MailOptions& options, Clock& clock, const fs::path& workDir, s
             std::ostream& errors) {
     const SenderAddress sender = readSenderAddress(options.from);
     if (!sender.fault.empty()) {
-        errors << "quentaro: --from: " << sender.fault << "\n";
+        writeFileMessage(errors, {"--from", Fault::because(sender.fault)});
         return kBatchFailed;
     }
     if (options.outbox.empty() && !options.sendmailGiven && ::access(kSendmailProgram, X_OK) != 0) {
-        errors << "quentaro: " << kSendmailProgram
-               << " not found: no mail transport is installed (a relay client such as "
-                  "msmtp-mta, or a mail server, provides it); or name a command with "
-                  "--sendmail, or write the messages to a folder with --outbox\n";
+        writeRunMessage(errors, std::string(kSendmailProgram) +
+                                    " not found: no mail transport is installed (a relay client "
+                                    "such as msmtp-mta, or a mail server, provides it); or name a "
+                                    "command with --sendmail, or write the messages to a folder "
+                                    "with --outbox");
         return kBatchFailed;
     }
 
@@ -210,14 +213,15 @@ int runMail(const MailOptions& options, Clock& clock, const fs::path& workDir, s
     try {
         log.open(workDir, run.folderNames(), !delivery.toOutbox());
     } catch (const RunError& e) {
-        errors << errorMessage(kMailLogName, e.number) << "\n";
+        writeFileMessage(errors, {kMailLogName, Fault::of(e.number)});
         return kBatchFailed;
-    } catch (const FileChanged&) {
-        errors << "quentaro: " << kMailLogName << ": changed while it was read\n";
+    } catch (const FileChanged& changed) {
+        writeFileMessage(errors, {kMailLogName, changed.fault()});
         return kBatchFailed;
     } catch (const MailLogBusy&) {
-        errors << "quentaro: " << kMailLogName
-               << ": another quentaro --mail is sending from this folder; nothing was sent\n";
+        writeFileMessage(errors, {kMailLogName, Fault::because("another quentaro --mail is "
+                                                               "sending from this folder; "
+                                                               "nothing was sent")});
         return kBatchFailed;
     }
     if (!delivery.prepare(errors)) {
@@ -237,21 +241,23 @@ int runMail(const MailOptions& options, Clock& clock, const fs::path& workDir, s
     run.choose(options.files);
     run.forEach([&](BatchStatement& file) {
         if (linesInUse(file.statement) < 1) {
-            throw BatchRefusal{"no lines to mail"};
+            throw BatchRefusal{Fault::because("no lines to mail")};
         }
         const StatementAddresses* addresses = book.find(file.status.st_dev, file.status.st_ino);
         if (addresses == nullptr) {
-            throw BatchRefusal{std::string("not mailed: no row of ") + kAddressFileName +
-                               " names it"};
+            throw BatchRefusal{Fault::because(std::string("not mailed: no row of ") +
+                                              kAddressFileName + " names it")};
         }
         const std::string line = std::to_string(addresses->csvLine);
         if (addresses->refused) {
-            throw BatchRefusal{std::string("not mailed: its row of ") + kAddressFileName +
-                               " (line " + line + ") was refused"};
+            throw BatchRefusal{Fault::because(std::string("not mailed: its row of ") +
+                                              kAddressFileName + " (line " + line +
+                                              ") was refused")};
         }
         if (addresses->to.empty()) {
-            throw BatchRefusal{std::string("not mailed: its row of ") + kAddressFileName +
-                               " (line " + line + ") has no address"};
+            throw BatchRefusal{Fault::because(std::string("not mailed: its row of ") +
+                                              kAddressFileName + " (line " + line +
+                                              ") has no address")};
         }
         const std::string shownName = cp437ToUtf8(file.name);
         const std::string loggedName = shownPath(file.path.lexically_normal(), workDir);
@@ -270,7 +276,7 @@ int runMail(const MailOptions& options, Clock& clock, const fs::path& workDir, s
         attachmentName.clear();
         printBatchStatement(app, file, 1, operations);
         if (attachmentName.empty()) {
-            throw BatchRefusal{"not mailed: its statement made no PDF document"};
+            throw BatchRefusal{Fault::because("not mailed: its statement made no PDF document")};
         }
         const Statement& statement = app.statement;
         Statement aged = statement;
@@ -296,9 +302,9 @@ int runMail(const MailOptions& options, Clock& clock, const fs::path& workDir, s
             written = delivery.deliver(message, fs::path(attachmentName).stem().string());
         } catch (const MailNotSent& failure) {
             if (failure.number == kErrorDeviceTimeout) {
-                throw BatchStop{0, notSentReason(failure, options.timeoutSeconds)};
+                throw BatchStop{notSentFault(failure, options.timeoutSeconds)};
             }
-            throw BatchRefusal{notSentReason(failure, options.timeoutSeconds)};
+            throw BatchRefusal{notSentFault(failure, options.timeoutSeconds)};
         }
         if (written) {
             out << shownName << ": " << shownPath(*written, workDir) << "\n";
@@ -307,9 +313,9 @@ int runMail(const MailOptions& options, Clock& clock, const fs::path& workDir, s
                 log.append(SentMail{logDate(mail.date), loggedName, digest, to,
                                     "<" + mail.messageId + ">"});
             } catch (const RunError& e) {
-                throw BatchStop{0, "sent, but " + std::string(kMailLogName) +
-                                       " could not be written: " + numberedErrorText(e.number) +
-                                       "; the run stopped so that nothing is sent twice"};
+                throw BatchStop{
+                    Fault::at("sent, but " + std::string(kMailLogName) + " could not be written",
+                              e.number, "; the run stopped so that nothing is sent twice")};
             }
             out << shownName << ": sent to " << to
                 << (mail.cc.empty() ? "" : ", cc " + joined(mail.cc)) << "\n";

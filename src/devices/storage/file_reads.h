@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "model/errors.h"
+
 namespace quentaro {
 
 // The bytes of a file, read through one descriptor from its first byte to its end. A plain
@@ -17,7 +19,10 @@ namespace quentaro {
 // as for the load, and is never waited on. With status, the file as it was read.
 std::string readFileWhole(const std::filesystem::path& path, struct stat* status = nullptr);
 
-struct FileChanged {};
+struct FileChanged {
+    // "changed while it was read"
+    Fault fault() const { return Fault::because("changed while it was read"); }
+};
 
 // The first `limit` bytes of a plain file (all of it when it is shorter), read through one
 // descriptor; the failures as for readFileWhole. For a look at a large file of the folder
