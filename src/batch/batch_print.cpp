@@ -8,7 +8,6 @@
 #include "model/errors.h"
 #include "model/numbers.h"
 #include "print/print_copies.h"
-#include "printers/pdf_printer.h"
 #include "storage/setup_file.h"
 #include "storage/statement_file.h"
 
@@ -16,16 +15,16 @@ namespace quentaro {
 
 namespace {
 
-// A PDF destination lists each document it makes, as the path it was given by (relative to the
-// working folder where it lies inside it), and syncs its folder once, at the end of the run;
-// with oneDocument the run is one document, written by finish().
+// A destination that makes documents (PDF) lists each one it makes, as the path it was given
+// by (relative to the working folder where it lies inside it), and syncs its folder once, at
+// the end of the run; with oneDocument the run is one document, written by finish().
 class DocumentList {
   public:
     DocumentList(PrinterPort& printer, const std::filesystem::path& workDir, std::ostream& output,
                  bool oneDocument)
-        : pdf_(dynamic_cast<PdfPrinter*>(&printer)) {
-        if (pdf_ != nullptr) {
-            pdf_->beginRun(
+        : documents_(printer.documentRun()) {
+        if (documents_ != nullptr) {
+            documents_->beginRun(
                 [&workDir, &output](const std::filesystem::path& made) {
                     output << shownPath(made, workDir) << std::endl;
                 },
@@ -34,13 +33,12 @@ class DocumentList {
     }
     // The destination as given, for a message.
     std::string destination() const {
-        return pdf_ != nullptr ? pdf_->destination().string() : std::string();
+        return documents_ != nullptr ? documents_->destination().string() : std::string();
     }
     // Writes what is still open; a fault is a RunError.
     void finish() {
-        if (pdf_ != nullptr) {
-            PdfPrinter* pdf = std::exchange(pdf_, nullptr);
-            pdf->endRun();
+        if (documents_ != nullptr) {
+            std::exchange(documents_, nullptr)->endRun();
         }
     }
     ~DocumentList() {
@@ -54,7 +52,7 @@ class DocumentList {
     DocumentList& operator=(const DocumentList&) = delete;
 
   private:
-    PdfPrinter* pdf_;
+    DocumentRun* documents_;
 };
 
 }  // namespace
@@ -104,8 +102,8 @@ bool loadBatchSetup(App& app, BatchRun& run, const BatchOperations& operations,
     }
 }
 
-void printBatchStatement(App& app, BatchStatement& file, float copies,
-                         const BatchOperations& operations) {
+double printBatchStatement(App& app, BatchStatement& file, float copies,
+                           const BatchOperations& operations) {
     app.statement = std::move(file.statement);
     app.files.statementFileName = file.name;
     // What the review screen does after a load: balances, then the closing comment.
@@ -120,6 +118,7 @@ void printBatchStatement(App& app, BatchStatement& file, float copies,
     } catch (const Abort&) {
         throw BatchStop{Fault::because("stopped")};
     }
+    return app.print.lastPrintedBalance;
 }
 
 int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPort& printer,

@@ -46,8 +46,9 @@ bool loadBatchSetup(App& app, BatchRun& run, const BatchOperations& operations,
 // The statement of `file` made app's statement as a load and the review screen leave it
 // (running balances, the closing comment), then printed in `copies` copies through
 // operations.printCopies. A printer fault is a BatchStop, as every later file would meet it.
-void printBatchStatement(App& app, BatchStatement& file, float copies,
-                         const BatchOperations& operations);
+// Returns the closing balance as the copies printed it.
+double printBatchStatement(App& app, BatchStatement& file, float copies,
+                           const BatchOperations& operations);
 
 // Prints `copies` copies (quentaro --print FILE... --copies N, read by parseOptions) of each
 // statement file of the working folder, with the setup of that folder, as the print command

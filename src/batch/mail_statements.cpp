@@ -274,7 +274,7 @@ int runMail(const MailOptions& options, Clock& clock, const fs::path& workDir, s
         }
 
         attachmentName.clear();
-        printBatchStatement(app, file, 1, operations);
+        const double printedBalance = printBatchStatement(app, file, 1, operations);
         if (attachmentName.empty()) {
             throw BatchRefusal{Fault::because("not mailed: its statement made no PDF document")};
         }
@@ -290,9 +290,9 @@ int runMail(const MailOptions& options, Clock& clock, const fs::path& workDir, s
         }
         mail.cc = addresses->cc;
         mail.subject = subjectOf(options, date, company);
-        mail.date = std::time(nullptr);
+        mail.date = clock.now();
         mail.messageId = newMessageId(from.address);
-        mail.body = mailBodyText(statement, app.setup, app.print.lastPrintedBalance, aging, date);
+        mail.body = mailBodyText(statement, app.setup, printedBalance, aging, date);
         mail.attachmentName = attachmentName;
         mail.attachment = std::move(attachment);
         const std::string message = buildMailMessage(mail);

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 
 #include <chrono>
+#include <ctime>
 #include <sstream>
 
 #include "batch/batch_print.h"
@@ -188,6 +189,23 @@ TEST_F(MailTest, TheLogKeepsAStatementFromBeingSentTwice) {
     EXPECT_EQ(mail({"BAKER.STA"}), 0);
     EXPECT_EQ(out.str(), "BAKER.STA: sent to new@example.org\n1 statement sent\n");
     EXPECT_EQ(sentMessages(dir.path()).size(), 4u);
+}
+
+// The Date header and the log's date are the program's clock, in the system's zone.
+TEST_F(MailTest, TheDateIsTheInstantOfTheClock) {
+    clock.instant = 607340102;  // 03/31/1989 09:35:02 UTC
+    EXPECT_EQ(mail({"ABLE.STA"}), 0);
+    const std::time_t when = 607340102;
+    std::tm local{};
+    localtime_r(&when, &local);
+    char logged[40];
+    std::strftime(logged, sizeof logged, "%Y-%m-%d %H:%M:%S %z", &local);
+    const std::string log = readBytes(dir / "MAIL.LOG");
+    EXPECT_EQ(log.substr(0, log.find('\t')), logged);
+    char header[48];
+    std::strftime(header, sizeof header, "Date: %a, %d %b %Y %H:%M:%S %z\n", &local);
+    const std::string message = sentMessages(dir.path()).at(0);
+    EXPECT_NE(message.find(header), std::string::npos) << message.substr(0, 400);
 }
 
 TEST_F(MailTest, AnOutboxGetsEachMessageAsAFileAndNothingIsSentOrLogged) {
