@@ -87,46 +87,52 @@ void BatchRun::forEach(const std::function<void(BatchStatement&)>& act) {
         // parts and the letter case matched to what exists. A listed name is exact.
         file.name = displayName(name);
         const std::string shown = cp437ToUtf8(file.name);
-        guarded(shown, [&] {
-            file.path =
-                typed_ ? resolveFileName(workDir_, file.name, &folderNames_) : workDir_ / name;
-            if (isOwnOutput(file.path)) {
-                if (typed_) {
-                    report(shown, Fault::because("this run's own output; not read"));
-                }
-                return;
-            }
-            std::optional<FolderLock> lock;
-            if (lockEach_) {
-                const fs::path folder = folderOf(file.path);
-                const bool lockedBefore = std::find(lockedFolders_.begin(), lockedFolders_.end(),
-                                                    folder) != lockedFolders_.end();
-                lock.emplace(folder, lockedBefore ? std::chrono::milliseconds{0} : lockWait_);
-                if (lock->timedOut()) {
-                    if (!lockedBefore) {
-                        lockedFolders_.push_back(folder);
-                    }
-                    // Of the folder's files, only the statements are named.
-                    if (typed_ || read(file)) {
-                        throw BatchRefusal{lockedFault()};
-                    }
-                    return;
-                }
-                // A command that rewrites statements first puts back what an in-place rewrite
-                // killed part-way left in the folder, as a start or a load does: it would
-                // otherwise archive and save over a mixture of two statements.
-                if (std::find(sweptFolders_.begin(), sweptFolders_.end(), folder) ==
-                    sweptFolders_.end()) {
-                    sweptFolders_.push_back(folder);
-                    recoverInterruptedRewrites(folder);
-                }
-            }
-            if (read(file)) {
-                load(file);
-                act(file);
-            }
-        });
+        guarded(shown, [&] { actOn(name, shown, file, act); });
     }
+}
+
+void BatchRun::actOn(const std::string& name, const std::string& shown, BatchStatement& file,
+                     const std::function<void(BatchStatement&)>& act) {
+    file.path = typed_ ? resolveFileName(workDir_, file.name, &folderNames_) : workDir_ / name;
+    if (isOwnOutput(file.path)) {
+        if (typed_) {
+            report(shown, Fault::because("this run's own output; not read"));
+        }
+        return;
+    }
+    std::optional<FolderLock> lock;
+    if (lockEach_ && !lockFolderOf(file, lock)) {
+        return;
+    }
+    if (read(file)) {
+        load(file);
+        act(file);
+    }
+}
+
+bool BatchRun::lockFolderOf(BatchStatement& file, std::optional<FolderLock>& lock) {
+    const fs::path folder = folderOf(file.path);
+    const bool lockedBefore =
+        std::find(lockedFolders_.begin(), lockedFolders_.end(), folder) != lockedFolders_.end();
+    lock.emplace(folder, lockedBefore ? std::chrono::milliseconds{0} : lockWait_);
+    if (lock->timedOut()) {
+        if (!lockedBefore) {
+            lockedFolders_.push_back(folder);
+        }
+        // Of the folder's files, only the statements are named.
+        if (typed_ || read(file)) {
+            throw BatchRefusal{lockedFault()};
+        }
+        return false;
+    }
+    // A command that rewrites statements first puts back what an in-place rewrite killed
+    // part-way left in the folder, as a start or a load does: it would otherwise archive and
+    // save over a mixture of two statements.
+    if (std::find(sweptFolders_.begin(), sweptFolders_.end(), folder) == sweptFolders_.end()) {
+        sweptFolders_.push_back(folder);
+        recoverInterruptedRewrites(folder);
+    }
+    return true;
 }
 
 bool BatchRun::read(BatchStatement& file) {

@@ -93,6 +93,13 @@ class BatchRun {
 
   private:
     bool isOwnOutput(const std::filesystem::path& path) const;
+    // The step of forEach for one name: find the file, lock its folder, read, load and act.
+    void actOn(const std::string& name, const std::string& shown, BatchStatement& file,
+               const std::function<void(BatchStatement&)>& act);
+    // Locks the folder of the file into `lock` (lockEachFolder). False when another program
+    // keeps it locked past the wait and the file is none of the folder's statements; for a
+    // statement, BatchRefusal.
+    bool lockFolderOf(BatchStatement& file, std::optional<FolderLock>& lock);
     // Reads the file's bytes and status; false for a file of the working folder that is not a
     // statement file, passed over and counted.
     bool read(BatchStatement& file);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/csv.h"
 #include "model/errors.h"
 #include "storage/file_names.h"
 
@@ -45,7 +46,9 @@ class AddressBook {
     const StatementAddresses* find(dev_t device, ino_t inode) const;
 
   private:
-    static void refuse(std::ostream& errors, int line, const Fault& fault);
+    // A row after the header: its addresses kept for the statement file it names.
+    void readRow(const CsvRecord& record, const CsvColumns& columns,
+                 const std::filesystem::path& workDir, FolderNames& names, std::ostream& errors);
 
     std::map<std::pair<dev_t, ino_t>, StatementAddresses> rows_;
 };

@@ -175,6 +175,238 @@ std::string mailBodyText(const Statement& statement, const SetupRecord& setup,
     return body;
 }
 
+namespace {
+
+// The key by which MAIL.LOG knows a statement sent: its file, its bytes and its addresses.
+struct SentKey {
+    std::string shownName;   // UTF-8, as the listing names it
+    std::string loggedName;  // the file's path in the working folder
+    std::string digest;
+    std::string to;
+};
+
+// One --mail run: the setup, the addresses and the log read first, then each statement mailed
+// in turn.
+class MailRun {
+  public:
+    MailRun(const MailOptions& options, Clock& clock, const fs::path& workDir, std::ostream& out,
+            std::ostream& errors)
+        : options_(options),
+          clock_(clock),
+          workDir_(workDir),
+          out_(out),
+          errors_(errors),
+          printer_(kAttachmentName, options.paper),
+          app_(terminal_, clock, printer_, workDir),
+          run_(workDir, errors) {
+        printer_.keepInMemory([this](const std::string& name, std::string&& bytes) {
+            attachmentName_ = name;
+            attachment_ = std::move(bytes);
+        });
+    }
+
+    // The setup, EMAIL.CSV and MAIL.LOG read, the outbox made; false after a message.
+    bool prepare() {
+        if (!loadBatchSetup(app_, run_, operations_, errors_) ||
+            !book_.read(workDir_, run_.folderNames(), errors_)) {
+            return false;
+        }
+        delivery_.emplace(options_, workDir_);
+        return openLog() && delivery_->prepare(errors_);
+    }
+
+    // Mails each statement, then the counts; the exit status.
+    int mailEach(const Mailbox& sender) {
+        today_ = clock_.today();
+        date_ = formatDate(today_);
+        company_ = utf8Text(app_.setup.companyName);
+        from_ = sender;
+        if (from_.name.empty()) {
+            from_.name = company_;
+        }
+        run_.choose(options_.files);
+        run_.forEach([this](BatchStatement& file) { mailOne(file); });
+        delivery_->finish();
+        writeCounts();
+        // A refused row counts where it kept a statement of this run from being mailed.
+        return outputStatus(out_, errors_, run_.status());
+    }
+
+  private:
+    bool openLog() {
+        try {
+            log_.open(workDir_, run_.folderNames(), !delivery_->toOutbox());
+            return true;
+        } catch (const RunError& e) {
+            writeFileMessage(errors_, {kMailLogName, Fault::of(e.number)});
+        } catch (const FileChanged& changed) {
+            writeFileMessage(errors_, {kMailLogName, changed.fault()});
+        } catch (const MailLogBusy&) {
+            writeFileMessage(errors_, {kMailLogName, Fault::because("another quentaro --mail is "
+                                                                    "sending from this folder; "
+                                                                    "nothing was sent")});
+        }
+        return false;
+    }
+
+    void mailOne(BatchStatement& file) {
+        const StatementAddresses& addresses = addressesOf(file);
+        const SentKey key{cp437ToUtf8(file.name), shownPath(file.path.lexically_normal(), workDir_),
+                          "sha256:" + sha256Hex(file.bytes), joined(addresses.to)};
+        if (!options_.again && passedOverAsSent(key)) {
+            return;
+        }
+        const MailMessage mail = messageOf(file, addresses);
+        const std::optional<fs::path> written = deliver(mail);
+        if (written) {
+            out_ << key.shownName << ": " << shownPath(*written, workDir_) << "\n";
+        } else {
+            logSent(mail, key);
+            out_ << key.shownName << ": sent to " << key.to
+                 << (mail.cc.empty() ? "" : ", cc " + joined(mail.cc)) << "\n";
+        }
+        out_.flush();
+        ++sent_;
+    }
+
+    // The statement's row of EMAIL.CSV; BatchRefusal for a statement that is not to be mailed.
+    const StatementAddresses& addressesOf(const BatchStatement& file) const {
+        if (linesInUse(file.statement) < 1) {
+            throw BatchRefusal{Fault::because("no lines to mail")};
+        }
+        const StatementAddresses* addresses = book_.find(file.status.st_dev, file.status.st_ino);
+        if (addresses == nullptr) {
+            throw BatchRefusal{Fault::because(std::string("not mailed: no row of ") +
+                                              kAddressFileName + " names it")};
+        }
+        const std::string row = std::string("not mailed: its row of ") + kAddressFileName +
+                                " (line " + std::to_string(addresses->csvLine) + ")";
+        if (addresses->refused) {
+            throw BatchRefusal{Fault::because(row + " was refused")};
+        }
+        if (addresses->to.empty()) {
+            throw BatchRefusal{Fault::because(row + " has no address")};
+        }
+        return *addresses;
+    }
+
+    // A statement sent before with the same bytes to the same address, listed as such.
+    bool passedOverAsSent(const SentKey& key) {
+        const SentMail* earlier = log_.findSent(key.loggedName, key.digest, key.to);
+        if (earlier == nullptr) {
+            return false;
+        }
+        out_ << key.shownName << ": already sent to " << key.to << " on " << earlier->date
+             << "; not sent again (" << kAgain << ")\n";
+        out_.flush();
+        ++alreadySent_;
+        return true;
+    }
+
+    // The statement's one copy printed into a PDF document, and the message that carries it.
+    MailMessage messageOf(BatchStatement& file, const StatementAddresses& addresses) {
+        attachmentName_.clear();
+        const double printedBalance = printBatchStatement(app_, file, 1, operations_);
+        if (attachmentName_.empty()) {
+            throw BatchRefusal{Fault::because("not mailed: its statement made no PDF document")};
+        }
+        const Statement& statement = app_.statement;
+        Statement aged = statement;
+        const Aging aging = ageStatement(aged, today_);
+
+        MailMessage mail;
+        mail.from = from_;
+        mail.to.reserve(addresses.to.size());
+        for (const std::string& address : addresses.to) {
+            mail.to.push_back(Mailbox{utf8Text(statement.customerName), address});
+        }
+        mail.cc = addresses.cc;
+        mail.subject = subjectOf(options_, date_, company_);
+        mail.date = clock_.now();
+        mail.messageId = newMessageId(from_.address);
+        mail.body = mailBodyText(statement, app_.setup, printedBalance, aging, date_);
+        mail.attachmentName = attachmentName_;
+        mail.attachment = std::move(attachment_);
+        return mail;
+    }
+
+    // Hands the message over; for the outbox, the file it was written to. A mail command that
+    // hangs stops the run, as every later message would meet it.
+    std::optional<fs::path> deliver(const MailMessage& mail) {
+        try {
+            return delivery_->deliver(buildMailMessage(mail),
+                                      fs::path(mail.attachmentName).stem().string());
+        } catch (const MailNotSent& failure) {
+            if (failure.number == kErrorDeviceTimeout) {
+                throw BatchStop{notSentFault(failure, options_.timeoutSeconds)};
+            }
+            throw BatchRefusal{notSentFault(failure, options_.timeoutSeconds)};
+        }
+    }
+
+    // The message's line of MAIL.LOG; a log that cannot be written stops the run, so that
+    // nothing is sent twice.
+    void logSent(const MailMessage& mail, const SentKey& key) {
+        try {
+            log_.append(SentMail{logDate(mail.date), key.loggedName, key.digest, key.to,
+                                 "<" + mail.messageId + ">"});
+        } catch (const RunError& e) {
+            throw BatchStop{
+                Fault::at("sent, but " + std::string(kMailLogName) + " could not be written",
+                          e.number, "; the run stopped so that nothing is sent twice")};
+        }
+    }
+
+    void writeCounts() {
+        if (delivery_->toOutbox()) {
+            out_ << countText(sent_, "message", "messages") << " written to "
+                 << shownPath(workDir_ / options_.outbox, workDir_) << "; nothing was sent\n";
+            return;
+        }
+        out_ << countText(sent_, "statement", "statements") << " sent";
+        if (alreadySent_ > 0) {
+            out_ << ", " << alreadySent_ << " sent before and not again";
+        }
+        out_ << "\n";
+    }
+
+    const MailOptions& options_;
+    Clock& clock_;
+    fs::path workDir_;
+    std::ostream& out_;
+    std::ostream& errors_;
+    BatchTerminal terminal_;
+    PdfPrinter printer_;
+    std::string attachmentName_;
+    std::string attachment_;
+    App app_;
+    BatchRun run_;
+    const BatchOperations operations_ = programBatchOperations();
+    AddressBook book_;
+    std::optional<Delivery> delivery_;  // made once the setup and the addresses are read
+    MailLog log_;
+    Date today_;
+    std::string date_;  // as printed, MM-DD-YYYY
+    std::string company_;
+    Mailbox from_;
+    int sent_ = 0;
+    int alreadySent_ = 0;
+};
+
+// Whether a mail transport is there to take the messages; false after naming what to do.
+bool transportFound(const MailOptions& options, std::ostream& errors) {
+    if (!options.outbox.empty() || options.sendmailGiven || ::access(kSendmailProgram, X_OK) == 0) {
+        return true;
+    }
+    writeRunMessage(errors, std::string(kSendmailProgram) +
+                                " not found: no mail transport is installed (a relay client such "
+                                "as msmtp-mta, or a mail server, provides it); or name a command "
+                                "with --sendmail, or write the messages to a folder with --outbox");
+    return false;
+}
+
+}  // namespace
+
 int runMail(const MailOptions& options, Clock& clock, const fs::path& workDir, std::ostream& out,
             std::ostream& errors) {
     const SenderAddress sender = readSenderAddress(options.from);
@@ -182,161 +414,14 @@ int runMail(const MailOptions& options, Clock& clock, const fs::path& workDir, s
         writeFileMessage(errors, {"--from", Fault::because(sender.fault)});
         return kBatchFailed;
     }
-    if (options.outbox.empty() && !options.sendmailGiven && ::access(kSendmailProgram, X_OK) != 0) {
-        writeRunMessage(errors, std::string(kSendmailProgram) +
-                                    " not found: no mail transport is installed (a relay client "
-                                    "such as msmtp-mta, or a mail server, provides it); or name a "
-                                    "command with --sendmail, or write the messages to a folder "
-                                    "with --outbox");
+    if (!transportFound(options, errors)) {
         return kBatchFailed;
     }
-
-    BatchTerminal terminal;
-    PdfPrinter printer(kAttachmentName, options.paper);
-    std::string attachmentName;
-    std::string attachment;
-    printer.keepInMemory([&](const std::string& name, std::string&& bytes) {
-        attachmentName = name;
-        attachment = std::move(bytes);
-    });
-    App app(terminal, clock, printer, workDir);
-    BatchRun run(workDir, errors);
-    if (!loadBatchSetup(app, run, programBatchOperations(), errors)) {
+    MailRun mail(options, clock, workDir, out, errors);
+    if (!mail.prepare()) {
         return kBatchFailed;
     }
-    AddressBook book;
-    if (!book.read(workDir, run.folderNames(), errors)) {
-        return kBatchFailed;
-    }
-    Delivery delivery(options, workDir);
-    MailLog log;
-    try {
-        log.open(workDir, run.folderNames(), !delivery.toOutbox());
-    } catch (const RunError& e) {
-        writeFileMessage(errors, {kMailLogName, Fault::of(e.number)});
-        return kBatchFailed;
-    } catch (const FileChanged& changed) {
-        writeFileMessage(errors, {kMailLogName, changed.fault()});
-        return kBatchFailed;
-    } catch (const MailLogBusy&) {
-        writeFileMessage(errors, {kMailLogName, Fault::because("another quentaro --mail is "
-                                                               "sending from this folder; "
-                                                               "nothing was sent")});
-        return kBatchFailed;
-    }
-    if (!delivery.prepare(errors)) {
-        return kBatchFailed;
-    }
-
-    const Date today = clock.today();
-    const std::string date = formatDate(today);
-    const std::string company = utf8Text(app.setup.companyName);
-    Mailbox from = sender.mailbox;
-    if (from.name.empty()) {
-        from.name = company;
-    }
-    const BatchOperations operations = programBatchOperations();
-    int sent = 0;
-    int alreadySent = 0;
-    run.choose(options.files);
-    run.forEach([&](BatchStatement& file) {
-        if (linesInUse(file.statement) < 1) {
-            throw BatchRefusal{Fault::because("no lines to mail")};
-        }
-        const StatementAddresses* addresses = book.find(file.status.st_dev, file.status.st_ino);
-        if (addresses == nullptr) {
-            throw BatchRefusal{Fault::because(std::string("not mailed: no row of ") +
-                                              kAddressFileName + " names it")};
-        }
-        const std::string line = std::to_string(addresses->csvLine);
-        if (addresses->refused) {
-            throw BatchRefusal{Fault::because(std::string("not mailed: its row of ") +
-                                              kAddressFileName + " (line " + line +
-                                              ") was refused")};
-        }
-        if (addresses->to.empty()) {
-            throw BatchRefusal{Fault::because(std::string("not mailed: its row of ") +
-                                              kAddressFileName + " (line " + line +
-                                              ") has no address")};
-        }
-        const std::string shownName = cp437ToUtf8(file.name);
-        const std::string loggedName = shownPath(file.path.lexically_normal(), workDir);
-        const std::string digest = "sha256:" + sha256Hex(file.bytes);
-        const std::string to = joined(addresses->to);
-        if (!options.again) {
-            if (const SentMail* earlier = log.findSent(loggedName, digest, to)) {
-                out << shownName << ": already sent to " << to << " on " << earlier->date
-                    << "; not sent again (" << kAgain << ")\n";
-                out.flush();
-                ++alreadySent;
-                return;
-            }
-        }
-
-        attachmentName.clear();
-        const double printedBalance = printBatchStatement(app, file, 1, operations);
-        if (attachmentName.empty()) {
-            throw BatchRefusal{Fault::because("not mailed: its statement made no PDF document")};
-        }
-        const Statement& statement = app.statement;
-        Statement aged = statement;
-        const Aging aging = ageStatement(aged, today);
-
-        MailMessage mail;
-        mail.from = from;
-        mail.to.reserve(addresses->to.size());
-        for (const std::string& address : addresses->to) {
-            mail.to.push_back(Mailbox{utf8Text(statement.customerName), address});
-        }
-        mail.cc = addresses->cc;
-        mail.subject = subjectOf(options, date, company);
-        mail.date = clock.now();
-        mail.messageId = newMessageId(from.address);
-        mail.body = mailBodyText(statement, app.setup, printedBalance, aging, date);
-        mail.attachmentName = attachmentName;
-        mail.attachment = std::move(attachment);
-        const std::string message = buildMailMessage(mail);
-
-        std::optional<fs::path> written;
-        try {
-            written = delivery.deliver(message, fs::path(attachmentName).stem().string());
-        } catch (const MailNotSent& failure) {
-            if (failure.number == kErrorDeviceTimeout) {
-                throw BatchStop{notSentFault(failure, options.timeoutSeconds)};
-            }
-            throw BatchRefusal{notSentFault(failure, options.timeoutSeconds)};
-        }
-        if (written) {
-            out << shownName << ": " << shownPath(*written, workDir) << "\n";
-        } else {
-            try {
-                log.append(SentMail{logDate(mail.date), loggedName, digest, to,
-                                    "<" + mail.messageId + ">"});
-            } catch (const RunError& e) {
-                throw BatchStop{
-                    Fault::at("sent, but " + std::string(kMailLogName) + " could not be written",
-                              e.number, "; the run stopped so that nothing is sent twice")};
-            }
-            out << shownName << ": sent to " << to
-                << (mail.cc.empty() ? "" : ", cc " + joined(mail.cc)) << "\n";
-        }
-        out.flush();
-        ++sent;
-    });
-    delivery.finish();
-
-    if (delivery.toOutbox()) {
-        out << countText(sent, "message", "messages") << " written to "
-            << shownPath(workDir / options.outbox, workDir) << "; nothing was sent\n";
-    } else {
-        out << countText(sent, "statement", "statements") << " sent";
-        if (alreadySent > 0) {
-            out << ", " << alreadySent << " sent before and not again";
-        }
-        out << "\n";
-    }
-    // A refused row counts where it kept a statement of this run from being mailed.
-    return outputStatus(out, errors, run.status());
+    return mail.mailEach(sender.mailbox);
 }
 
 }  // namespace quentaro
