@@ -180,6 +180,77 @@ std::string statementCount(int count, const char* what) {
     return std::to_string(count) + (count == 1 ? " statement " : " statements ") + what;
 }
 
+void writeHeading(const Archive& archive, std::ostream& out) {
+    out << "Closed for the next month; the files as they were are in " << archive.shown() << "\n\n";
+    TableLine heading;
+    heading.at(kFileColumn, "FILE")
+        .at(kCustomerColumn, "CUSTOMER")
+        .endingAt(kBalanceEnd, "BALANCE CARRIED")
+        .writeTo(out);
+    out << std::string(kRuleWidth, '-') << '\n';
+}
+
+// Each statement of the run closed, its file kept in the archive first; all of them put in
+// place together at the end. The rows in the order of the run; a statement skipped has none,
+// one not put in place stays Waiting.
+std::vector<ClosedRow> closeEach(BatchRun& run, Archive& archive,
+                                 std::chrono::milliseconds lockWait) {
+    std::vector<ClosedRow> rows;
+    BatchSave save(run, "not closed");
+    save.copyInto(archive.folder(), archive.shown());
+    run.lockEachFolder("not closed", lockWait);
+    run.forEach([&](BatchStatement& file) {
+        ClosedRow row;
+        row.name = file.name;
+        if (closeStatement(file.statement, row)) {
+            save.add(file, file.statement, archive.needsCopy(file), rows.size());
+        }
+        rows.push_back(std::move(row));
+    });
+    save.commit([&](std::size_t tag) { rows[tag].state = ClosedRow::Closed; },
+                [&](BatchStatement& file, std::size_t tag) {
+                    // Saved by another program since it was read: closed as it is now, alone.
+                    ClosedRow& row = rows[tag];
+                    if (closeStatement(file.statement, row)) {
+                        archive.keep(file);
+                        save.saveAlone(file);
+                        row.state = ClosedRow::Closed;
+                    }
+                });
+    return rows;
+}
+
+// The rows of the statements in place (the others are named on the errors) and the totals.
+void writeRows(const std::vector<ClosedRow>& rows, std::ostream& out) {
+    int closed = 0;
+    int alreadyClosed = 0;
+    double carriedTotal = 0;
+    for (const ClosedRow& row : rows) {
+        if (row.state == ClosedRow::Waiting) {
+            continue;
+        }
+        const bool wasClosed = row.state == ClosedRow::AlreadyClosed;
+        TableLine line;
+        line.at(kFileColumn, fitted(row.name, kFileWidth, true))
+            .at(kCustomerColumn, fitted(row.customer, kCustomerWidth, false))
+            .endingAt(kBalanceEnd, wasClosed ? kAlreadyClosed : moneyText(row.carried))
+            .writeTo(out);
+        if (wasClosed) {
+            ++alreadyClosed;
+        } else {
+            ++closed;
+            carriedTotal += row.carried;
+        }
+    }
+    out << std::string(kRuleWidth, '-') << '\n';
+    TableLine total;
+    total.at(kFileColumn, "TOTAL")
+        .at(kCustomerColumn, statementCount(closed, "closed") + ", " +
+                                 std::to_string(alreadyClosed) + " " + kAlreadyClosed)
+        .endingAt(kBalanceEnd, moneyText(carriedTotal))
+        .writeTo(out);
+}
+
 }  // namespace
 
 fs::path defaultArchiveFolder(const fs::path& workDir, const Date& day) {
@@ -199,68 +270,8 @@ int runCloseMonth(const CloseMonthOptions& options, Clock& clock, const fs::path
     Archive archive(
         options.archive.empty() ? defaultArchiveFolder(workDir, day) : workDir / options.archive,
         workDir);
-
-    const std::string rule(kRuleWidth, '-');
-    out << "Closed for the next month; the files as they were are in " << archive.shown() << "\n\n";
-    TableLine heading;
-    heading.at(kFileColumn, "FILE")
-        .at(kCustomerColumn, "CUSTOMER")
-        .endingAt(kBalanceEnd, "BALANCE CARRIED")
-        .writeTo(out);
-    out << rule << '\n';
-
-    // The rows in the order of the run; a statement skipped has none.
-    std::vector<ClosedRow> rows;
-    BatchSave save(run, "not closed");
-    save.copyInto(archive.folder(), archive.shown());
-    run.lockEachFolder("not closed", options.lockWait);
-    run.forEach([&](BatchStatement& file) {
-        ClosedRow row;
-        row.name = file.name;
-        if (closeStatement(file.statement, row)) {
-            save.add(file, file.statement, archive.needsCopy(file), rows.size());
-        }
-        rows.push_back(std::move(row));
-    });
-    save.commit([&](std::size_t tag) { rows[tag].state = ClosedRow::Closed; },
-                [&](BatchStatement& file, std::size_t tag) {
-                    // Saved by another program since it was read: closed as it is now, alone.
-                    ClosedRow& row = rows[tag];
-                    if (closeStatement(file.statement, row)) {
-                        archive.keep(file);
-                        save.saveAlone(file);
-                        row.state = ClosedRow::Closed;
-                    }
-                });
-
-    int closed = 0;
-    int alreadyClosed = 0;
-    double carriedTotal = 0;
-    for (const ClosedRow& row : rows) {
-        if (row.state == ClosedRow::Waiting) {
-            continue;  // named on the errors
-        }
-        const bool wasClosed = row.state == ClosedRow::AlreadyClosed;
-        TableLine line;
-        line.at(kFileColumn, fitted(row.name, kFileWidth, true))
-            .at(kCustomerColumn, fitted(row.customer, kCustomerWidth, false))
-            .endingAt(kBalanceEnd, wasClosed ? kAlreadyClosed : moneyText(row.carried))
-            .writeTo(out);
-        if (wasClosed) {
-            ++alreadyClosed;
-        } else {
-            ++closed;
-            carriedTotal += row.carried;
-        }
-    }
-
-    out << rule << '\n';
-    TableLine total;
-    total.at(kFileColumn, "TOTAL")
-        .at(kCustomerColumn, statementCount(closed, "closed") + ", " +
-                                 std::to_string(alreadyClosed) + " " + kAlreadyClosed)
-        .endingAt(kBalanceEnd, moneyText(carriedTotal))
-        .writeTo(out);
+    writeHeading(archive, out);
+    writeRows(closeEach(run, archive, options.lockWait), out);
     if (run.passedOver() > 0) {
         out << '\n' << passedOverLine(run.passedOver()) << '\n';
     }
