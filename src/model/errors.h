@@ -42,6 +42,8 @@ int errorNumberForDeviceOpen(int errnoValue);
 // found"); "error" for a number the program does not give. The screens show the number alone.
 const char* errorText(int number);
 
+struct FileMessage;
+
 // What went wrong with a file, or with a row of one, for a command without a screen: the
 // number of an error of the program (its text from the table, then the number), a reason in the
 // command's own words, or both. Every message about a file is made from one, by
@@ -60,10 +62,12 @@ class Fault {
 
     // The error number; 0 for a reason alone.
     int number() const { return number_; }
-    // The fault as a message says it.
-    std::string text() const;
 
   private:
+    friend void writeFileMessage(std::ostream& errors, const FileMessage& message);
+    // The fault as the message says it, after the file's name.
+    std::string text() const;
+
     enum class Form { Number, Reason, At, Worded };
     Fault(Form form, std::string words, int number, std::string after = "");
 
