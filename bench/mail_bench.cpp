@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/batch_print.h"
-#include "app/mail_statements.h"
+#include "batch/batch_print.h"
+#include "batch/mail_statements.h"
 #include "bench_data.h"
 #include "printers/pdf_printer.h"
 #include "storage/setup_file.h"

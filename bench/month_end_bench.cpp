@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "app/close_month.h"
-#include "app/import_lines.h"
-#include "app/summary.h"
+#include "batch/close_month.h"
+#include "batch/import_lines.h"
+#include "batch/summary.h"
 #include "bench_data.h"
 #include "model/balance.h"
 #include "storage/statement_file.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/batch_print.h"
+#include "batch/batch_print.h"
 #include "bench_data.h"
 #include "model/app.h"
 #include "printers/pdf_printer.h"

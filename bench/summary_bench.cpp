@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/summary.h"
+#include "batch/summary.h"
 #include "bench_data.h"
 #include "storage/statement_file.h"
 #include "testing/fake_terminal.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/import_lines.h"
+#include "batch/import_lines.h"
 #include "fuzz_support.h"
 #include "model/statement.h"
 #include "storage/statement_file.h"

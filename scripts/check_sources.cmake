@@ -7,6 +7,8 @@
 # - Only the devices floor (src/devices/) includes the headers of the libraries it alone links:
 #   libharu (hpdf.h), libacl and libattr. They lie in the system's own folders, which every
 #   library sees.
+# - No source file of src/ is longer than 700 lines: a file that grows past it holds more than
+#   one thing, and is split (the length of its functions clang-tidy checks, src/.clang-tidy).
 # - In src/ and testing/ a descriptor or a folder stream is closed by its owner alone
 #   (console/unique_fd.h, and the policy by which an owner closes through a seam that tests
 #   replace: FileCallsClose, DeviceClose): no call of close() or closedir() anywhere else.
@@ -18,7 +20,17 @@ file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
 set(climbing "")
 set(foreign "")
 set(closing "")
+set(long "")
+set(kMostLines 700)
 foreach(source ${sources})
+  if(source MATCHES "^src/")
+    file(READ ${SOURCE_DIR}/${source} text)
+    string(REGEX MATCHALL "\n" line_ends "${text}")
+    list(LENGTH line_ends line_count)
+    if(line_count GREATER kMostLines)
+      string(APPEND long "  ${source}: ${line_count} lines\n")
+    endif()
+  endif()
   file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line ${lines})
     if(line MATCHES "[<\"]([^>\"]*)[>\"]")
@@ -56,5 +68,8 @@ endif()
 if(closing)
   message(FATAL_ERROR "A descriptor is closed by its owner (UniqueFd, FileFd, UniqueDir in "
                       "console/unique_fd.h), never by hand:\n${closing}")
+endif()
+if(long)
+  message(FATAL_ERROR "A source file of src/ has at most ${kMostLines} lines; split these:\n${long}")
 endif()
 file(TOUCH ${STAMP})

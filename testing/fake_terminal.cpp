@@ -12,6 +12,7 @@ namespace quentaro {
 
 void FakeClock::advance(double by) {
     seconds = std::fmod(seconds + by, 86400.0);
+    instant += by;
 }
 
 void FakeTerminal::type(std::string_view text) {

@@ -15,9 +15,12 @@ class FakeClock : public Clock {
   public:
     Date date{1989, 3, 15};
     double seconds = 10 * 3600;
+    // Seconds since the epoch: 03/15/1989 10:00 UTC unless a test sets another.
+    double instant = 605959200;
     Date today() override { return date; }
     double secondsOfDay() override { return seconds; }
-    // Moves the time of day on, wrapping at midnight.
+    std::time_t now() override { return static_cast<std::time_t>(instant); }
+    // Moves the time of day on, wrapping at midnight, and the instant with it.
     void advance(double by);
 };
 

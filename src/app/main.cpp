@@ -15,14 +15,14 @@
 #include <string_view>
 #include <vector>
 
-#include "app/batch_print.h"
-#include "app/close_month.h"
-#include "app/import_lines.h"
-#include "app/mail_statements.h"
 #include "app/options.h"
 #include "app/program.h"
-#include "app/summary.h"
 #include "app/working_folder.h"
+#include "batch/batch_print.h"
+#include "batch/close_month.h"
+#include "batch/import_lines.h"
+#include "batch/mail_statements.h"
+#include "batch/summary.h"
 #include "console/curses_terminal.h"
 #include "console/run_error.h"
 #include "console/terminal_signals.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/aging.h"
+#include "batch/aging.h"
 #include "console/cp437.h"
 #include "console/text.h"
 #include "mail/mail_address.h"
@@ -281,13 +281,25 @@ class Parser {
         if (std::find(given_.begin(), given_.end(), code) == given_.end()) {
             given_.push_back(code);
         }
+        if (takeWithoutValue(code)) {
+            return;
+        }
+        if (value.empty()) {
+            setFault(optionName(code) + " needs " + findOption(code)->wanted);
+            return;
+        }
+        takeValue(code, value);
+    }
+
+    // An option that takes no value; false for the others.
+    bool takeWithoutValue(int code) {
         switch (code) {
             case kHelpCode:
                 help_ = true;
-                return;
+                return true;
             case kVersionCode:
                 version_ = true;
-                return;
+                return true;
             case kInitCode:
             case kPrintCode:
             case kSummaryCode:
@@ -296,29 +308,28 @@ class Parser {
             case kImportCode:
             case kMailCode:
                 takeCommand(code);
-                return;
+                return true;
             case kAgainCode:
                 options_.again = true;
-                return;
+                return true;
             case kFitCode:
                 options_.fit = true;
-                return;
+                return true;
             case kOnePdfCode:
                 options_.onePdf = true;
-                return;
+                return true;
             case kDryRunCode:
                 options_.dryRun = true;
-                return;
+                return true;
             case kCsvCode:
                 options_.summary.csv = true;
-                return;
+                return true;
             default:
-                break;
+                return false;
         }
-        if (value.empty()) {
-            setFault(optionName(code) + " needs " + findOption(code)->wanted);
-            return;
-        }
+    }
+
+    void takeValue(int code, const std::string& value) {
         switch (code) {
             case kDirCode:
                 options_.dir = value;
@@ -328,13 +339,7 @@ class Parser {
                 options_.printerGiven = true;
                 return;
             case kPaperCode:
-                // In any letter case, kept in lower case.
-                if (equalIgnoringCase(value, "a4") || equalIgnoringCase(value, "letter")) {
-                    options_.paper = equalIgnoringCase(value, "a4") ? "a4" : "letter";
-                } else {
-                    setFault("--paper takes a4 or letter, not '" + value + "'");
-                    options_.paper = value;
-                }
+                takePaper(value);
                 return;
             case kCopiesCode:
                 takeCopies(value);
@@ -355,6 +360,25 @@ class Parser {
             case kArchiveCode:
                 options_.archive = value;
                 return;
+            default:
+                takeMailValue(code, value);
+                return;
+        }
+    }
+
+    // --paper in any letter case, kept in lower case.
+    void takePaper(const std::string& value) {
+        if (equalIgnoringCase(value, "a4") || equalIgnoringCase(value, "letter")) {
+            options_.paper = equalIgnoringCase(value, "a4") ? "a4" : "letter";
+        } else {
+            setFault("--paper takes a4 or letter, not '" + value + "'");
+            options_.paper = value;
+        }
+    }
+
+    // The options of --mail that take a value.
+    void takeMailValue(int code, const std::string& value) {
+        switch (code) {
             case kFromCode: {
                 const SenderAddress sender = readSenderAddress(value);
                 if (!sender.fault.empty()) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/summary.h"
+#include "batch/summary.h"
 #include "printers/printer_destination.h"
 
 namespace quentaro {

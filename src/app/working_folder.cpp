@@ -2,34 +2,14 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
-
-#include "console/text.h"
-#include "storage/setup_file.h"
 
 namespace quentaro {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The folder as a shell word: quoted unless it is made of plain characters only.
-std::string shellWord(const std::string& text) {
-    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) != 0 || std::strchr("/._-+,:@", c);
-    });
-    if (plain) {
-        return text;
-    }
-    std::string word = "'";
-    for (char c : text) {
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return word + "'";
-}
 
 // The folder named by --dir, else by QUENTARO_DIR (empty when neither names one), and how a
 // message says where it came from.
@@ -99,34 +79,6 @@ std::optional<fs::path> chooseWorkingFolder(const std::string& dirOption, const 
         return std::nullopt;
     }
     return folder;
-}
-
-bool setupFileExists(const fs::path& folder) {
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        if (equalIgnoringCase(entry.path().filename().string(), kSetupFileName)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string missingSetupHint(const fs::path& folder) {
-    std::string command = "quentaro --init";
-    std::error_code error;
-    const fs::path current = fs::current_path(error);
-    const bool here = !error && fs::equivalent(current, folder, error) && !error;
-    if (!here) {
-        command += " --dir " + shellWord(folder.string());
-    }
-    return "quentaro: there is no " + std::string(kSetupFileName) + " in " + folder.string() +
-           "; create the default one with: " + command;
-}
-
-std::string shownPath(const std::filesystem::path& path, const std::filesystem::path& workDir) {
-    const std::filesystem::path inside = path.lexically_relative(workDir);
-    const bool below = !inside.empty() && *inside.begin() != "..";
-    return (below ? inside : path).string();
 }
 
 }  // namespace quentaro

@@ -23,14 +23,4 @@ std::optional<std::filesystem::path> chooseWorkingFolder(const std::string& dirO
 bool makeMissingWorkingFolder(const std::string& dirOption, const char* variable,
                               std::ostream& errors);
 
-// True when the folder holds STATESET under any letter case, as the setup load finds it.
-bool setupFileExists(const std::filesystem::path& folder);
-
-// A path as a message shows it: relative to the working folder when it lies inside it, else
-// whole.
-std::string shownPath(const std::filesystem::path& path, const std::filesystem::path& workDir);
-
-// The line that tells how to create a missing STATESET in the folder (no line end).
-std::string missingSetupHint(const std::filesystem::path& folder);
-
 }  // namespace quentaro

@@ -419,24 +419,14 @@ std::string CursesTerminal::readKeyOrReady(const TextScreen& screen, int waitMs,
     for (;;) {
         present(screen);
         if (!largeEnough()) {
-            // Keys stay waiting until the screen can be shown again; a printer is still waited
-            // for as long as the caller said.
-            if (count > 0) {
-                Wake wake = waitForEvent(remainingMs(waitMs, start), false, fds, count);
-                if (wake == Wake::Ready || wake == Wake::TimeUp) {
-                    return keys::kNone;
-                }
-            } else {
-                waitForEvent(-1, false);
+            if (waitWhileTooSmall(waitMs, start, fds, count)) {
+                return keys::kNone;
             }
             continue;
         }
         bool underWay =
             decoder_.readOn() != KeyDecoder::ReadOn::AsCallerWants || replay_.has_value();
-        // A zero wait asks the terminal, but at most once a millisecond: a print run polls
-        // after every row, and a system call for each would cost more than the row itself.
-        if (waitMs == 0 && count == 0 && !inputQueued_ && !underWay &&
-            std::chrono::steady_clock::now() - lastLook_ < std::chrono::milliseconds(1)) {
+        if (waitMs == 0 && count == 0 && lookedJustNow(underWay)) {
             return keys::kNone;
         }
         // Asking ncurses costs a system call: only when it may hold input.
@@ -448,18 +438,45 @@ std::string CursesTerminal::readKeyOrReady(const TextScreen& screen, int waitMs,
                 continue;  // dropped or refused: the next one may be a key
             }
         }
-        if (emptyWakeups > 1000) {
-            throw TerminalSignal{SIGHUP};  // input readable but never a key: the terminal is gone
-        }
-        // One poll until a key, a signal or the end of the wait. A zero wait asks the terminal
-        // too: a key typed since the last look is waiting there, not in ncurses.
-        Wake wake = waitForEvent(remainingMs(waitMs, start), true, fds, count);
-        if (wake == Wake::TimeUp || wake == Wake::Ready) {
+        if (!waitForInput(waitMs, start, fds, count, emptyWakeups)) {
             return keys::kNone;
         }
-        emptyWakeups = wake == Wake::Input ? emptyWakeups + 1 : 0;
-        inputQueued_ = inputQueued_ || wake == Wake::Input;
     }
+}
+
+bool CursesTerminal::waitForInput(int waitMs, std::chrono::steady_clock::time_point start,
+                                  pollfd* fds, int count, int& emptyWakeups) {
+    if (emptyWakeups > 1000) {
+        throw TerminalSignal{SIGHUP};  // input readable but never a key: the terminal is gone
+    }
+    // One poll until a key, a signal or the end of the wait. A zero wait asks the terminal too:
+    // a key typed since the last look is waiting there, not in ncurses.
+    Wake wake = waitForEvent(remainingMs(waitMs, start), true, fds, count);
+    if (wake == Wake::TimeUp || wake == Wake::Ready) {
+        return false;
+    }
+    emptyWakeups = wake == Wake::Input ? emptyWakeups + 1 : 0;
+    inputQueued_ = inputQueued_ || wake == Wake::Input;
+    return true;
+}
+
+bool CursesTerminal::waitWhileTooSmall(int waitMs, std::chrono::steady_clock::time_point start,
+                                       pollfd* fds, int count) {
+    // Keys stay waiting until the screen can be shown again; a printer is still waited for as
+    // long as the caller said.
+    if (count == 0) {
+        waitForEvent(-1, false);
+        return false;
+    }
+    Wake wake = waitForEvent(remainingMs(waitMs, start), false, fds, count);
+    return wake == Wake::Ready || wake == Wake::TimeUp;
+}
+
+bool CursesTerminal::lookedJustNow(bool underWay) const {
+    // A print run polls after every row, and a system call for each would cost more than the
+    // row itself.
+    return !inputQueued_ && !underWay &&
+           std::chrono::steady_clock::now() - lastLook_ < std::chrono::milliseconds(1);
 }
 
 void CursesTerminal::beep() {

@@ -70,6 +70,18 @@ class CursesTerminal : public Terminal {
     // Decodes what ncurses holds, reading on as long as a sequence is under way; nothing when
     // ncurses has no more, or when what it had was dropped or refused.
     std::optional<std::string> readQueuedKey();
+    // While the terminal is too small: keys stay waiting, the descriptors are waited for as long
+    // as the caller said. True when the wait is over (a descriptor ready, the time up).
+    bool waitWhileTooSmall(int waitMs, std::chrono::steady_clock::time_point start, pollfd* fds,
+                           int count);
+    // A zero wait asks the terminal at most once a millisecond: true when it did so just now
+    // and nothing is waiting in ncurses.
+    bool lookedJustNow(bool underWay) const;
+    // One poll for input, a descriptor, a signal or the end of the wait; false when a
+    // descriptor is ready or the time is up. `emptyWakeups` counts the wakes for input that
+    // brought no key.
+    bool waitForInput(int waitMs, std::chrono::steady_clock::time_point start, pollfd* fds,
+                      int count, int& emptyWakeups);
 
     std::unique_ptr<SignalHandlers> signals_;
     ::screen* screen_ = nullptr;

@@ -190,6 +190,22 @@ bool parseParameters(std::string_view text, int numbers[2], int& count) {
     return true;
 }
 
+// A function key of curses, F1 to F60: F13..F24 are the shifted F1..F12 of xterm, F25..F36
+// Ctrl, F49..F60 Alt; "" for F37..F48 and every other code.
+std::string functionKeyForCursesKey(int keyCode) {
+    for (int block = 0; block < 5; ++block) {
+        int first = KEY_F(1 + 12 * block);
+        if (keyCode >= first && keyCode < first + 12) {
+            int index = block == 0 ? 0 : block == 1 ? 1 : block == 2 ? 2 : block == 4 ? 3 : -1;
+            if (index < 0) {
+                return "";
+            }
+            return scan(findModifiedKey(functionKeyName(keyCode - first + 1))->codes[index]);
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string pcKeyForCursesKey(int keyCode) {
@@ -234,20 +250,8 @@ std::string pcKeyForCursesKey(int keyCode) {
         case KEY_BTAB:
             return scan(15);
         default:
-            break;
+            return functionKeyForCursesKey(keyCode);
     }
-    // F13..F24 are the shifted F1..F12 of xterm, F25..F36 Ctrl, F49..F60 Alt.
-    for (int block = 0; block < 5; ++block) {
-        int first = KEY_F(1 + 12 * block);
-        if (keyCode >= first && keyCode < first + 12) {
-            int index = block == 0 ? 0 : block == 1 ? 1 : block == 2 ? 2 : block == 4 ? 3 : -1;
-            if (index < 0) {
-                return "";
-            }
-            return scan(findModifiedKey(functionKeyName(keyCode - first + 1))->codes[index]);
-        }
-    }
-    return "";
 }
 
 std::string pcKeyForTerminfoName(std::string_view name) {
@@ -299,44 +303,31 @@ bool endsEscapeSequence(std::string_view sequence) {
     return last >= 0x40 && last <= 0x7E;
 }
 
-std::string pcKeyForEscapeSequence(std::string_view sequence) {
-    if (sequence.size() < 2) {
-        return "";
-    }
-    char introducer = sequence[0];
-    char final = sequence.back();
-    std::string_view middle = sequence.substr(1, sequence.size() - 2);
-    if (introducer == 'O') {
-        // SS3: "OH", also with a modifier digit ("O5D"); rxvt's "Oa".."Od" are Ctrl+arrows.
-        if (middle.empty() && final >= 'a' && final <= 'd') {
-            return modifiedKey(letterKeyName(static_cast<char>(final - 'a' + 'A')), 5);
-        }
-        if (middle.empty()) {
-            if (std::optional<std::string> key = keypadKey(final)) {
-                return *key;
-            }
-        }
-        int modifier = 1;
-        if (middle.size() == 1 && middle[0] >= '1' && middle[0] <= '8') {
-            modifier = middle[0] - '0';
-        } else if (!middle.empty()) {
-            return "";
-        }
-        const char* name = letterKeyName(final);
-        return name == nullptr ? "" : modifiedKey(name, modifier);
-    }
-    if (introducer != '[') {
-        return "";
-    }
-    if (middle == "[" && final >= 'A' && final <= 'E') {
-        return modifiedKey(functionKeyName(final - 'A' + 1), 1);
-    }
+namespace {
+
+// SS3: "OH", also with a modifier digit ("O5D"); rxvt's "Oa".."Od" are Ctrl+arrows.
+std::string ss3Key(std::string_view middle, char final) {
     if (middle.empty() && final >= 'a' && final <= 'd') {
-        return modifiedKey(letterKeyName(static_cast<char>(final - 'a' + 'A')), 2);  // rxvt
+        return modifiedKey(letterKeyName(static_cast<char>(final - 'a' + 'A')), 5);
     }
-    if (final == 'Z' && middle.empty()) {
-        return scan(15);  // Shift+Tab
+    if (middle.empty()) {
+        if (std::optional<std::string> key = keypadKey(final)) {
+            return *key;
+        }
     }
+    int modifier = 1;
+    if (middle.size() == 1 && middle[0] >= '1' && middle[0] <= '8') {
+        modifier = middle[0] - '0';
+    } else if (!middle.empty()) {
+        return "";
+    }
+    const char* name = letterKeyName(final);
+    return name == nullptr ? "" : modifiedKey(name, modifier);
+}
+
+// CSI with numbers: "[2~", "[5;5~" (rxvt's "^" Ctrl, "$" Shift), "[A", "[1;5A", and the older
+// "[5A".
+std::string csiNumberedKey(std::string_view middle, char final) {
     int numbers[2] = {1, 1};
     int count = 0;
     if (!parseParameters(middle, numbers, count)) {
@@ -350,13 +341,42 @@ std::string pcKeyForEscapeSequence(std::string_view sequence) {
         int modifier = count == 2 ? numbers[1] : final == '^' ? 5 : final == '$' ? 2 : 1;
         return name == nullptr ? "" : modifiedKey(name, modifier);
     }
-    // "[A", "[1;5A", and the older "[5A".
     const char* name = letterKeyName(final);
     if (name == nullptr || (count == 2 && numbers[0] != 1)) {
         return "";
     }
     int modifier = count == 2 ? numbers[1] : count == 1 ? numbers[0] : 1;
     return modifiedKey(name, modifier);
+}
+
+// CSI: the Linux console's "[[A".."[[E", rxvt's "[a".."[d" (Shift+arrows), Shift+Tab "[Z",
+// and the numbered forms.
+std::string csiKey(std::string_view middle, char final) {
+    if (middle == "[" && final >= 'A' && final <= 'E') {
+        return modifiedKey(functionKeyName(final - 'A' + 1), 1);
+    }
+    if (middle.empty() && final >= 'a' && final <= 'd') {
+        return modifiedKey(letterKeyName(static_cast<char>(final - 'a' + 'A')), 2);  // rxvt
+    }
+    if (final == 'Z' && middle.empty()) {
+        return scan(15);  // Shift+Tab
+    }
+    return csiNumberedKey(middle, final);
+}
+
+}  // namespace
+
+std::string pcKeyForEscapeSequence(std::string_view sequence) {
+    if (sequence.size() < 2) {
+        return "";
+    }
+    char introducer = sequence[0];
+    char final = sequence.back();
+    std::string_view middle = sequence.substr(1, sequence.size() - 2);
+    if (introducer == 'O') {
+        return ss3Key(middle, final);
+    }
+    return introducer == '[' ? csiKey(middle, final) : "";
 }
 
 void KeyDecoder::addTerminfoKey(int keyCode, std::string_view name) {

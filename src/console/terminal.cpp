@@ -59,4 +59,8 @@ double SystemClock::secondsOfDay() {
            static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+std::time_t SystemClock::now() {
+    return std::time(nullptr);
+}
+
 }  // namespace quentaro

@@ -69,6 +69,8 @@ class Clock {
     virtual Date today() = 0;
     // Seconds since midnight, with fraction.
     virtual double secondsOfDay() = 0;
+    // The instant as seconds since the epoch (a mail's Date; the zone is the system's).
+    virtual std::time_t now() = 0;
 };
 
 // "MM-DD-YYYY", as the main menu shows the date.
@@ -78,6 +80,7 @@ class SystemClock : public Clock {
   public:
     Date today() override;
     double secondsOfDay() override;
+    std::time_t now() override;
 
   private:
     std::time_t second_ = -1;  // the second date_ was read in

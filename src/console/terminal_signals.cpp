@@ -152,10 +152,6 @@ SignalHandlers::~SignalHandlers() {
     gInstalled = false;
 }
 
-int pendingEndSignal() {
-    return gEndSignal;
-}
-
 void throwIfEndSignal() {
     if (gEndSignal != 0) {
         throw TerminalSignal{gEndSignal};

@@ -29,8 +29,6 @@ class SignalHandlers {
     SignalHandlers& operator=(const SignalHandlers&) = delete;
 };
 
-// The end signal that has arrived, or 0.
-int pendingEndSignal();
 // Throws TerminalSignal when an end signal has arrived.
 void throwIfEndSignal();
 // Whether the terminal has changed its size since the last call.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <utility>
 
 #include "console/run_error.h"
 
@@ -110,12 +111,56 @@ const char* errorText(int number) {
     return found == std::end(kErrorTexts) ? "error" : found->text;
 }
 
-std::string numberedErrorText(int number) {
-    return std::string(errorText(number)) + " (error " + std::to_string(number) + ")";
+Fault::Fault(Form form, std::string words, int number, std::string after)
+    : form_(form), words_(std::move(words)), number_(number), after_(std::move(after)) {}
+
+Fault Fault::of(int number) {
+    return Fault(Form::Number, "", number);
 }
 
-std::string errorMessage(std::string_view name, int number) {
-    return "quentaro: " + std::string(name) + ": " + numberedErrorText(number);
+Fault Fault::because(std::string reason) {
+    return Fault(Form::Reason, std::move(reason), 0);
+}
+
+Fault Fault::at(std::string what, int number, std::string after) {
+    return Fault(Form::At, std::move(what), number, std::move(after));
+}
+
+Fault Fault::worded(std::string words, int number) {
+    return Fault(Form::Worded, std::move(words), number);
+}
+
+std::string Fault::text() const {
+    const std::string numbered = " (error " + std::to_string(number_) + ")";
+    switch (form_) {
+        case Form::Number:
+            return errorText(number_) + numbered;
+        case Form::Reason:
+            return words_;
+        case Form::At:
+            return words_ + ": " + errorText(number_) + numbered + after_;
+        case Form::Worded:
+            return words_ + numbered;
+    }
+    return words_;
+}
+
+FileMessage::FileMessage(std::string_view shownName, Fault what)
+    : name(shownName), fault(std::move(what)) {}
+
+FileMessage::FileMessage(std::string_view shownName, int csvLine, Fault what)
+    : name(shownName), line(csvLine), fault(std::move(what)) {}
+
+void writeFileMessage(std::ostream& errors, const FileMessage& message) {
+    errors << "quentaro: " << message.name;
+    if (message.line > 0) {
+        errors << ':' << message.line;
+    }
+    errors << ": " << message.fault.text() << '\n';
+}
+
+void writeRunMessage(std::ostream& errors, std::string_view text) {
+    errors << "quentaro: " << text << '\n';
 }
 
 }  // namespace quentaro

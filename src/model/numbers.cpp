@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "console/run_error.h"
@@ -256,19 +257,47 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+bool isExponentLetter(char c) {
+    return c == 'E' || c == 'e' || c == 'D' || c == 'd';
+}
+
+// The length of a based number ("&H1F", "&O17", "&777"); 0 without a digit after the prefix.
+std::size_t basedNumberLength(std::string_view text) {
+    std::size_t i = 1;
+    const int base = readBasePrefix(text, i);
+    const std::size_t firstDigit = i;
+    while (i < text.size() && digitValue(text[i]) < base) {
+        ++i;
+    }
+    return i > firstDigit ? i : 0;
+}
+
+// Where the exponent part that may begin at `i` ends ("E+12"): `i` itself without one, 0 for
+// an exponent letter without digits.
+std::size_t exponentEnd(std::string_view text, std::size_t i) {
+    if (i >= text.size() || !isExponentLetter(text[i])) {
+        return i;
+    }
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    if (i >= text.size() || !isDigit(text[i])) {
+        return 0;
+    }
+    while (i < text.size() && isDigit(text[i])) {
+        ++i;
+    }
+    return i;
+}
+
 // The length of the number that begins the text, in the forms parseNumber reads; 0 when the
 // text does not begin with one whole (no digit, or an exponent letter without digits).
 std::size_t numberLength(std::string_view text) {
-    std::size_t i = 0;
     if (!text.empty() && text[0] == '&') {
-        i = 1;
-        const int base = readBasePrefix(text, i);
-        const std::size_t firstDigit = i;
-        while (i < text.size() && digitValue(text[i]) < base) {
-            ++i;
-        }
-        return i > firstDigit ? i : 0;
+        return basedNumberLength(text);
     }
+    std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         ++i;
     }
@@ -283,22 +312,7 @@ std::size_t numberLength(std::string_view text) {
             break;
         }
     }
-    if (!anyDigit) {
-        return 0;
-    }
-    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-            ++i;
-        }
-        if (i >= text.size() || !isDigit(text[i])) {
-            return 0;
-        }
-        while (i < text.size() && isDigit(text[i])) {
-            ++i;
-        }
-    }
-    return i;
+    return anyDigit ? exponentEnd(text, i) : 0;
 }
 
 // Whether every digit of a number text in a form parseNumber reads is a zero (the digits of
@@ -403,18 +417,12 @@ std::string plainAmount(double value) {
     return (general[0] == '-' ? "-" : "") + (integer.empty() ? "0" : integer) + "." + fraction;
 }
 
-double parseNumber(std::string_view text) {
-    if (!text.empty() && text[0] == '&') {
-        return parseBased(text);
-    }
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    std::string mantissa;
-    int fractionDigits = 0;
+namespace {
+
+// The digits of a decimal number from `i` on, without its point (at most 18 are kept, more
+// leave the mantissa too long), and how many of them follow the point; `i` ends after them.
+void readMantissa(std::string_view text, std::size_t& i, std::string& mantissa,
+                  int& fractionDigits) {
     bool point = false;
     for (; i < text.size(); ++i) {
         const char c = text[i];
@@ -430,44 +438,78 @@ double parseNumber(std::string_view text) {
             break;
         }
     }
-    if (mantissa.empty() || mantissa.size() > 18) {
-        return 0;
+}
+
+// The exponent that may begin at `i` ("E-5", "D+12"; 0 without one). False for a letter
+// without digits and for an exponent beyond any double.
+bool readExponent(std::string_view text, std::size_t i, int& exponent) {
+    exponent = 0;
+    if (i >= text.size() || !isExponentLetter(text[i])) {
+        return true;
     }
-    int exponent = 0;
-    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
         ++i;
-        bool negativeExponent = false;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-            negativeExponent = text[i] == '-';
-            ++i;
-        }
-        if (i >= text.size() || !isDigit(text[i])) {
-            return 0;
-        }
-        for (; i < text.size() && isDigit(text[i]); ++i) {
-            exponent = exponent * 10 + (text[i] - '0');
-            if (exponent > 324) {
-                return 0;
-            }
-        }
-        if (negativeExponent) {
-            exponent = -exponent;
+    }
+    if (i >= text.size() || !isDigit(text[i])) {
+        return false;
+    }
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        exponent = exponent * 10 + (text[i] - '0');
+        if (exponent > 324) {
+            return false;
         }
     }
-    exponent -= fractionDigits;
+    exponent = negative ? -exponent : exponent;
+    return true;
+}
+
+// The integer mantissa times ten to the exponent, correctly rounded; nothing beyond the double
+// range.
+std::optional<double> scaledValue(const std::string& mantissa, int exponent) {
     if (exponent < -306 || exponent > 306) {
-        return 0;
+        return std::nullopt;
     }
-    // Correctly rounded conversion of the integer mantissa times ten to the exponent.
     const std::string exact = mantissa + "e" + std::to_string(exponent);
     double value = 0;
     const auto result = std::from_chars(exact.data(), exact.data() + exact.size(), value);
     // Eighteen digits times 10^306 can exceed the double range: such a text counts as 0,
     // like the other values out of range, so that no infinite amount ever enters the data.
     if (result.ec != std::errc() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+double parseNumber(std::string_view text) {
+    if (!text.empty() && text[0] == '&') {
+        return parseBased(text);
+    }
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::string mantissa;
+    int fractionDigits = 0;
+    readMantissa(text, i, mantissa, fractionDigits);
+    if (mantissa.empty() || mantissa.size() > 18) {
         return 0;
     }
-    return negative ? -value : value;
+    int exponent = 0;
+    if (!readExponent(text, i, exponent)) {
+        return 0;
+    }
+    const std::optional<double> value = scaledValue(mantissa, exponent - fractionDigits);
+    if (!value) {
+        return 0;
+    }
+    return negative ? -*value : *value;
 }
 
 double parseTypedNumber(std::string_view text) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +33,24 @@ class StopKeys {
     // timeoutMs pass (negative: no limit). True when a key came; it is taken. An end signal
     // throws TerminalSignal.
     virtual bool waitForKey(pollfd* fds, int count, int timeoutMs) = 0;
+};
+
+// What a batch run of many print commands (--print) asks of a destination that makes documents
+// (PDF).
+class DocumentRun {
+  public:
+    // `made` hears of each document as soon as it has its name, and the documents' folder is
+    // synced once, by endRun, instead of after every command. With oneDocument every print
+    // command of the run goes on in the same document, which endRun writes.
+    virtual void beginRun(std::function<void(const std::filesystem::path&)> made,
+                          bool oneDocument) = 0;
+    // Writes what is still open and syncs the folder; a fault is a RunError.
+    virtual void endRun() = 0;
+    // The destination as it was given, for a message about the run's documents.
+    virtual const std::filesystem::path& destination() const = 0;
+
+  protected:
+    ~DocumentRun() = default;
 };
 
 class PrinterPort {
@@ -83,6 +103,9 @@ class PrinterPort {
     // documents) gives each file no permission they lack, until the next call (an empty limit:
     // none). A destination the user names as it is (a file, a device, a command) keeps its own.
     virtual void limitAccess(const AccessLimit& /*statements*/) {}
+    // The documents of a batch run, for a destination that makes documents; null for the
+    // others, which print a batch run as they print every command.
+    virtual DocumentRun* documentRun() { return nullptr; }
 
     // While set (during a run that a key stops), a port that waits for its printer watches the
     // keyboard too, and a key there ends the write with PrintStopped. Unset, keys stay waiting.

@@ -1,4 +1,4 @@
-// The working folder of --dir and QUENTARO_DIR, and the hint for a missing STATESET.
+// The working folder of --dir and QUENTARO_DIR.
 #include "app/working_folder.h"
 
 #include <gtest/gtest.h>
@@ -111,28 +111,6 @@ TEST(WorkingFolder, InitMakesAMissingFolder) {
         }
     }
     EXPECT_FALSE(fs::exists(dir / "variable"));
-}
-
-TEST(WorkingFolder, SetupFileUnderAnyLetterCase) {
-    TempDir dir;
-    EXPECT_FALSE(setupFileExists(dir.path()));
-    std::ofstream(dir / "Stateset") << "x";
-    EXPECT_TRUE(setupFileExists(dir.path()));
-}
-
-TEST(WorkingFolder, HintNamesTheFolderWhenItIsNotTheCurrentOne) {
-    TempDir dir;
-    fs::create_directory(dir / "MY ACCOUNTS");
-    const fs::path spaced = dir / "MY ACCOUNTS";
-    const fs::path current = fs::current_path();
-    EXPECT_EQ(missingSetupHint(current), "quentaro: there is no STATESET in " + current.string() +
-                                             "; create the default one with: quentaro --init");
-    EXPECT_EQ(missingSetupHint(dir.path()),
-              "quentaro: there is no STATESET in " + dir.path().string() +
-                  "; create the default one with: quentaro --init --dir " + dir.path().string());
-    EXPECT_EQ(missingSetupHint(spaced),
-              "quentaro: there is no STATESET in " + spaced.string() +
-                  "; create the default one with: quentaro --init --dir '" + spaced.string() + "'");
 }
 
 }  // namespace

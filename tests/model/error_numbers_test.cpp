@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "model/errors.h"
@@ -67,12 +68,50 @@ TEST(ErrorNumbers, EveryNumberHasItsText) {
     }
     EXPECT_EQ(texts.size(), std::size(numbers));
     EXPECT_STREQ(errorText(99), "error");
-    EXPECT_EQ(errorMessage("A.STA", 53), "quentaro: A.STA: file not found (error 53)");
-    EXPECT_EQ(errorMessage("CUT.STA", 62),
-              "quentaro: CUT.STA: not a complete statement file (error 62)");
-    EXPECT_EQ(errorMessage("OLD", 75), "quentaro: OLD: not a plain file or not allowed (error 75)");
-    EXPECT_EQ(errorMessage("M\xc3\x9cLLER.STA", 61),
-              "quentaro: M\xc3\x9cLLER.STA: disk full (error 61)");
+    const auto message = [](std::string_view name, int number) {
+        std::ostringstream errors;
+        writeFileMessage(errors, {name, Fault::of(number)});
+        return errors.str();
+    };
+    EXPECT_EQ(message("A.STA", 53), "quentaro: A.STA: file not found (error 53)\n");
+    EXPECT_EQ(message("CUT.STA", 62),
+              "quentaro: CUT.STA: not a complete statement file (error 62)\n");
+    EXPECT_EQ(message("OLD", 75), "quentaro: OLD: not a plain file or not allowed (error 75)\n");
+    EXPECT_EQ(message("M\xc3\x9cLLER.STA", 61),
+              "quentaro: M\xc3\x9cLLER.STA: disk full (error 61)\n");
+}
+
+// Every message about a file, in each of its forms, from the one writer.
+TEST(ErrorNumbers, EachFormOfAFileMessage) {
+    struct Case {
+        FileMessage message;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"A.STA", Fault::because("changed while it was read")},
+         "quentaro: A.STA: changed while it was read\n"},
+        {{"A.STA", Fault::at("not closed: archive/1989-03/A.STA", 61)},
+         "quentaro: A.STA: not closed: archive/1989-03/A.STA: disk full (error 61)\n"},
+        {{"A.STA", Fault::at("sent, but MAIL.LOG could not be written", 57, "; stopped")},
+         "quentaro: A.STA: sent, but MAIL.LOG could not be written: input/output error (error "
+         "57); stopped\n"},
+        {{"STATESET", Fault::worded("not a complete setup file", 62)},
+         "quentaro: STATESET: not a complete setup file (error 62)\n"},
+        {{"APRIL.CSV", 7, Fault::because("no statement file is named")},
+         "quentaro: APRIL.CSV:7: no statement file is named\n"},
+        {{"APRIL.CSV", 9, Fault::at("B.STA", 76)},
+         "quentaro: APRIL.CSV:9: B.STA: folder not found (error 76)\n"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream errors;
+        writeFileMessage(errors, c.message);
+        EXPECT_EQ(errors.str(), c.line);
+    }
+    EXPECT_EQ(Fault::of(53).number(), 53);
+    EXPECT_EQ(Fault::because("x").number(), 0);
+    std::ostringstream run;
+    writeRunMessage(run, "the output could not be written");
+    EXPECT_EQ(run.str(), "quentaro: the output could not be written\n");
 }
 
 }  // namespace

@@ -175,13 +175,4 @@ void PageRenderer::closeRun() {
     page_.runs.push_back(std::move(run));
 }
 
-std::vector<PrintedPage> renderPages(const SetupRecord& setup, std::string_view bytes) {
-    std::vector<PrintedPage> pages;
-    PageRenderer renderer(setup,
-                          [&pages](PrintedPage&& page) { pages.push_back(std::move(page)); });
-    renderer.feed(bytes);
-    renderer.finish();
-    return pages;
-}
-
 }  // namespace quentaro

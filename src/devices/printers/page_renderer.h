@@ -88,7 +88,4 @@ class PageRenderer {
     std::string runText_;
 };
 
-// Renders a whole stream at once, without sheets: the pages it gives.
-std::vector<PrintedPage> renderPages(const SetupRecord& setup, std::string_view bytes);
-
 }  // namespace quentaro

@@ -64,7 +64,7 @@ class DocumentNames {
 // Bytes sent outside a print command make a document of their own, ended with their job. A
 // failure to write is error 61 for a full disk and the printer's I/O error 57 otherwise; the
 // document then is gone, no half of it is left.
-class PdfPrinter : public PrinterPort {
+class PdfPrinter : public PrinterPort, public DocumentRun {
   public:
     static constexpr int kMostPages = 1000;
 
@@ -86,8 +86,10 @@ class PdfPrinter : public PrinterPort {
     // has its name, and the folder is synced once, by endRun, instead of after every command.
     // With oneDocument every print command of the run goes on in the same document (each
     // statement from a new page), which endRun writes; a fault there is a RunError.
-    void beginRun(std::function<void(const std::filesystem::path&)> made, bool oneDocument = false);
-    void endRun();
+    void beginRun(std::function<void(const std::filesystem::path&)> made,
+                  bool oneDocument = false) override;
+    void endRun() override;
+    DocumentRun* documentRun() override { return this; }
 
     // Each document is handed to `take` instead of written: its file name as it would be
     // written (the destination's fields filled in; never numbered, no folder is read) and its
@@ -96,7 +98,7 @@ class PdfPrinter : public PrinterPort {
         keep_ = std::move(take);
     }
 
-    const std::filesystem::path& destination() const { return destination_; }
+    const std::filesystem::path& destination() const override { return destination_; }
 
     // The files written so far, in order.
     const std::vector<std::filesystem::path>& writtenFiles() const { return written_; }

@@ -8,10 +8,9 @@
 
 #include "model/printer_port.h"
 #include "printers/pdf_document.h"
+#include "storage/file_names.h"
 
 namespace quentaro {
-
-inline constexpr const char* kDefaultPrinterFile = "PRINTER.PRN";
 
 // DEST is a file (appended), a character device such as /dev/usb/lp0, "|command" (the bytes
 // piped to the command) or NAME.pdf (each print command a numbered PDF document beside it, on

@@ -99,39 +99,55 @@ void FilePrinter::writeAll(std::string_view bytes) {
 
 namespace quentaro {
 
+namespace {
+
+constexpr std::size_t kParts = IOV_MAX;
+
+// The pieces that fit one call, the empty ones left out, into `parts`; how many parts that
+// makes, and in `used` how many pieces they took.
+std::size_t gatherParts(std::span<const std::string_view> pieces, std::array<iovec, kParts>& parts,
+                        std::size_t& used) {
+    std::size_t count = 0;
+    for (used = 0; used < pieces.size() && count < kParts; ++used) {
+        if (!pieces[used].empty()) {
+            parts[count++] = {const_cast<char*>(pieces[used].data()), pieces[used].size()};
+        }
+    }
+    return count;
+}
+
+// Writes the parts from `next` to `end`; a short write goes on where it stopped.
+void writeParts(int fd, iovec* next, iovec* end) {
+    while (next != end) {
+        ssize_t n = ::writev(fd, next, static_cast<int>(end - next));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            throw RunError(n < 0 ? errorNumberForErrno(errno) : kErrorDeviceIo);
+        }
+        auto written = static_cast<std::size_t>(n);
+        while (next != end && written >= next->iov_len) {
+            written -= next->iov_len;
+            ++next;
+        }
+        if (written > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + written;
+            next->iov_len -= written;
+        }
+    }
+}
+
+}  // namespace
+
 // In calls of at most IOV_MAX parts; a short write goes on where it stopped.
 void FilePrinter::writeAll(std::span<const std::string_view> pieces) {
-    constexpr std::size_t kParts = IOV_MAX;
     std::array<iovec, kParts> parts;
     while (!pieces.empty()) {
         std::size_t used = 0;
-        std::size_t count = 0;
-        for (; used < pieces.size() && count < kParts; ++used) {
-            if (!pieces[used].empty()) {
-                parts[count++] = {const_cast<char*>(pieces[used].data()), pieces[used].size()};
-            }
-        }
+        const std::size_t count = gatherParts(pieces, parts, used);
         pieces = pieces.subspan(used);
-        iovec* next = parts.data();
-        iovec* end = parts.data() + count;
-        while (next != end) {
-            ssize_t n = ::writev(file_.get(), next, static_cast<int>(end - next));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                throw RunError(n < 0 ? errorNumberForErrno(errno) : kErrorDeviceIo);
-            }
-            auto written = static_cast<std::size_t>(n);
-            while (next != end && written >= next->iov_len) {
-                written -= next->iov_len;
-                ++next;
-            }
-            if (written > 0) {
-                next->iov_base = static_cast<char*>(next->iov_base) + written;
-                next->iov_len -= written;
-            }
-        }
+        writeParts(file_.get(), parts.data(), parts.data() + count);
     }
 }
 

@@ -296,12 +296,4 @@ int deletePlannedFiles(const DeletePlan& plan) {
     return deleted;
 }
 
-int deleteFiles(const fs::path& workDir, std::string_view typed, const fs::path& ownExecutable) {
-    const int deleted = deletePlannedFiles(planDelete(workDir, typed, ownExecutable));
-    if (deleted == 0) {
-        throw RunError(kErrorFileNotFound);
-    }
-    return deleted;
-}
-
 }  // namespace quentaro

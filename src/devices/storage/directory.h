@@ -77,8 +77,4 @@ DeletePlan planDelete(const std::filesystem::path& workDir, std::string_view typ
 // deleted before it stay deleted). Returns the number deleted.
 int deletePlannedFiles(const DeletePlan& plan);
 
-// planDelete and deletePlannedFiles; RunError 53 when nothing deletable matches.
-int deleteFiles(const std::filesystem::path& workDir, std::string_view typed,
-                const std::filesystem::path& ownExecutable = ownExecutablePath());
-
 }  // namespace quentaro

@@ -11,6 +11,10 @@
 
 namespace quentaro {
 
+// The printer file of the working folder when no --printer names another: printed bytes, never a
+// statement.
+inline constexpr const char* kDefaultPrinterFile = "PRINTER.PRN";
+
 // A typed name split into its resolved folder and its last part as typed (in the file
 // system's characters). A trailing separator leaves the last part empty.
 struct FolderAndName {

@@ -1,6 +1,11 @@
 #include "storage/setup_file.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
 #include "console/run_error.h"
+#include "console/text.h"
 #include "console/yes_no.h"
 #include "model/errors.h"
 #include "model/numbers.h"
@@ -9,10 +14,27 @@
 
 namespace quentaro {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 constexpr const char* kSavingNotice = "Saving Setup file...";
 constexpr const char* kUnreadableQuestion = "Setup file cannot be read. Save over it? (Y/N)";
+
+// The folder as a shell word: quoted unless it is made of plain characters only.
+std::string shellWord(const std::string& text) {
+    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || std::strchr("/._-+,:@", c);
+    });
+    if (plain) {
+        return text;
+    }
+    std::string word = "'";
+    for (char c : text) {
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return word + "'";
+}
 
 void writeSetup(TextRecordWriter& file, const SetupRecord& setup, const std::string& comment) {
     for (const std::string* text :
@@ -182,6 +204,28 @@ bool saveSetupFile(App& app) {
         whole = true;
     }
     return true;
+}
+
+bool setupFileExists(const fs::path& folder) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        if (equalIgnoringCase(entry.path().filename().string(), kSetupFileName)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string missingSetupHint(const fs::path& folder) {
+    std::string command = "quentaro --init";
+    std::error_code error;
+    const fs::path current = fs::current_path(error);
+    const bool here = !error && fs::equivalent(current, folder, error) && !error;
+    if (!here) {
+        command += " --dir " + shellWord(folder.string());
+    }
+    return "quentaro: there is no " + std::string(kSetupFileName) + " in " + folder.string() +
+           "; create the default one with: " + command;
 }
 
 }  // namespace quentaro

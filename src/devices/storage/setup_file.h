@@ -30,4 +30,10 @@ std::string setupFileBytes(const SetupRecord& setup, const std::string& commentL
 // The bytes of the default STATESET shipped as data/STATESET (written by quentaro --init).
 std::string defaultSetupFileBytes();
 
+// True when the folder holds STATESET under any letter case, as the setup load finds it.
+bool setupFileExists(const std::filesystem::path& folder);
+
+// The line that tells how to create a missing STATESET in the folder (no line end).
+std::string missingSetupHint(const std::filesystem::path& folder);
+
 }  // namespace quentaro

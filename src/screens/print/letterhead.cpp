@@ -112,16 +112,4 @@ void sendDateLines(PrinterChannel& channel, const SetupRecord& setup, HeaderForm
     sendCompanyPart(channel, condensed(setup, setup.companyPhone), coded);
 }
 
-bool printLetterhead(PrinterChannel& channel, const SetupRecord& setup, float copyNumber,
-                     float copiesRequested, const std::string& date) {
-    HeaderForm form = chooseHeaderForm(setup);
-    if (form == HeaderForm::Mixed) {
-        return false;
-    }
-    sendTitleLine(channel, setup, form);
-    sendCopyLine(channel, setup, form, copyNumber, copiesRequested);
-    sendDateLines(channel, setup, form, date);
-    return true;
-}
-
 }  // namespace quentaro

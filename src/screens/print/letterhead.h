@@ -17,7 +17,7 @@ enum class HeaderForm {
 
 HeaderForm chooseHeaderForm(const SetupRecord& setup);
 
-// The header in the three parts that printLetterhead sends one after the other, each ending
+// The header in three parts, which a copy sends one after the other (CopyRun), each ending
 // with a line end: the title line (H1), the copy line (H2), the date line and the phone line
 // (H3, H4). form is not Mixed. A code outside 0..255 stops at that byte with RunError 5.
 void sendTitleLine(PrinterChannel& channel, const SetupRecord& setup, HeaderForm form);
@@ -25,10 +25,5 @@ void sendCopyLine(PrinterChannel& channel, const SetupRecord& setup, HeaderForm 
                   float copyNumber, float copiesRequested);
 void sendDateLines(PrinterChannel& channel, const SetupRecord& setup, HeaderForm form,
                    const std::string& date);
-
-// Sends H1 to H4 of one copy; date is "MM-DD-YYYY". Sends nothing and returns false when the
-// escape flags are mixed. A code outside 0..255 stops at that byte with RunError 5.
-bool printLetterhead(PrinterChannel& channel, const SetupRecord& setup, float copyNumber,
-                     float copiesRequested, const std::string& date);
 
 }  // namespace quentaro

@@ -12,9 +12,4 @@ Screen printCommand(App& app);
 // "F": formFeed, then the main menu.
 Screen formFeedCommand(App& app);
 
-// The copies of copiesRequested exactly as "P" prints them, as a print command of their own,
-// without the copies prompt and the labels question (month-end batch printing). Refused, with
-// nothing sent, when the printer code flags are mixed.
-RunEnd printCopiesCommand(App& app);
-
 }  // namespace quentaro

@@ -59,10 +59,6 @@ void PrinterChannel::sendNumber(float value) {
     sendText(GeneralNumberFormat(value));
 }
 
-void PrinterChannel::sendNumber(double value) {
-    sendText(GeneralNumberFormat(value));
-}
-
 void PrinterChannel::sendCode(std::int16_t code) {
     if (code < 0 || code > 255) {
         throw RunError(kErrorIllegalFunctionCall);

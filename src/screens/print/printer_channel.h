@@ -52,7 +52,6 @@ class PrinterChannel {
     void endLine();
     // The GeneralNumberFormat text, with its sign position and trailing blank.
     void sendNumber(float value);
-    void sendNumber(double value);
     // A printer control byte, sent as a text of one byte; a code outside 0..255 is error 5.
     void sendCode(std::int16_t code);
     // Hands over every byte not handed over yet, also a line that has no line end yet (at the

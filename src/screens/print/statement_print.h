@@ -8,6 +8,7 @@
 
 #include "model/app.h"
 #include "print/letterhead.h"
+#include "print/print_copies.h"
 #include "print/printer_channel.h"
 
 namespace quentaro {
@@ -65,8 +66,6 @@ class CopyRun {
     std::size_t bodyLines_ = 0;  // the lines of the body above the rows
     std::array<RecordedRow, kMaxLines> rows_{};
 };
-
-enum class RunEnd { Finished, Stopped, Refused };
 
 // All copies of copiesRequested, under "Press any key to stop printing".
 RunEnd printStatement(App& app, PrinterChannel& channel);

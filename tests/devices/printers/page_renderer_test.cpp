@@ -10,6 +10,7 @@ namespace {
 using testing::codedSetup;
 using testing::labelsStream;
 using testing::plainSetup;
+using testing::renderPages;
 using testing::statementStream;
 
 constexpr double kCondensed = 120.0 / 7;

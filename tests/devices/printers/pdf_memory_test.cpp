@@ -66,7 +66,8 @@ TEST(PdfErrors, ACompressionWithoutMemoryIsError7) {
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
 #else
     const SetupRecord setup = testing::codedSetup();
-    const std::vector<PrintedPage> pages = renderPages(setup, testing::statementStream(setup, 3));
+    const std::vector<PrintedPage> pages =
+        testing::renderPages(setup, testing::statementStream(setup, 3));
     const int status =
         testing::inChild([] { return true; },
                          [&] {

@@ -7,6 +7,7 @@
 
 #include "model/numbers.h"
 #include "model/statement.h"
+#include "printers/page_renderer.h"
 
 namespace quentaro::testing {
 
@@ -228,6 +229,17 @@ inline std::string formFeedStream() {
     StreamBuilder out;
     out.lineFeeds(65);
     return out.bytes;
+}
+
+// The pages of a whole stream, without sheets, as the PDF destination's renderer gives them:
+// the stream fed, then the renderer finished.
+inline std::vector<PrintedPage> renderPages(const SetupRecord& setup, std::string_view bytes) {
+    std::vector<PrintedPage> pages;
+    PageRenderer renderer(setup,
+                          [&pages](PrintedPage&& page) { pages.push_back(std::move(page)); });
+    renderer.feed(bytes);
+    renderer.finish();
+    return pages;
 }
 
 }  // namespace quentaro::testing

@@ -233,7 +233,7 @@ class DeleteFiles : public ::testing::Test {
         writeBytes(dir / "Sub" / "stateset", "x");
     }
     int remove(const std::string& typed) {
-        return deleteFiles(dir.path(), typed, dir / "quentaro");
+        return testing::deleteAsTheScreenDoes(dir.path(), typed);
     }
     std::vector<std::string> left() const { return testing::entryNames(dir.path()); }
 

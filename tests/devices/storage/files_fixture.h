@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "console/run_error.h"
+#include "model/errors.h"
 #include "model/statement.h"
+#include "storage/directory.h"
 #include "testing/app_harness.h"
 #include "testing/error_of.h"
 
@@ -51,6 +53,18 @@ inline std::vector<std::string> entryNames(const fs::path& folder) {
 }
 
 using quentaro::errorOf;
+
+// A typed delete name as the delete screen runs it, with dir/quentaro standing for the program:
+// the plan, then its files; RunError 53 when nothing that may be deleted matches (where only
+// protected files match, the screen beeps instead: tests/screens/files).
+inline int deleteAsTheScreenDoes(const fs::path& dir, const std::string& typed) {
+    const DeletePlan plan = planDelete(dir, typed, dir / "quentaro");
+    const int deleted = plan.files.empty() ? 0 : deletePlannedFiles(plan);
+    if (deleted == 0) {
+        throw RunError(kErrorFileNotFound);
+    }
+    return deleted;
+}
 
 // A statement of one line for the given customer, as the save and load tests keep it.
 inline Statement oneLineStatement(const std::string& customer) {

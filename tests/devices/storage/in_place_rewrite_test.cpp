@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "app/close_month.h"
 #include "app/program.h"
+#include "batch/close_month.h"
 #include "call_log.h"
 #include "files_fixture.h"
 #include "injected_faults.h"

@@ -64,8 +64,7 @@ TEST_F(NotARegularFile, ASaveIsRefusedAndTheNameKeepsWhatItIs) {
 TEST_F(NotARegularFile, TheDeleteScreenLeavesThemAsItLeavesAFolder) {
     for (const char* name : {"PIPE.STA", "socket.sta", "FOLDER.STA"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(errorOf([&] { deleteFiles(dir.path(), name, dir / "quentaro"); }),
-                  kErrorFileNotFound);
+        EXPECT_EQ(errorOf([&] { deleteAsTheScreenDoes(dir.path(), name); }), kErrorFileNotFound);
     }
     EXPECT_TRUE(fs::exists(dir / "PIPE.STA"));
     EXPECT_TRUE(fs::exists(dir / "SOCKET.STA"));

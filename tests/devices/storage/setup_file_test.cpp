@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "files_fixture.h"
 #include "model/errors.h"
 
@@ -328,6 +330,28 @@ TEST_F(SetupFile, AWriteProtectedDiskKeepsTheOldFile) {
         GTEST_SKIP() << "cannot mount a small file system here";
     }
     EXPECT_EQ(status, kErrorPermissionDenied);
+}
+
+TEST(SetupFileOfAFolder, FoundUnderAnyLetterCase) {
+    TempDir dir;
+    EXPECT_FALSE(setupFileExists(dir.path()));
+    std::ofstream(dir / "Stateset") << "x";
+    EXPECT_TRUE(setupFileExists(dir.path()));
+}
+
+TEST(SetupFileOfAFolder, HintNamesTheFolderWhenItIsNotTheCurrentOne) {
+    TempDir dir;
+    fs::create_directory(dir / "MY ACCOUNTS");
+    const fs::path spaced = dir / "MY ACCOUNTS";
+    const fs::path current = fs::current_path();
+    EXPECT_EQ(missingSetupHint(current), "quentaro: there is no STATESET in " + current.string() +
+                                             "; create the default one with: quentaro --init");
+    EXPECT_EQ(missingSetupHint(dir.path()),
+              "quentaro: there is no STATESET in " + dir.path().string() +
+                  "; create the default one with: quentaro --init --dir " + dir.path().string());
+    EXPECT_EQ(missingSetupHint(spaced),
+              "quentaro: there is no STATESET in " + spaced.string() +
+                  "; create the default one with: quentaro --init --dir '" + spaced.string() + "'");
 }
 
 }  // namespace

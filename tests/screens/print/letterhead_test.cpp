@@ -9,6 +9,22 @@
 namespace quentaro::test {
 namespace {
 
+// H1 to H4 of one copy as a copy of the print run sends them (CopyRun): the form the setup
+// chooses, then the title line, the copy line and the date lines; nothing, and false, when the
+// escape flags are mixed (the run then refuses the copy). A code outside 0..255 stops at that
+// byte with RunError 5.
+bool printLetterhead(PrinterChannel& channel, const SetupRecord& setup, float copyNumber,
+                     float copiesRequested, const std::string& date) {
+    const HeaderForm form = chooseHeaderForm(setup);
+    if (form == HeaderForm::Mixed) {
+        return false;
+    }
+    sendTitleLine(channel, setup, form);
+    sendCopyLine(channel, setup, form, copyNumber, copiesRequested);
+    sendDateLines(channel, setup, form, date);
+    return true;
+}
+
 std::string header(const SetupRecord& setup, float copy = 1, float copies = 3) {
     MemoryPrinter printer;
     PrinterChannel channel(printer);

@@ -76,7 +76,7 @@ TEST(PrinterChannel, NumbersCarryTheirBlanks) {
     PrinterChannel channel(printer);
     channel.sendNumber(1.0f);
     channel.sendNumber(2.5f);
-    channel.sendNumber(-3.0);
+    channel.sendNumber(-3.0f);
     channel.flush();
     EXPECT_EQ(printer.bytes, " 1  2.5 -3 ");
 }

@@ -1,0 +1,153 @@
+#include "batch/batch_print.h"
+
+#include <utility>
+
+#include "console/run_error.h"
+#include "console/terminal_signals.h"
+#include "model/balance.h"
+#include "model/errors.h"
+#include "model/numbers.h"
+#include "print/print_copies.h"
+#include "storage/setup_file.h"
+#include "storage/statement_file.h"
+
+namespace quentaro {
+
+namespace {
+
+// A destination that makes documents (PDF) lists each one it makes, as the path it was given
+// by (relative to the working folder where it lies inside it), and syncs its folder once, at
+// the end of the run; with oneDocument the run is one document, written by finish().
+class DocumentList {
+  public:
+    DocumentList(PrinterPort& printer, const std::filesystem::path& workDir, std::ostream& output,
+                 bool oneDocument)
+        : documents_(printer.documentRun()) {
+        if (documents_ != nullptr) {
+            documents_->beginRun(
+                [&workDir, &output](const std::filesystem::path& made) {
+                    output << shownPath(made, workDir) << std::endl;
+                },
+                oneDocument);
+        }
+    }
+    // The destination as given, for a message.
+    std::string destination() const {
+        return documents_ != nullptr ? documents_->destination().string() : std::string();
+    }
+    // Writes what is still open; a fault is a RunError.
+    void finish() {
+        if (documents_ != nullptr) {
+            std::exchange(documents_, nullptr)->endRun();
+        }
+    }
+    ~DocumentList() {
+        try {
+            finish();
+        } catch (const RunError&) {
+            // Only after another fault, which has been reported.
+        }
+    }
+    DocumentList(const DocumentList&) = delete;
+    DocumentList& operator=(const DocumentList&) = delete;
+
+  private:
+    DocumentRun* documents_;
+};
+
+}  // namespace
+
+std::string BatchTerminal::readKey(const TextScreen&, int waitMs) {
+    throwIfEndSignal();
+    if (waitMs < 0) {
+        throw Abort();
+    }
+    return keys::kNone;
+}
+
+BatchOperations programBatchOperations() {
+    BatchOperations operations;
+    operations.loadSetup = loadSetupFile;
+    operations.printCopies = [](App& app) {
+        app.print.copiesRequested = app.print.copies;
+        switch (printCopiesCommand(app)) {
+            case RunEnd::Finished:
+                return;
+            case RunEnd::Refused:
+                // The setup is the same for every file: none of them would print.
+                throw BatchStop{Fault::because(
+                    "not printed: the printer code flags of the letterhead setup are incomplete")};
+            case RunEnd::Stopped:
+                throw BatchStop{Fault::because("stopped")};
+        }
+    };
+    return operations;
+}
+
+bool loadBatchSetup(App& app, BatchRun& run, const BatchOperations& operations,
+                    std::ostream& errors) {
+    try {
+        operations.loadSetup(app);
+        return true;
+    } catch (const RunError& e) {
+        run.report(kSetupFileName, e.number == kErrorInputPastEnd
+                                       ? Fault::worded("not a complete setup file", e.number)
+                                       : Fault::of(e.number));
+        std::error_code error;
+        if (e.number == kErrorFileNotFound && std::filesystem::is_directory(app.workDir, error) &&
+            !setupFileExists(app.workDir)) {
+            errors << missingSetupHint(app.workDir) << "\n";
+        }
+        return false;
+    }
+}
+
+double printBatchStatement(App& app, BatchStatement& file, float copies,
+                           const BatchOperations& operations) {
+    app.statement = std::move(file.statement);
+    app.files.statementFileName = file.name;
+    // What the review screen does after a load: balances, then the closing comment.
+    computeRunningBalances(app.statement);
+    chooseComment(app.statement, finalBalance(app.statement));
+    app.print.copies = copies;
+    try {
+        operations.printCopies(app);
+    } catch (const RunError& e) {
+        // The printer failed: so would it for every file after this one.
+        throw BatchStop{Fault::of(e.number)};
+    } catch (const Abort&) {
+        throw BatchStop{Fault::because("stopped")};
+    }
+    return app.print.lastPrintedBalance;
+}
+
+int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPort& printer,
+                  Clock& clock, const std::filesystem::path& workDir, std::ostream& errors,
+                  const BatchOperations& operations, std::ostream& documents, bool oneDocument) {
+    DocumentList list(printer, workDir, documents, oneDocument);
+    BatchTerminal terminal;
+    App app(terminal, clock, printer, workDir);
+    BatchRun run(workDir, errors);
+    if (!loadBatchSetup(app, run, operations, errors)) {
+        return kBatchFailed;
+    }
+    run.choose(files);
+    run.forEach([&](BatchStatement& file) {
+        if (file.statement.lineCount < 1) {
+            // The print command refuses such a statement with the beep alone.
+            throw BatchRefusal{Fault::because("no lines to print")};
+        }
+        printBatchStatement(app, file, copies, operations);
+    });
+    const std::string destination = list.destination();
+    try {
+        list.finish();
+    } catch (const RunError& e) {
+        run.report(destination, Fault::of(e.number));
+    }
+    // A script reads the documents made from the list: a list that could not be written is
+    // a failure, as the other batch commands' output is.
+    return outputStatus(documents, errors, run.status());
+}
+
+}  // namespace quentaro

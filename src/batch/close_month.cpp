@@ -1,0 +1,281 @@
+#include "batch/close_month.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "batch/batch_save.h"
+#include "batch/text_table.h"
+#include "console/cp437.h"
+#include "console/run_error.h"
+#include "model/balance.h"
+#include "model/errors.h"
+#include "storage/file_names.h"
+#include "storage/file_reads.h"
+#include "storage/safe_write.h"
+#include "storage/statement_file.h"
+
+namespace quentaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kAlreadyClosed = "already closed";
+constexpr int kRuleWidth = 79;
+// Columns (from 1): the file, the customer, the balance carried (ending at its column).
+constexpr int kFileColumn = 1;
+constexpr int kFileWidth = 12;
+constexpr int kCustomerColumn = 15;
+constexpr int kCustomerWidth = 48;
+constexpr int kBalanceEnd = 79;
+
+// The archive folder and the copies kept there.
+class Archive {
+  public:
+    Archive(fs::path folder, const fs::path& workDir)
+        : folder_(std::move(folder)), shown_(shownPath(folder_, workDir)) {}
+
+    const fs::path& folder() const { return folder_; }
+    const std::string& shown() const { return shown_; }
+
+    // Whether the file's bytes are still to be kept as the archive file of its name: not when
+    // that file already holds them (kept by an earlier run that did not get to the statement).
+    // An archive file with other bytes is never replaced: BatchRefusal.
+    bool needsCopy(const BatchStatement& file) {
+        makeFolder();
+        if (isArchiveFolder(folderOf(file.path))) {
+            throw BatchRefusal{
+                Fault::because("not closed: it lies in the archive folder " + shown_)};
+        }
+        const fs::path target = folder_ / file.path.filename();
+        try {
+            struct stat st {};
+            if (::lstat(target.c_str(), &st) != 0) {
+                return true;
+            }
+            if (readFileWhole(target) == file.bytes) {
+                return false;
+            }
+        } catch (const RunError& e) {
+            throw BatchRefusal{Fault::at(archived(file), e.number)};
+        } catch (const FileChanged&) {
+            throw BatchRefusal{Fault::because(archived(file) + " changed while it was read")};
+        }
+        throw BatchRefusal{
+            Fault::because(archived(file) + " already holds other bytes and is never replaced")};
+    }
+
+    // Keeps the file's bytes as the archive file of its name at once: written as a new file
+    // (synced, and its name synced in the folder) unless needsCopy() finds it there. For a
+    // statement closed alone (BatchSave's again).
+    void keep(const BatchStatement& file) {
+        // Twice at most: a file of the name that appears meanwhile is looked at again.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!needsCopy(file)) {
+                return;
+            }
+            try {
+                SafeFileWrite copy(folder_);
+                copy.keepStandingOf(file.path, file.status);
+                copy.write(file.bytes);
+                if (copy.commit(folder_ / file.path.filename(),
+                                SafeFileWrite::Placing::KeepExisting)) {
+                    return;
+                }
+            } catch (const RunError& e) {
+                throw BatchRefusal{Fault::at(archived(file), e.number)};
+            }
+        }
+        throw BatchRefusal{Fault::because(archived(file) + " keeps changing")};
+    }
+
+  private:
+    // "not closed: archive/1989-03/A.STA", which a refusal of the file's archive copy begins with.
+    std::string archived(const BatchStatement& file) const {
+        return "not closed: " + shown_ + "/" + file.path.filename().string();
+    }
+
+    // Whether a statement's folder is the archive folder; asked of the file system once for
+    // each folder (all the statements of the working folder share it).
+    bool isArchiveFolder(const fs::path& folder) {
+        if (folder != lastFolder_) {
+            std::error_code error;
+            lastFolder_ = folder;
+            lastIsArchive_ = fs::equivalent(folder, folder_, error);
+        }
+        return lastIsArchive_;
+    }
+
+    // Made once, when the first statement is to be kept, each new folder's name synced in its
+    // parent so that the archive files stand on the disk before a statement is replaced; what
+    // a killed run left there goes.
+    void makeFolder() {
+        if (made_) {
+            return;
+        }
+        std::vector<fs::path> missing;  // innermost first
+        std::error_code error;
+        for (fs::path folder = folder_; !folder.empty() && !fs::exists(folder, error);
+             folder = folder.parent_path()) {
+            missing.push_back(folder);
+        }
+        fs::create_directories(folder_, error);
+        if (error) {
+            throw BatchStop{Fault::at("the archive folder " + shown_ + " cannot be made",
+                                      errorNumberForCreate(error.value()))};
+        }
+        for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+            syncFolder(folderOf(*made));
+        }
+        removeLeftoverTemporaryFiles(folder_);
+        made_ = true;
+    }
+
+    fs::path folder_;
+    std::string shown_;
+    bool made_ = false;
+    fs::path lastFolder_;
+    bool lastIsArchive_ = false;
+};
+
+// A row of the table, kept until the statements are in place.
+struct ClosedRow {
+    std::string name;  // PC bytes
+    std::string customer;
+    double carried = 0;
+    enum State { Waiting, Closed, AlreadyClosed } state = Waiting;
+};
+
+// The balance to carry of a statement with lines.
+double carriedOf(Statement& statement) {
+    const double carried = closingBalance(statement);
+    if (!std::isfinite(carried)) {
+        throw RunError(kErrorOverflow);  // no file can hold it
+    }
+    return carried;
+}
+
+// The close's change to one statement, as read: with lines, its closing balance carried
+// forward and its lines cleared, as the clear-data option 2 leaves it, and its row waits for
+// the statement to be in place; without lines it is left as it is and its row says already
+// closed. True when the statement is to be saved.
+bool closeStatement(Statement& statement, ClosedRow& row) {
+    row.customer = statement.customerName;
+    if (linesInUse(statement) == 0) {
+        row.state = ClosedRow::AlreadyClosed;
+        return false;
+    }
+    row.carried = carriedOf(statement);
+    clearLinesKeepingCustomer(statement, row.carried);
+    row.state = ClosedRow::Waiting;
+    return true;
+}
+
+std::string statementCount(int count, const char* what) {
+    return std::to_string(count) + (count == 1 ? " statement " : " statements ") + what;
+}
+
+void writeHeading(const Archive& archive, std::ostream& out) {
+    out << "Closed for the next month; the files as they were are in " << archive.shown() << "\n\n";
+    TableLine heading;
+    heading.at(kFileColumn, "FILE")
+        .at(kCustomerColumn, "CUSTOMER")
+        .endingAt(kBalanceEnd, "BALANCE CARRIED")
+        .writeTo(out);
+    out << std::string(kRuleWidth, '-') << '\n';
+}
+
+// Each statement of the run closed, its file kept in the archive first; all of them put in
+// place together at the end. The rows in the order of the run; a statement skipped has none,
+// one not put in place stays Waiting.
+std::vector<ClosedRow> closeEach(BatchRun& run, Archive& archive,
+                                 std::chrono::milliseconds lockWait) {
+    std::vector<ClosedRow> rows;
+    BatchSave save(run, "not closed");
+    save.copyInto(archive.folder(), archive.shown());
+    run.lockEachFolder("not closed", lockWait);
+    run.forEach([&](BatchStatement& file) {
+        ClosedRow row;
+        row.name = file.name;
+        if (closeStatement(file.statement, row)) {
+            save.add(file, file.statement, archive.needsCopy(file), rows.size());
+        }
+        rows.push_back(std::move(row));
+    });
+    save.commit([&](std::size_t tag) { rows[tag].state = ClosedRow::Closed; },
+                [&](BatchStatement& file, std::size_t tag) {
+                    // Saved by another program since it was read: closed as it is now, alone.
+                    ClosedRow& row = rows[tag];
+                    if (closeStatement(file.statement, row)) {
+                        archive.keep(file);
+                        save.saveAlone(file);
+                        row.state = ClosedRow::Closed;
+                    }
+                });
+    return rows;
+}
+
+// The rows of the statements in place (the others are named on the errors) and the totals.
+void writeRows(const std::vector<ClosedRow>& rows, std::ostream& out) {
+    int closed = 0;
+    int alreadyClosed = 0;
+    double carriedTotal = 0;
+    for (const ClosedRow& row : rows) {
+        if (row.state == ClosedRow::Waiting) {
+            continue;
+        }
+        const bool wasClosed = row.state == ClosedRow::AlreadyClosed;
+        TableLine line;
+        line.at(kFileColumn, fitted(row.name, kFileWidth, true))
+            .at(kCustomerColumn, fitted(row.customer, kCustomerWidth, false))
+            .endingAt(kBalanceEnd, wasClosed ? kAlreadyClosed : moneyText(row.carried))
+            .writeTo(out);
+        if (wasClosed) {
+            ++alreadyClosed;
+        } else {
+            ++closed;
+            carriedTotal += row.carried;
+        }
+    }
+    out << std::string(kRuleWidth, '-') << '\n';
+    TableLine total;
+    total.at(kFileColumn, "TOTAL")
+        .at(kCustomerColumn, statementCount(closed, "closed") + ", " +
+                                 std::to_string(alreadyClosed) + " " + kAlreadyClosed)
+        .endingAt(kBalanceEnd, moneyText(carriedTotal))
+        .writeTo(out);
+}
+
+}  // namespace
+
+fs::path defaultArchiveFolder(const fs::path& workDir, const Date& day) {
+    char month[16];
+    std::snprintf(month, sizeof month, "%04d-%02d", day.year % 10000, day.month % 100);
+    return workDir / "archive" / month;
+}
+
+int runCloseMonth(const CloseMonthOptions& options, Clock& clock, const fs::path& workDir,
+                  std::ostream& out, std::ostream& errors) {
+    BatchRun run(workDir, errors);
+    if (!run.choose(options.files)) {
+        return kBatchFailed;
+    }
+    removeLeftoverTemporaryFiles(workDir);
+    const Date day = options.asOf ? *options.asOf : clock.today();
+    Archive archive(
+        options.archive.empty() ? defaultArchiveFolder(workDir, day) : workDir / options.archive,
+        workDir);
+    writeHeading(archive, out);
+    writeRows(closeEach(run, archive, options.lockWait), out);
+    if (run.passedOver() > 0) {
+        out << '\n' << passedOverLine(run.passedOver()) << '\n';
+    }
+    return outputStatus(out, errors, run.status());
+}
+
+}  // namespace quentaro

@@ -1,0 +1,427 @@
+#include "batch/mail_statements.h"
+
+#include <unistd.h>
+
+#include <ctime>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "batch/batch_print.h"
+#include "batch/batch_run.h"
+#include "batch/mail_addresses.h"
+#include "batch/text_table.h"
+#include "console/cp437.h"
+#include "console/run_error.h"
+#include "console/text.h"
+#include "mail/mail_log.h"
+#include "mail/mail_message.h"
+#include "model/app.h"
+#include "model/errors.h"
+#include "model/numbers.h"
+#include "printers/pdf_printer.h"
+#include "storage/file_reads.h"
+#include "storage/safe_write.h"
+
+namespace quentaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The PDF destination whose documents go into the messages: named as the attachment is.
+constexpr const char* kAttachmentName = "{customer}-{date}.pdf";
+constexpr const char* kOutboxExtension = ".eml";
+constexpr const char* kAgain = "--again sends it";
+
+// A PC text of the statement or the setup as UTF-8, without its padding blanks.
+std::string utf8Text(std::string_view cp437) {
+    return cp437ToUtf8(trimmed(cp437));
+}
+
+std::string joined(const std::vector<std::string>& addresses) {
+    std::string text;
+    for (const std::string& address : addresses) {
+        text += (text.empty() ? "" : ", ") + address;
+    }
+    return text;
+}
+
+// A line of the body: the label, then the amount ending at column 32.
+std::string amountLine(std::string_view label, const std::string& amount) {
+    constexpr std::size_t kAmountEnd = 32;
+    std::string line(label);
+    const std::size_t width = line.size() + 1 + amount.size();
+    line.append(width < kAmountEnd ? kAmountEnd - width + 1 : 1, ' ');
+    return line + amount + "\n";
+}
+
+// "2026-03-31 10:15:02 +0200"
+std::string logDate(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
+    return text;
+}
+
+std::string subjectOf(const MailOptions& options, const std::string& date,
+                      const std::string& company) {
+    if (!options.subject.empty()) {
+        return options.subject;
+    }
+    return "Statement " + date + (company.empty() ? "" : " from " + company);
+}
+
+// Where the messages go: the mail command, or the outbox folder.
+class Delivery {
+  public:
+    Delivery(const MailOptions& options, const fs::path& workDir) : workDir_(workDir) {
+        if (options.outbox.empty()) {
+            sendmail_.emplace(options.sendmail, workDir, options.timeoutSeconds);
+        } else {
+            outbox_ = workDir / options.outbox;
+            names_.emplace(outbox_, kOutboxExtension);
+        }
+    }
+
+    bool toOutbox() const { return !outbox_.empty(); }
+
+    // Makes the outbox folder when it is missing; false after a message on `errors`.
+    bool prepare(std::ostream& errors) {
+        if (!toOutbox()) {
+            return true;
+        }
+        std::error_code error;
+        fs::create_directories(outbox_, error);
+        if (error || !fs::is_directory(outbox_, error)) {
+            const int number = error ? errorNumberForCreate(error.value()) : kErrorPathFileAccess;
+            writeFileMessage(errors, {shownPath(outbox_, workDir_), Fault::of(number)});
+            return false;
+        }
+        removeLeftoverTemporaryFiles(outbox_);
+        return true;
+    }
+
+    // Hands the message over; for the outbox, the file it was written to.
+    std::optional<fs::path> deliver(const std::string& message, const std::string& stem) {
+        if (!toOutbox()) {
+            sendmail_->send(message);
+            return std::nullopt;
+        }
+        SafeFileWrite file(outbox_);
+        file.write(message);
+        written_ = true;
+        return names_->claim(file, stem, true);
+    }
+
+    // The outbox's new names synced once, at the end.
+    void finish() {
+        if (written_) {
+            syncFolder(outbox_);
+        }
+    }
+
+  private:
+    fs::path workDir_;
+    fs::path outbox_;
+    std::optional<Sendmail> sendmail_;
+    std::optional<DocumentNames> names_;
+    bool written_ = false;
+};
+
+// Why a statement that the mail command did not take was not sent.
+Fault notSentFault(const MailNotSent& failure, double timeoutSeconds) {
+    if (failure.number == kErrorDeviceTimeout) {
+        std::ostringstream seconds;
+        seconds << timeoutSeconds;
+        return Fault::worded("not sent: the mail command did not take the message and end within " +
+                                 seconds.str() + " seconds and was ended",
+                             kErrorDeviceTimeout);
+    }
+    return Fault::worded("not sent: the mail command failed" +
+                             (failure.said.empty() ? std::string() : ": " + failure.said),
+                         kErrorDeviceIo);
+}
+
+std::string countText(int count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string mailBodyText(const Statement& statement, const SetupRecord& setup,
+                         double closingBalance, const Aging& aging, const std::string& date) {
+    const std::string company = utf8Text(setup.companyName);
+    std::string body = utf8Text(statement.customerName) + "\n\n";
+    body += "Your statement of " + date + (company.empty() ? "" : " from " + company) +
+            " is attached as a PDF document.\n\n";
+    body += amountLine("Closing balance:", trimmed(MoneyFormat(closingBalance, kMoney8)));
+    body += "\n";
+    body += amountLine("  0-30 days:", moneyText(aging.columns[kDays0To30]));
+    body += amountLine("  31-60 days:", moneyText(aging.columns[kDays31To60]));
+    body += amountLine("  61-90 days:", moneyText(aging.columns[kDays61To90]));
+    body += amountLine("  over 90 days:", moneyText(aging.columns[kDaysOver90]));
+    if (aging.columns[kPrior] != 0) {
+        body += amountLine("  brought forward:", moneyText(aging.columns[kPrior]));
+    }
+    const std::string comment = utf8Text(statement.commentLine);
+    if (!comment.empty()) {
+        body += "\n" + comment + "\n";
+    }
+    if (!company.empty()) {
+        body += "\n" + company + "\n";
+    }
+    return body;
+}
+
+namespace {
+
+// The key by which MAIL.LOG knows a statement sent: its file, its bytes and its addresses.
+struct SentKey {
+    std::string shownName;   // UTF-8, as the listing names it
+    std::string loggedName;  // the file's path in the working folder
+    std::string digest;
+    std::string to;
+};
+
+// One --mail run: the setup, the addresses and the log read first, then each statement mailed
+// in turn.
+class MailRun {
+  public:
+    MailRun(const MailOptions& options, Clock& clock, const fs::path& workDir, std::ostream& out,
+            std::ostream& errors)
+        : options_(options),
+          clock_(clock),
+          workDir_(workDir),
+          out_(out),
+          errors_(errors),
+          printer_(kAttachmentName, options.paper),
+          app_(terminal_, clock, printer_, workDir),
+          run_(workDir, errors) {
+        printer_.keepInMemory([this](const std::string& name, std::string&& bytes) {
+            attachmentName_ = name;
+            attachment_ = std::move(bytes);
+        });
+    }
+
+    // The setup, EMAIL.CSV and MAIL.LOG read, the outbox made; false after a message.
+    bool prepare() {
+        if (!loadBatchSetup(app_, run_, operations_, errors_) ||
+            !book_.read(workDir_, run_.folderNames(), errors_)) {
+            return false;
+        }
+        delivery_.emplace(options_, workDir_);
+        return openLog() && delivery_->prepare(errors_);
+    }
+
+    // Mails each statement, then the counts; the exit status.
+    int mailEach(const Mailbox& sender) {
+        today_ = clock_.today();
+        date_ = formatDate(today_);
+        company_ = utf8Text(app_.setup.companyName);
+        from_ = sender;
+        if (from_.name.empty()) {
+            from_.name = company_;
+        }
+        run_.choose(options_.files);
+        run_.forEach([this](BatchStatement& file) { mailOne(file); });
+        delivery_->finish();
+        writeCounts();
+        // A refused row counts where it kept a statement of this run from being mailed.
+        return outputStatus(out_, errors_, run_.status());
+    }
+
+  private:
+    bool openLog() {
+        try {
+            log_.open(workDir_, run_.folderNames(), !delivery_->toOutbox());
+            return true;
+        } catch (const RunError& e) {
+            writeFileMessage(errors_, {kMailLogName, Fault::of(e.number)});
+        } catch (const FileChanged& changed) {
+            writeFileMessage(errors_, {kMailLogName, changed.fault()});
+        } catch (const MailLogBusy&) {
+            writeFileMessage(errors_, {kMailLogName, Fault::because("another quentaro --mail is "
+                                                                    "sending from this folder; "
+                                                                    "nothing was sent")});
+        }
+        return false;
+    }
+
+    void mailOne(BatchStatement& file) {
+        const StatementAddresses& addresses = addressesOf(file);
+        const SentKey key{cp437ToUtf8(file.name), shownPath(file.path.lexically_normal(), workDir_),
+                          "sha256:" + sha256Hex(file.bytes), joined(addresses.to)};
+        if (!options_.again && passedOverAsSent(key)) {
+            return;
+        }
+        const MailMessage mail = messageOf(file, addresses);
+        const std::optional<fs::path> written = deliver(mail);
+        if (written) {
+            out_ << key.shownName << ": " << shownPath(*written, workDir_) << "\n";
+        } else {
+            logSent(mail, key);
+            out_ << key.shownName << ": sent to " << key.to
+                 << (mail.cc.empty() ? "" : ", cc " + joined(mail.cc)) << "\n";
+        }
+        out_.flush();
+        ++sent_;
+    }
+
+    // The statement's row of EMAIL.CSV; BatchRefusal for a statement that is not to be mailed.
+    const StatementAddresses& addressesOf(const BatchStatement& file) const {
+        if (linesInUse(file.statement) < 1) {
+            throw BatchRefusal{Fault::because("no lines to mail")};
+        }
+        const StatementAddresses* addresses = book_.find(file.status.st_dev, file.status.st_ino);
+        if (addresses == nullptr) {
+            throw BatchRefusal{Fault::because(std::string("not mailed: no row of ") +
+                                              kAddressFileName + " names it")};
+        }
+        const std::string row = std::string("not mailed: its row of ") + kAddressFileName +
+                                " (line " + std::to_string(addresses->csvLine) + ")";
+        if (addresses->refused) {
+            throw BatchRefusal{Fault::because(row + " was refused")};
+        }
+        if (addresses->to.empty()) {
+            throw BatchRefusal{Fault::because(row + " has no address")};
+        }
+        return *addresses;
+    }
+
+    // A statement sent before with the same bytes to the same address, listed as such.
+    bool passedOverAsSent(const SentKey& key) {
+        const SentMail* earlier = log_.findSent(key.loggedName, key.digest, key.to);
+        if (earlier == nullptr) {
+            return false;
+        }
+        out_ << key.shownName << ": already sent to " << key.to << " on " << earlier->date
+             << "; not sent again (" << kAgain << ")\n";
+        out_.flush();
+        ++alreadySent_;
+        return true;
+    }
+
+    // The statement's one copy printed into a PDF document, and the message that carries it.
+    MailMessage messageOf(BatchStatement& file, const StatementAddresses& addresses) {
+        attachmentName_.clear();
+        const double printedBalance = printBatchStatement(app_, file, 1, operations_);
+        if (attachmentName_.empty()) {
+            throw BatchRefusal{Fault::because("not mailed: its statement made no PDF document")};
+        }
+        const Statement& statement = app_.statement;
+        Statement aged = statement;
+        const Aging aging = ageStatement(aged, today_);
+
+        MailMessage mail;
+        mail.from = from_;
+        mail.to.reserve(addresses.to.size());
+        for (const std::string& address : addresses.to) {
+            mail.to.push_back(Mailbox{utf8Text(statement.customerName), address});
+        }
+        mail.cc = addresses.cc;
+        mail.subject = subjectOf(options_, date_, company_);
+        mail.date = clock_.now();
+        mail.messageId = newMessageId(from_.address);
+        mail.body = mailBodyText(statement, app_.setup, printedBalance, aging, date_);
+        mail.attachmentName = attachmentName_;
+        mail.attachment = std::move(attachment_);
+        return mail;
+    }
+
+    // Hands the message over; for the outbox, the file it was written to. A mail command that
+    // hangs stops the run, as every later message would meet it.
+    std::optional<fs::path> deliver(const MailMessage& mail) {
+        try {
+            return delivery_->deliver(buildMailMessage(mail),
+                                      fs::path(mail.attachmentName).stem().string());
+        } catch (const MailNotSent& failure) {
+            if (failure.number == kErrorDeviceTimeout) {
+                throw BatchStop{notSentFault(failure, options_.timeoutSeconds)};
+            }
+            throw BatchRefusal{notSentFault(failure, options_.timeoutSeconds)};
+        }
+    }
+
+    // The message's line of MAIL.LOG; a log that cannot be written stops the run, so that
+    // nothing is sent twice.
+    void logSent(const MailMessage& mail, const SentKey& key) {
+        try {
+            log_.append(SentMail{logDate(mail.date), key.loggedName, key.digest, key.to,
+                                 "<" + mail.messageId + ">"});
+        } catch (const RunError& e) {
+            throw BatchStop{
+                Fault::at("sent, but " + std::string(kMailLogName) + " could not be written",
+                          e.number, "; the run stopped so that nothing is sent twice")};
+        }
+    }
+
+    void writeCounts() {
+        if (delivery_->toOutbox()) {
+            out_ << countText(sent_, "message", "messages") << " written to "
+                 << shownPath(workDir_ / options_.outbox, workDir_) << "; nothing was sent\n";
+            return;
+        }
+        out_ << countText(sent_, "statement", "statements") << " sent";
+        if (alreadySent_ > 0) {
+            out_ << ", " << alreadySent_ << " sent before and not again";
+        }
+        out_ << "\n";
+    }
+
+    const MailOptions& options_;
+    Clock& clock_;
+    fs::path workDir_;
+    std::ostream& out_;
+    std::ostream& errors_;
+    BatchTerminal terminal_;
+    PdfPrinter printer_;
+    std::string attachmentName_;
+    std::string attachment_;
+    App app_;
+    BatchRun run_;
+    const BatchOperations operations_ = programBatchOperations();
+    AddressBook book_;
+    std::optional<Delivery> delivery_;  // made once the setup and the addresses are read
+    MailLog log_;
+    Date today_;
+    std::string date_;  // as printed, MM-DD-YYYY
+    std::string company_;
+    Mailbox from_;
+    int sent_ = 0;
+    int alreadySent_ = 0;
+};
+
+// Whether a mail transport is there to take the messages; false after naming what to do.
+bool transportFound(const MailOptions& options, std::ostream& errors) {
+    if (!options.outbox.empty() || options.sendmailGiven || ::access(kSendmailProgram, X_OK) == 0) {
+        return true;
+    }
+    writeRunMessage(errors, std::string(kSendmailProgram) +
+                                " not found: no mail transport is installed (a relay client such "
+                                "as msmtp-mta, or a mail server, provides it); or name a command "
+                                "with --sendmail, or write the messages to a folder with --outbox");
+    return false;
+}
+
+}  // namespace
+
+int runMail(const MailOptions& options, Clock& clock, const fs::path& workDir, std::ostream& out,
+            std::ostream& errors) {
+    const SenderAddress sender = readSenderAddress(options.from);
+    if (!sender.fault.empty()) {
+        writeFileMessage(errors, {"--from", Fault::because(sender.fault)});
+        return kBatchFailed;
+    }
+    if (!transportFound(options, errors)) {
+        return kBatchFailed;
+    }
+    MailRun mail(options, clock, workDir, out, errors);
+    if (!mail.prepare()) {
+        return kBatchFailed;
+    }
+    return mail.mailEach(sender.mailbox);
+}
+
+}  // namespace quentaro

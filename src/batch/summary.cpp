@@ -1,0 +1,81 @@
+#include "batch/summary.h"
+
+#include "batch/batch_run.h"
+#include "batch/csv.h"
+#include "batch/summary_table.h"
+#include "model/balance.h"
+
+namespace quentaro {
+
+namespace {
+
+constexpr const char* kExportHeadings[] = {"File",        "Customer", "Item",   "Date",   "Invoice",
+                                           "Description", "Charge",   "Credit", "Balance"};
+
+void exportStatement(CsvWriter& csv, const std::string& file, Statement& statement) {
+    computeRunningBalances(statement);
+    csv.pcText(file);
+    csv.pcText(statement.customerName);
+    csv.empty();
+    csv.empty();
+    csv.empty();
+    csv.text(kExportBalanceForward);
+    csv.empty();
+    csv.empty();
+    csv.amount(statement.balanceForward);
+    csv.endRecord();
+    for (int i = 1; i <= linesInUse(statement); ++i) {
+        const TransactionLine& line = statement.lines[i];
+        csv.pcText(file);
+        csv.pcText(statement.customerName);
+        csv.number(i);
+        csv.pcText(line.lineDate);
+        csv.pcText(line.lineInvoice);
+        csv.pcText(line.lineDescription);
+        csv.amount(line.lineCharge);
+        csv.amount(line.lineCredit);
+        csv.amount(line.lineBalance);
+        csv.endRecord();
+    }
+}
+
+}  // namespace
+
+int runSummary(const SummaryOptions& options, Clock& clock, const std::filesystem::path& workDir,
+               std::ostream& out, std::ostream& errors) {
+    BatchRun run(workDir, errors);
+    if (!run.choose(options.files)) {
+        return kBatchFailed;
+    }
+    const Date asOf = options.asOf ? *options.asOf : clock.today();
+    std::vector<SummaryRow> rows;
+    run.forEach(
+        [&](BatchStatement& file) { rows.push_back(summaryRow(file.name, file.statement, asOf)); });
+    sortSummaryRows(rows, options.sortByName);
+    if (options.csv) {
+        writeSummaryCsv(rows, out);
+    } else {
+        writeSummaryTable(rows, asOf, out);
+        if (run.passedOver() > 0) {
+            out << '\n' << passedOverLine(run.passedOver()) << '\n';
+        }
+    }
+    return outputStatus(out, errors, run.status());
+}
+
+int runExport(const std::vector<std::string>& files, const std::filesystem::path& workDir,
+              std::ostream& out, std::ostream& errors) {
+    BatchRun run(workDir, errors);
+    if (!run.choose(files)) {
+        return kBatchFailed;
+    }
+    CsvWriter csv(out);
+    for (const char* heading : kExportHeadings) {
+        csv.text(heading);
+    }
+    csv.endRecord();
+    run.forEach([&](BatchStatement& file) { exportStatement(csv, file.name, file.statement); });
+    return outputStatus(out, errors, run.status());
+}
+
+}  // namespace quentaro

@@ -1,0 +1,169 @@
+#include "batch/summary_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "batch/csv.h"
+#include "batch/text_table.h"
+#include "console/cp437.h"
+#include "console/text.h"
+#include "model/numbers.h"
+#include "storage/file_names.h"
+
+namespace quentaro {
+
+namespace {
+
+constexpr const char* kTitle = "Open balances as of ";
+constexpr const char* kTotal = "TOTAL";
+constexpr const char* kUnreadDateMark = "*";
+constexpr const char* kUnreadDateNote =
+    "* A charge's date is not a real MM/DD/YY date; it is counted in 0-30.";
+constexpr int kRuleWidth = 79;
+
+// Columns (from 1) of the first line of a row: the file, the customer, the line count (ending
+// at its column), the last date, the closing balance (ending at its column).
+constexpr int kFileColumn = 1;
+constexpr int kFileWidth = 12;
+constexpr int kCustomerColumn = 15;
+constexpr int kCustomerWidth = 34;
+constexpr int kLinesEnd = 54;
+constexpr int kDateColumn = 57;
+constexpr int kDateWidth = 8;
+constexpr int kBalanceEnd = 79;
+// The second line: the five aging columns, each ending at its column, and the mark of a row
+// with a date that does not read, right after the 0-30 amount.
+constexpr int kAgingEnds[kAgingColumns] = {27, 40, 53, 66, 79};
+constexpr int kMarkColumn = 41;
+
+constexpr const char* kAgingHeadings[kAgingColumns] = {"PRIOR", "0-30", "31-60", "61-90",
+                                                       "OVER 90"};
+constexpr const char* kCsvHeadings[] = {"File",    "Customer", "Lines",      "Last date",
+                                        "Balance", "Prior",    "0-30",       "31-60",
+                                        "61-90",   "Over 90",  "Unread date"};
+
+std::string statementsText(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " statement" : " statements");
+}
+
+void writeAgingLine(const std::array<double, kAgingColumns>& columns, bool marked,
+                    std::ostream& out) {
+    TableLine line;
+    for (int c = 0; c < kAgingColumns; ++c) {
+        line.endingAt(kAgingEnds[c], moneyText(columns[c]));
+        if (c == kDays0To30 && marked) {
+            line.append(
+                std::string(static_cast<std::size_t>(kMarkColumn - kAgingEnds[c] - 1), ' ') +
+                kUnreadDateMark);
+        }
+    }
+    line.writeTo(out);
+}
+
+// A key that orders every value, also one that is not a number (after all others).
+double balanceKey(double value) {
+    return std::isnan(value) ? -std::numeric_limits<double>::infinity() : value;
+}
+
+}  // namespace
+
+SummaryRow summaryRow(const std::string& file, Statement& statement, const Date& asOf) {
+    SummaryRow row;
+    row.file = file;
+    row.customer = statement.customerName;
+    row.lines = std::clamp(statement.lineCount, 0, kMaxLines);
+    if (row.lines > 0) {
+        row.lastDate = statement.lines[row.lines].lineDate;
+    }
+    row.aging = ageStatement(statement, asOf);
+    return row;
+}
+
+void sortSummaryRows(std::vector<SummaryRow>& rows, bool byCustomer) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const SummaryRow& a, const SummaryRow& b) { return a.file < b.file; });
+    if (byCustomer) {
+        std::stable_sort(rows.begin(), rows.end(), [](const SummaryRow& a, const SummaryRow& b) {
+            return upperCase(a.customer) < upperCase(b.customer);
+        });
+    } else {
+        std::stable_sort(rows.begin(), rows.end(), [](const SummaryRow& a, const SummaryRow& b) {
+            return balanceKey(a.aging.closingBalance) > balanceKey(b.aging.closingBalance);
+        });
+    }
+}
+
+void writeSummaryTable(const std::vector<SummaryRow>& rows, const Date& asOf, std::ostream& out) {
+    const std::string rule(kRuleWidth, '-');
+    out << kTitle << dateText(asOf) << "\n\n";
+    TableLine heading;
+    heading.at(kFileColumn, "FILE")
+        .at(kCustomerColumn, "CUSTOMER")
+        .endingAt(kLinesEnd, "LINES")
+        .at(kDateColumn, "LAST DATE")
+        .endingAt(kBalanceEnd, "BALANCE")
+        .writeTo(out);
+    TableLine agingHeading;
+    for (int c = 0; c < kAgingColumns; ++c) {
+        agingHeading.endingAt(kAgingEnds[c], kAgingHeadings[c]);
+    }
+    agingHeading.writeTo(out);
+    out << rule << '\n';
+
+    int lines = 0;
+    double balance = 0;
+    std::array<double, kAgingColumns> columns{};
+    bool anyMarked = false;
+    for (const SummaryRow& row : rows) {
+        TableLine first;
+        first.at(kFileColumn, fitted(row.file, kFileWidth, true))
+            .at(kCustomerColumn, fitted(row.customer, kCustomerWidth, false))
+            .endingAt(kLinesEnd, std::to_string(row.lines))
+            .at(kDateColumn, fitted(row.lastDate, kDateWidth, true))
+            .endingAt(kBalanceEnd, moneyText(row.aging.closingBalance))
+            .writeTo(out);
+        writeAgingLine(row.aging.columns, row.aging.unreadDate, out);
+        lines += row.lines;
+        balance += row.aging.closingBalance;
+        for (int c = 0; c < kAgingColumns; ++c) {
+            columns[c] += row.aging.columns[c];
+        }
+        anyMarked = anyMarked || row.aging.unreadDate;
+    }
+
+    out << rule << '\n';
+    TableLine total;
+    total.at(kFileColumn, kTotal)
+        .at(kCustomerColumn, statementsText(rows.size()))
+        .endingAt(kLinesEnd, std::to_string(lines))
+        .endingAt(kBalanceEnd, moneyText(balance))
+        .writeTo(out);
+    writeAgingLine(columns, false, out);
+    if (anyMarked) {
+        out << '\n' << kUnreadDateNote << '\n';
+    }
+}
+
+void writeSummaryCsv(const std::vector<SummaryRow>& rows, std::ostream& out) {
+    CsvWriter csv(out);
+    for (const char* heading : kCsvHeadings) {
+        csv.text(heading);
+    }
+    csv.endRecord();
+    for (const SummaryRow& row : rows) {
+        csv.pcText(row.file);
+        csv.pcText(row.customer);
+        csv.number(row.lines);
+        csv.pcText(row.lastDate);
+        csv.amount(row.aging.closingBalance);
+        for (double amount : row.aging.columns) {
+            csv.amount(amount);
+        }
+        csv.text(row.aging.unreadDate ? kUnreadDateMark : "");
+        csv.endRecord();
+    }
+}
+
+}  // namespace quentaro

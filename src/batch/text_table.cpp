@@ -1,0 +1,60 @@
+#include "batch/text_table.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "console/cp437.h"
+#include "model/numbers.h"
+
+namespace quentaro {
+
+TableLine& TableLine::at(int column, std::string_view text) {
+    const std::size_t start = static_cast<std::size_t>(std::max(column, 1) - 1);
+    if (text_.size() < start) {
+        text_.resize(start, ' ');
+    } else if (!text_.empty()) {
+        text_ += ' ';
+    }
+    text_ += text;
+    return *this;
+}
+
+TableLine& TableLine::endingAt(int column, std::string_view text) {
+    return at(column + 1 - static_cast<int>(text.size()), text);
+}
+
+TableLine& TableLine::append(std::string_view text) {
+    text_ += text;
+    return *this;
+}
+
+void TableLine::writeTo(std::ostream& out) const {
+    out << cp437ToUtf8(text_) << '\n';
+}
+
+std::string fitted(std::string_view text, int width, bool markCut) {
+    const std::size_t size = static_cast<std::size_t>(width);
+    if (text.size() <= size) {
+        return std::string(text);
+    }
+    return markCut ? std::string(text.substr(0, size - 1)) + "~"
+                   : std::string(text.substr(0, size));
+}
+
+std::string moneyText(double value) {
+    std::string text = MoneyFormat(value, kMoney9);
+    text.erase(0, text.find_first_not_of(' '));
+    if (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
+std::string dateText(const Date& date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d", date.month % 100, date.day % 100,
+                  date.year % 10000);
+    return text;
+}
+
+}  // namespace quentaro
