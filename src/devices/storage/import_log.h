@@ -108,8 +108,7 @@ inline constexpr const char* kLogCutShort =
 inline constexpr const char* kLogTooLong = "longer than any line of the log";
 inline constexpr const char* kLogNotARecord =
     "not a line of the log: it has not 7 fields separated by tabs";
-inline constexpr const char* kLogBadTime =
-    "the time is not of the form 2026-03-31 10:15:02 +0200";
+inline constexpr const char* kLogBadTime = "the time is not of the form 2026-03-31 10:15:02 +0200";
 inline constexpr const char* kLogBadStatement =
     "the statement is not the name of a file in the working folder";
 inline constexpr const char* kLogBadDate =
@@ -149,12 +148,14 @@ class ImportLogContents {
     void add(const std::string& statement, const LoggedRow& row);
     void addFault(std::uint64_t line, const char* reason);
 
-    // Where the log's sound part ends: after the last line ended by LF, or after a last line
-    // without LF that is a record. The bytes after it are a line cut short.
+    // Where the part of the log that stays ends: after the last line ended by LF, or after a
+    // last line without LF that is a record or longer than any line of the log. The bytes after
+    // it are a line cut short.
     std::uint64_t soundLength = 0;
-    // Whether the sound part ends in a line end (or is empty).
+    // Whether that part ends in a line end (or is empty).
     bool endsInLineEnd = true;
-    // Whether a last line without LF is not a record (a line cut short).
+    // Whether a last line without LF, no longer than a line of the log, is not a record: what
+    // an import stopped in the middle of its write leaves.
     bool cutShort = false;
 
   private:
@@ -221,11 +222,13 @@ class ImportLog {
 
     const ImportLogContents& contents() const { return contents_; }
 
-    // After open(..., Use::Append): appends the line of each record, all of them with the time `when`, in one write (a line
-    // that an earlier kill cut short taken away first), then syncs the log and, when this open
-    // made it, its folder. Then the records are among contents(). RunError with the number of
-    // the errno of a failing call; a sync that fails with EINVAL or ENOTSUP (a file system
-    // that cannot sync) counts as done.
+    // After open(..., Use::Append): appends the line of each record, all of them with the time
+    // `when`, in one write (a line that an earlier kill cut short taken away first), then syncs
+    // the log and, at the first append of this open, its folder (also for a log this open did
+    // not make: the run that made it may have been stopped before it synced the folder). Then
+    // the records are among contents(). RunError with the number of the errno of a failing
+    // call; a sync that fails with EINVAL or ENOTSUP (a file system that cannot sync) counts as
+    // done. Nothing is written for no records.
     void append(const std::vector<ImportLogRecord>& records, std::time_t when);
 
     // The log's name as found in the folder.
@@ -237,7 +240,7 @@ class ImportLog {
     std::filesystem::path path_;
     FileFd fd_;
     bool writable_ = false;
-    bool created_ = false;
+    bool folderSynced_ = false;
     ImportLogContents contents_;
 };
 
