@@ -181,8 +181,8 @@ void listDirectory(App& app) {
 bool isProtectedName(std::string_view typed) {
     const std::string upper = upperCase(typed);
     // The setup, the mail command's addresses and sent log, and the import's log.
-    return endsInProtectedExtension(upper) || upper == kSetupFileName ||
-           upper == kMailAddresses || upper == kMailLog || upper == kImportLogName;
+    return endsInProtectedExtension(upper) || upper == kSetupFileName || upper == kMailAddresses ||
+           upper == kMailLog || upper == kImportLogName;
 }
 
 bool isProtectedFileName(std::string_view name) {
@@ -242,8 +242,8 @@ bool ProtectedFiles::standsFor(const fs::path& path) const {
     }
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 &&
-           std::find(identities_.begin(), identities_.end(),
-                     std::pair(st.st_dev, st.st_ino)) != identities_.end();
+           std::find(identities_.begin(), identities_.end(), std::pair(st.st_dev, st.st_ino)) !=
+               identities_.end();
 }
 
 bool standsForProtectedFile(const fs::path& workDir, const fs::path& path,

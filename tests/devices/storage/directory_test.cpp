@@ -160,11 +160,13 @@ TEST(ProtectedNames, TheTypedNameTest) {
         bool isProtected;
     };
     const Case cases[] = {
-        {"PROG.EXE", true}, {"X.BAT", true},         {"BAS", true},           {"GAME.COM", true},
-        {"STATESET", true}, {"stateset", true},      {"Stateset", true},      {"LOADBAS", true},
-        {"prog.exe", true}, {"StateSet", true},      {"AS", false},           {"", false},
-        {"*.*", false},     {"sub/STATESET", false}, {"STATESET.BAK", false}, {"IMPORT.LOG", true},
-        {"import.log", true}, {"Import.Log", true},  {"IMPORT.LOG2", false}, {"IMPORT", false},
+        {"PROG.EXE", true},     {"X.BAT", true},         {"BAS", true},
+        {"GAME.COM", true},     {"STATESET", true},      {"stateset", true},
+        {"Stateset", true},     {"LOADBAS", true},       {"prog.exe", true},
+        {"StateSet", true},     {"AS", false},           {"", false},
+        {"*.*", false},         {"sub/STATESET", false}, {"STATESET.BAK", false},
+        {"IMPORT.LOG", true},   {"import.log", true},    {"Import.Log", true},
+        {"IMPORT.LOG2", false}, {"IMPORT", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isProtectedName(c.typed), c.isProtected) << c.typed;
