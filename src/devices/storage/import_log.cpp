@@ -29,7 +29,6 @@ namespace {
 
 constexpr char kSeparator = '\t';
 constexpr std::size_t kFields = 7;
-constexpr std::size_t kTimeLength = 25;  // "2026-03-31 10:15:02 +0200"
 // The mode of a new log without a STATESET to take it from: that of a new STATESET.
 constexpr mode_t kModeWithoutSetup = 0644;
 constexpr std::size_t kReadChunk = 64 * 1024;
