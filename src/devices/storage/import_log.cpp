@@ -76,44 +76,44 @@ int hexValue(char c) {
     return -1;
 }
 
-// The bytes of a field as the log writes them, "%HH" read back; a byte that the log escapes
-// standing there as itself, or a "%" without two hexadecimal digits, is no such field. With
+// The bytes of a field as the log writes them, "%HH" read back, into `bytes`; false when a byte
+// that the log escapes stands there as itself, or a "%" lacks two hexadecimal digits. With
 // pcText, a character above 127 is UTF-8 of a character of the PC set and gives its PC byte.
-std::optional<std::string> fieldBytes(std::string_view field, bool pcText) {
-    std::string bytes;
+bool fieldBytes(std::string_view field, bool pcText, std::string& bytes) {
+    bytes.clear();
     std::size_t i = 0;
     while (i < field.size()) {
         const auto byte = static_cast<unsigned char>(field[i]);
         if (byte == '%') {
             if (i + 2 >= field.size()) {
-                return std::nullopt;
+                return false;
             }
             const int high = hexValue(field[i + 1]);
             const int low = hexValue(field[i + 2]);
             if (high < 0 || low < 0) {
-                return std::nullopt;
+                return false;
             }
             bytes += static_cast<char>(high * 16 + low);
             i += 3;
         } else if (mustEscape(byte)) {
-            return std::nullopt;
+            return false;
         } else if (byte < 0x80 || !pcText) {
             bytes += field[i];
             ++i;
         } else {
             const std::optional<Utf8Char> ch = utf8First(field.substr(i));
             if (!ch || !ch->wellFormed) {
-                return std::nullopt;
+                return false;
             }
             const std::optional<std::uint8_t> code = unicodeToCp437(ch->ch);
             if (!code) {
-                return std::nullopt;
+                return false;
             }
             bytes += static_cast<char>(*code);
             i += ch->length;
         }
     }
-    return bytes;
+    return true;
 }
 
 bool isLogTime(std::string_view time) {
@@ -165,8 +165,9 @@ bool isCents(std::string_view cents) {
            (digits.size() == 1 || digits.front() != '0');
 }
 
-// Fields 3 to 7 of a row as the log writes them: the key of equal rows.
-std::string rowFields(const LoggedRow& row) {
+}  // namespace
+
+std::string rowFieldsText(const LoggedRow& row) {
     std::string fields = pcFieldText(row.date);
     fields += kSeparator;
     fields += pcFieldText(row.invoice);
@@ -179,8 +180,21 @@ std::string rowFields(const LoggedRow& row) {
     return fields;
 }
 
+namespace {
+
 // A line of the log (without its line end) as a record, or why it is none.
-const char* readRecord(std::string_view line, std::string& statement, LoggedRow& row) {
+// Whether a field holds no escape and no character beyond ASCII: then it is its own bytes,
+// written as the log writes them, once it holds no byte the log escapes.
+bool isPlainField(std::string_view field) {
+    return std::all_of(field.begin(), field.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x80 && byte != '%';
+    });
+}
+
+// A line of the log (without its line end) as a record: its statement and its row as fields
+// 3 to 7 are written (rowFieldsText), or why it is none.
+const char* readRecord(std::string_view line, std::string& statement, std::string& rowFields) {
     std::string_view fields[kFields];
     std::size_t count = 0;
     std::size_t start = 0;
@@ -201,27 +215,40 @@ const char* readRecord(std::string_view line, std::string& statement, LoggedRow&
     if (!isLogTime(fields[0])) {
         return kLogBadTime;
     }
-    const std::optional<std::string> name = fieldBytes(fields[1], false);
-    if (!name || !isNameInFolder(*name)) {
+    if (!fieldBytes(fields[1], false, statement) || !isNameInFolder(statement)) {
         return kLogBadStatement;
     }
     struct Text {
         std::string_view field;
         std::size_t longest;
         const char* reason;
-        std::string* into;
     };
     const Text texts[] = {
-        {fields[2], kLongestLineDate, kLogBadDate, &row.date},
-        {fields[3], kLongestLineInvoice, kLogBadInvoice, &row.invoice},
-        {fields[4], kLongestLineDescription, kLogBadDescription, &row.description},
+        {fields[2], kLongestLineDate, kLogBadDate},
+        {fields[3], kLongestLineInvoice, kLogBadInvoice},
+        {fields[4], kLongestLineDescription, kLogBadDescription},
     };
-    for (const Text& text : texts) {
-        std::optional<std::string> pc = fieldBytes(text.field, true);
-        if (!pc || pc->size() > text.longest) {
+    // Written as the log writes them already (as an import wrote them, in ASCII): the fields
+    // are the row's text as they stand; otherwise the row is written anew from what they hold.
+    bool asWritten = true;
+    LoggedRow row;
+    std::string* const into[] = {&row.date, &row.invoice, &row.description};
+    for (std::size_t t = 0; t < std::size(texts); ++t) {
+        const Text& text = texts[t];
+        if (isPlainField(text.field)) {
+            const bool escapes = std::any_of(text.field.begin(), text.field.end(), [](char c) {
+                return mustEscape(static_cast<unsigned char>(c));
+            });
+            if (escapes || text.field.size() > text.longest) {
+                return text.reason;
+            }
+            into[t]->assign(text.field);
+            continue;
+        }
+        asWritten = false;
+        if (!fieldBytes(text.field, true, *into[t]) || into[t]->size() > text.longest) {
             return text.reason;
         }
-        *text.into = std::move(*pc);
     }
     if (!isCents(fields[5])) {
         return kLogBadCharge;
@@ -229,9 +256,13 @@ const char* readRecord(std::string_view line, std::string& statement, LoggedRow&
     if (!isCents(fields[6])) {
         return kLogBadCredit;
     }
-    row.chargeCents = std::string(fields[5]);
-    row.creditCents = std::string(fields[6]);
-    statement = *name;
+    if (asWritten) {
+        rowFields.assign(fields[2].data(), fields[6].data() + fields[6].size());
+    } else {
+        row.chargeCents = std::string(fields[5]);
+        row.creditCents = std::string(fields[6]);
+        rowFields = rowFieldsText(row);
+    }
     return nullptr;
 }
 
@@ -297,12 +328,20 @@ std::string importLogTime(std::time_t when) {
 }
 
 void LoggedRows::add(const LoggedRow& row) {
-    ++counts_[rowFields(row)];
+    addFields(rowFieldsText(row));
+}
+
+void LoggedRows::addFields(std::string fields) {
+    ++counts_[std::move(fields)];
     ++size_;
 }
 
 std::size_t LoggedRows::count(const LoggedRow& row) const {
-    const auto found = counts_.find(rowFields(row));
+    return countFields(rowFieldsText(row));
+}
+
+std::size_t LoggedRows::countFields(const std::string& fields) const {
+    const auto found = counts_.find(fields);
     return found == counts_.end() ? 0 : found->second;
 }
 
@@ -320,16 +359,16 @@ std::vector<bool> rowsAlreadyImported(const Statement& statement, const LoggedRo
     };
     std::unordered_map<std::string, Held> held;
     for (int i = 1; i <= linesInUse(statement); ++i) {
-        ++held[rowFields(loggedRowOf(statement.lines[i]))].lines;
+        ++held[rowFieldsText(loggedRowOf(statement.lines[i]))].lines;
     }
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const LoggedRow row = loggedRowOf(rows[r]);
-        const auto line = held.find(rowFields(row));
+        const std::string fields = rowFieldsText(loggedRowOf(rows[r]));
+        const auto line = held.find(fields);
         if (line == held.end()) {
             continue;
         }
         Held& h = line->second;
-        if (h.claimed < std::min(h.lines, logged.count(row))) {
+        if (h.claimed < std::min(h.lines, logged.countFields(fields))) {
             ++h.claimed;
             imported[r] = true;
         }
@@ -344,8 +383,12 @@ const LoggedRows& ImportLogContents::rowsOf(std::string_view statement) const {
 }
 
 void ImportLogContents::add(const std::string& statement, const LoggedRow& row) {
-    statements_[statement].add(row);
-    ++records_;
+    countRecord();
+    addFields(statement, rowFieldsText(row));
+}
+
+void ImportLogContents::addFields(const std::string& statement, std::string fields) {
+    statements_[statement].addFields(std::move(fields));
 }
 
 void ImportLogContents::addFault(std::uint64_t line, const char* reason) {
@@ -387,17 +430,18 @@ void ImportLogReader::finish() {
 void ImportLogReader::endLine(bool withLineEnd) {
     ++lineNumber_;
     const char* reason = kLogTooLong;
-    std::string statement;
-    LoggedRow row;
     if (!tooLong_) {
         std::string_view line = line_;
         if (withLineEnd && line.ends_with('\r')) {
             line.remove_suffix(1);
         }
-        reason = readRecord(line, statement, row);
+        reason = readRecord(line, statement_, rowFields_);
     }
     if (reason == nullptr) {
-        contents_.add(statement, row);
+        contents_.countRecord();
+        if (!keep_ || keep_(statement_, rowFields_)) {
+            contents_.addFields(statement_, rowFields_);
+        }
     }
     if (withLineEnd) {
         contents_.soundLength = read_;
@@ -418,8 +462,8 @@ void ImportLogReader::endLine(bool withLineEnd) {
     tooLong_ = false;
 }
 
-ImportLogContents readImportLogText(std::string_view bytes) {
-    ImportLogReader reader;
+ImportLogContents readImportLogText(std::string_view bytes, ImportLogFilter keep) {
+    ImportLogReader reader(std::move(keep));
     reader.feed(bytes);
     reader.finish();
     return std::move(reader.contents());
@@ -430,14 +474,15 @@ std::string importLogLine(const ImportLogRecord& record, std::string_view time) 
     line += kSeparator;
     line += logFieldText(record.statement);
     line += kSeparator;
-    line += rowFields(record.row);
+    line += rowFieldsText(record.row);
     line += '\n';
     return line;
 }
 
 ImportLog::~ImportLog() = default;  // the lock goes with the descriptor
 
-void ImportLog::open(const fs::path& workDir, FolderNames& names, Use use) {
+void ImportLog::open(const fs::path& workDir, FolderNames& names, Use use, ImportLogFilter keep) {
+    keep_ = std::move(keep);
     path_ = resolveFileName(workDir, kImportLogName, &names);
     constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (use == Use::Read) {
@@ -487,7 +532,7 @@ void ImportLog::readAll() {
     if (::lseek(fd_.get(), 0, SEEK_SET) != 0) {
         raiseSystemError(errno);
     }
-    ImportLogReader reader;
+    ImportLogReader reader(keep_);
     std::string chunk(kReadChunk, '\0');
     for (;;) {
         const ssize_t got = fileCalls().read(fd_.get(), chunk.data(), chunk.size());
@@ -515,8 +560,16 @@ void ImportLog::append(const std::vector<ImportLogRecord>& records, std::time_t 
     }
     const std::string time = importLogTime(when);
     std::string lines = contents_.endsInLineEnd ? "" : "\n";
+    std::vector<std::string> fields;
+    fields.reserve(records.size());
     for (const ImportLogRecord& record : records) {
-        lines += importLogLine(record, time);
+        fields.push_back(rowFieldsText(record.row));
+        lines += time;
+        lines += kSeparator;
+        lines += logFieldText(record.statement);
+        lines += kSeparator;
+        lines += fields.back();
+        lines += '\n';
     }
     try {
         if (contents_.cutShort) {
@@ -548,8 +601,11 @@ void ImportLog::append(const std::vector<ImportLogRecord>& records, std::time_t 
         }
         throw;
     }
-    for (const ImportLogRecord& record : records) {
-        contents_.add(record.statement, record.row);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        contents_.countRecord();
+        if (!keep_ || keep_(records[i].statement, fields[i])) {
+            contents_.addFields(records[i].statement, std::move(fields[i]));
+        }
     }
     contents_.soundLength += lines.size();
     contents_.endsInLineEnd = true;

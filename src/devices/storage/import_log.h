@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -76,6 +77,9 @@ LoggedRow loggedRowOf(const TransactionLine& line);
 // Bytes as the log (and MAIL.LOG) writes a text field's bytes: below 32, 127 and "%" as "%HH".
 std::string logFieldText(std::string_view bytes);
 
+// A row as fields 3 to 7 of its line, separated by tabs: one text for equal rows.
+std::string rowFieldsText(const LoggedRow& row);
+
 // The time as the log writes it: "2026-03-31 10:15:02 +0200", local time.
 std::string importLogTime(std::time_t when);
 
@@ -83,7 +87,10 @@ std::string importLogTime(std::time_t when);
 class LoggedRows {
   public:
     void add(const LoggedRow& row);
+    // The same for a row given as fields 3 to 7 of its line (rowFieldsText).
+    void addFields(std::string fields);
     std::size_t count(const LoggedRow& row) const;
+    std::size_t countFields(const std::string& fields) const;
     // All the rows, equal ones each counted.
     std::size_t size() const { return size_; }
 
@@ -139,13 +146,18 @@ class ImportLogContents {
   public:
     // The rows recorded for a statement, by its name as field 2 writes it ("east/ACME.STA").
     const LoggedRows& rowsOf(std::string_view statement) const;
+    // All the records of the log, kept or not (ImportLogFilter).
     std::size_t recordCount() const { return records_; }
     // The first kMostNamedLogFaults lines that are not records, in the order of the file.
     const std::vector<ImportLogFault>& faults() const { return faults_; }
     // How many lines are not records, all of them.
     std::uint64_t faultCount() const { return faultCount_; }
 
+    // A record, counted and kept.
     void add(const std::string& statement, const LoggedRow& row);
+    // A record counted (recordCount); one kept, by its row as rowFieldsText writes it.
+    void countRecord() { ++records_; }
+    void addFields(const std::string& statement, std::string fields);
     void addFault(std::uint64_t line, const char* reason);
 
     // Where the part of the log that stays ends: after the last line ended by LF, or after a
@@ -165,9 +177,17 @@ class ImportLogContents {
     std::uint64_t faultCount_ = 0;
 };
 
+// Which records of the log a run keeps, by the statement's name as field 2 writes it and the
+// row as rowFieldsText writes it: an import need keep only the records of the statements it
+// adds rows to that equal a line they hold (no other can make a row already imported), so that
+// its memory and time do not grow with the months the log holds. Empty: every record.
+using ImportLogFilter =
+    std::function<bool(const std::string& statement, const std::string& rowFields)>;
+
 // Reads a log piece by piece, holding no more than one line of it at a time.
 class ImportLogReader {
   public:
+    explicit ImportLogReader(ImportLogFilter keep = {}) : keep_(std::move(keep)) {}
     void feed(std::string_view bytes);
     // The end of the log: a last line without LF is a record or a line cut short.
     void finish();
@@ -176,15 +196,18 @@ class ImportLogReader {
   private:
     void endLine(bool withLineEnd);
 
+    ImportLogFilter keep_;
     ImportLogContents contents_;
     std::string line_;
+    std::string statement_;  // of the line read last, kept for its memory
+    std::string rowFields_;
     bool tooLong_ = false;
     std::uint64_t lineNumber_ = 0;
     std::uint64_t read_ = 0;  // bytes fed so far
 };
 
 // The contents of the bytes of a whole log.
-ImportLogContents readImportLogText(std::string_view bytes);
+ImportLogContents readImportLogText(std::string_view bytes, ImportLogFilter keep = {});
 
 // A row and the statement it is added to (its name as rowsAlreadyImported's log names it).
 struct ImportLogRecord {
@@ -217,8 +240,10 @@ class ImportLog {
     // Read: opens it to read under a shared lock; a missing log reads as an empty one and is
     // not made. Either way ImportLogBusy, at once, when another import holds its lock: the
     // import is refused rather than made to wait. RunError with the number of a failure; 75 for
-    // a log that is not a plain file.
-    void open(const std::filesystem::path& workDir, FolderNames& names, Use use);
+    // a log that is not a plain file. With `keep`, only the records it takes are kept (also of
+    // those this log appends).
+    void open(const std::filesystem::path& workDir, FolderNames& names, Use use,
+              ImportLogFilter keep = {});
 
     const ImportLogContents& contents() const { return contents_; }
 
@@ -238,6 +263,7 @@ class ImportLog {
     void readAll();
 
     std::filesystem::path path_;
+    ImportLogFilter keep_;
     FileFd fd_;
     bool writable_ = false;
     bool folderSynced_ = false;

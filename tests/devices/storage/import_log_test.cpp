@@ -281,6 +281,30 @@ TEST(ImportLogReading, ALogThatIsNoLogIsCountedNotKept) {
     EXPECT_EQ(log.faults().back().line, kMostNamedLogFaults);
 }
 
+// An import keeps only the records that can make one of its rows imported: those of its
+// statements equal to a line they hold. The others are read, checked and counted.
+TEST(ImportLogReading, AFilterKeepsWhatARunNeeds) {
+    const LoggedRow nails = row("03/31/89", "1234", "Nails", "250");
+    const LoggedRow paint = row("03/31/89", "1235", "Paint", "1000");
+    std::string bytes;
+    for (const ImportLogRecord& record : std::vector<ImportLogRecord>{
+             {"A.STA", nails}, {"A.STA", paint}, {"B.STA", nails}, {"A.STA", nails}}) {
+        bytes += importLogLine(record, "1989-03-31 10:15:02 +0000");
+    }
+    bytes += "garbage\n";
+    const std::string wanted = rowFieldsText(nails);
+    const ImportLogContents log =
+        readImportLogText(bytes, [&](const std::string& statement, const std::string& fields) {
+            return statement == "A.STA" && fields == wanted;
+        });
+    EXPECT_EQ(log.recordCount(), 4u);
+    EXPECT_EQ(log.faultCount(), 1u);
+    EXPECT_EQ(log.rowsOf("A.STA").count(nails), 2u);
+    EXPECT_EQ(log.rowsOf("A.STA").count(paint), 0u);
+    EXPECT_EQ(log.rowsOf("B.STA").size(), 0u);
+    EXPECT_EQ(log.soundLength, bytes.size());
+}
+
 // Which rows of this run the statement holds already from an earlier import.
 TEST(RowsAlreadyImported, TheStatementMustHoldTheLineTheLogRecords) {
     const TransactionLine a = line("03/01/26", "1001", "Nails", 12.5);
