@@ -8,7 +8,7 @@
 //
 //   1. time         when the row was logged, the local time with its offset from UTC, in the
 //                   form YYYY-MM-DD HH:MM:SS +HHMM ("2026-03-31 10:15:02 +0200"; "-0500"), as
-//                   MAIL.LOG writes it. All the rows of one import have the same time.
+//                   MAIL.LOG writes it. The rows appended together have the same time.
 //   2. statement    the statement file the row was added to: its path from the working folder
 //                   with every link followed, folders separated by "/" ("ACME.STA",
 //                   "east/ACME.STA"), in the bytes of the file system's name; never empty,
