@@ -25,9 +25,9 @@ using namespace quentaro::fuzz;
 
 void checkLog(std::string_view bytes) {
     const ImportLogContents whole = readImportLogText(bytes);
-    const std::uint64_t lines = static_cast<std::uint64_t>(
-        std::count(bytes.begin(), bytes.end(), '\n') +
-        (!bytes.empty() && bytes.back() != '\n' ? 1 : 0));
+    const std::uint64_t lines =
+        static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n') +
+                                   (!bytes.empty() && bytes.back() != '\n' ? 1 : 0));
     check(whole.recordCount() + whole.faultCount() == lines,
           "a line of the log is neither a record nor named");
     check(whole.faults().size() == std::min<std::uint64_t>(whole.faultCount(), kMostNamedLogFaults),
