@@ -31,7 +31,7 @@ constexpr char kSeparator = '\t';
 constexpr std::size_t kFields = 7;
 // The mode of a new log without a STATESET to take it from: that of a new STATESET.
 constexpr mode_t kModeWithoutSetup = 0644;
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
