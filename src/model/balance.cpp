@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/numbers.h"
+
 namespace quentaro {
 
 void evaluateLineBalance(Statement& statement, int i) {
@@ -37,6 +39,22 @@ bool runningBalancesFinite(const Statement& statement) {
         }
     }
     return true;
+}
+
+bool isPrintableBalance(double balance) {
+    return std::isfinite(balance) && parseTypedAmount(numberFieldText(balance)).has_value();
+}
+
+std::optional<int> firstUnprintableBalance(const Statement& statement) {
+    Statement copy = statement;
+    computeRunningBalances(copy);
+    const int count = linesInUse(copy);
+    for (int i = 1; i <= count; ++i) {
+        if (!isPrintableBalance(copy.lines[i].lineBalance)) {
+            return i;
+        }
+    }
+    return std::nullopt;
 }
 
 double finalBalance(const Statement& statement) {

@@ -1,6 +1,8 @@
 // Running balance and closing comment rules.
 #pragma once
 
+#include <optional>
+
 #include "model/statement.h"
 
 namespace quentaro {
@@ -22,6 +24,22 @@ void computeRunningBalances(Statement& statement);
 // Whether the balance forward and every running balance of the lines in use are finite
 // numbers; the statement itself is not changed.
 bool runningBalancesFinite(const Statement& statement);
+
+// Whether a running balance is one the typed rule allows of an amount: finite, and its number
+// text reads back as written (parseTypedAmount takes it), so that every command can print,
+// total and export it. Not so beyond the double range, nor just under its end
+// (1.7976931348623157E308 is written 1.797693134862316E+308, beyond it).
+bool isPrintableBalance(double balance);
+
+// The first line (1 to the lines in use) whose running balance is not printable
+// (isPrintableBalance), computed as computeRunningBalances computes them; nothing when every
+// one is. The statement itself is not changed.
+std::optional<int> firstUnprintableBalance(const Statement& statement);
+
+// The reason of the import row whose line is the first one with such a balance, after
+// `APRIL.CSV:7: `.
+inline constexpr const char* kUnprintableBalance =
+    "with this row the running balance of the statement would be out of range";
 
 // lineBalance of line lineCount (after computeRunningBalances).
 double finalBalance(const Statement& statement);

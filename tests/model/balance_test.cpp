@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,6 +156,46 @@ TEST(ChooseComment, Table) {
         s.commentLine = "from the setup file";
         chooseComment(s, c.b);
         EXPECT_EQ(s.commentLine, c.comment) << c.ownFlag << " " << c.lineCount << " " << c.b;
+    }
+}
+
+// A balance every command can print and read back: finite, and its number text reads back.
+TEST(PrintableBalance, FiniteAndReadBackAsWritten) {
+    const double largest = std::numeric_limits<double>::max();
+    for (double balance : {0.0, -0.0, 1250.5, -5.0, 1e300, -1e300, 1e-300, 1.796e308}) {
+        EXPECT_TRUE(isPrintableBalance(balance)) << balance;
+    }
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (double balance : {infinity, -infinity, std::nan(""), largest, -largest}) {
+        EXPECT_FALSE(isPrintableBalance(balance)) << balance;
+    }
+}
+
+TEST(PrintableBalance, TheFirstLineThatBreaksIt) {
+    const double largest = std::numeric_limits<double>::max();
+    struct Case {
+        double balanceForward;
+        std::vector<Amounts> lines;
+        std::optional<int> first;
+    };
+    const Case cases[] = {
+        {100, {{50, 0}, {0, 30}}, std::nullopt},
+        {0, {}, std::nullopt},
+        // Two charges of 9.5E307: the second passes the range.
+        {0, {{9.5e307, 0}, {9.5e307, 0}}, 2},
+        {0, {{10, 0}, {9.5e307, 0}, {9.5e307, 0}, {0, 1e308}}, 3},
+        // Within the range, but its 16 digits lie beyond it.
+        {0, {{largest / 2, 0}, {largest / 2, 0}}, 2},
+        {8.98e307, {{8.98e307, 0}}, std::nullopt},
+        {-9.5e307, {{0, 9.5e307}}, 1},
+        // A credit that brings it back does not mend the line before.
+        {0, {{9.5e307, 0}, {9.5e307, 0}, {0, 9.5e307}}, 2},
+    };
+    for (const Case& c : cases) {
+        Statement s = makeStatement(c.balanceForward, c.lines);
+        const Statement before = s;
+        EXPECT_EQ(firstUnprintableBalance(s), c.first) << c.lines.size();
+        EXPECT_EQ(s.lines[1].lineBalance, before.lines[1].lineBalance);
     }
 }
 

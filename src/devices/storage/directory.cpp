@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "console/run_error.h"
@@ -14,6 +15,7 @@
 #include "model/errors.h"
 #include "model/numbers.h"
 #include "storage/file_names.h"
+#include "storage/import_log.h"
 #include "storage/setup_file.h"
 
 namespace quentaro {
@@ -23,6 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kDirectoryMark = "<DIR> ";
+// The mail command's files (app/mail_addresses.h, app/mail_log.h name them too).
+constexpr const char* kMailAddresses = "EMAIL.CSV";
+constexpr const char* kMailLog = "MAIL.LOG";
 constexpr const char* kBytesFree = "Bytes free";
 
 bool isHidden(std::string_view name) {
@@ -50,13 +55,6 @@ void forEachEntry(const fs::path& folder, Visit visit) {
     while (const dirent* entry = ::readdir(dir.get())) {
         visit(std::string(entry->d_name), entry->d_type);
     }
-}
-
-bool sameFile(const fs::path& a, const fs::path& b) {
-    struct stat sa {
-    }, sb{};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
 }
 
 constexpr char kCutMark = '~';
@@ -182,9 +180,9 @@ void listDirectory(App& app) {
 
 bool isProtectedName(std::string_view typed) {
     const std::string upper = upperCase(typed);
-    // The setup, and the mail command's addresses and sent log.
-    return endsInProtectedExtension(upper) || upper == "STATESET" || upper == "EMAIL.CSV" ||
-           upper == "MAIL.LOG";
+    // The setup, the mail command's addresses and sent log, and the import's log.
+    return endsInProtectedExtension(upper) || upper == kSetupFileName || upper == kMailAddresses ||
+           upper == kMailLog || upper == kImportLogName;
 }
 
 bool isProtectedFileName(std::string_view name) {
@@ -216,16 +214,41 @@ fs::path resolvedPath(const fs::path& path) {
 
 }  // namespace
 
+ProtectedFiles::ProtectedFiles(const fs::path& workDir, const fs::path& ownExecutable) {
+    std::vector<fs::path> files;
+    for (const char* name : {kSetupFileName, kMailAddresses, kMailLog, kImportLogName}) {
+        fs::path file = workDir / name;
+        try {
+            file = resolveFileName(workDir, name);  // as the commands find it
+        } catch (const RunError&) {
+        }
+        files.push_back(file);
+    }
+    files.push_back(ownExecutable);
+    for (const fs::path& file : files) {
+        resolved_.push_back(resolvedPath(file));
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0) {
+            identities_.emplace_back(st.st_dev, st.st_ino);
+        }
+    }
+}
+
+bool ProtectedFiles::standsFor(const fs::path& path) const {
+    const fs::path resolved = resolvedPath(path);
+    if (std::find(resolved_.begin(), resolved_.end(), resolved) != resolved_.end() ||
+        isProtectedFileName(resolved.filename().string())) {
+        return true;
+    }
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 &&
+           std::find(identities_.begin(), identities_.end(), std::pair(st.st_dev, st.st_ino)) !=
+               identities_.end();
+}
+
 bool standsForProtectedFile(const fs::path& workDir, const fs::path& path,
                             const fs::path& ownExecutable) {
-    fs::path setupFile = workDir / kSetupFileName;
-    try {
-        setupFile = resolveFileName(workDir, kSetupFileName);  // as the start-up finds it
-    } catch (const RunError&) {
-    }
-    const fs::path resolved = resolvedPath(path);
-    return resolved == resolvedPath(setupFile) || resolved == resolvedPath(ownExecutable) ||
-           sameFile(path, setupFile) || sameFile(path, ownExecutable);
+    return ProtectedFiles(workDir, ownExecutable).standsFor(path);
 }
 
 bool isProtectedSaveName(const fs::path& workDir, std::string_view typed,
@@ -261,6 +284,7 @@ DeletePlan planDelete(const fs::path& workDir, std::string_view typed,
     }
     const FolderAndName resolved = resolveFolderOf(workDir, typed);
     const std::string pattern = resolved.name.empty() ? "*.*" : resolved.name;
+    const ProtectedFiles protectedFiles(workDir, ownExecutable);
     DeletePlan plan;
     forEachEntry(resolved.folder, [&](const std::string& name, unsigned char /*type*/) {
         if (isHidden(name) || !matchesPattern(pattern, name)) {
@@ -271,7 +295,7 @@ DeletePlan planDelete(const fs::path& workDir, std::string_view typed,
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             return;
         }
-        if (isProtectedFileName(name) || standsForProtectedFile(workDir, path, ownExecutable)) {
+        if (isProtectedFileName(name) || protectedFiles.standsFor(path)) {
             ++plan.protectedMatches;
         } else {
             plan.files.push_back(path);

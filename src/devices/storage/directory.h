@@ -1,9 +1,12 @@
 // The directory listing, the protected names and the wildcard delete.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/app.h"
@@ -36,24 +39,43 @@ void writeDirectoryListing(Console& console, const std::vector<DirectoryEntry>& 
 void listDirectory(App& app);
 
 // The typed-name test of the delete screen, in any letter case: the last three characters
-// "BAS", "EXE", "COM" or "BAT", or the whole text "STATESET", "EMAIL.CSV" or "MAIL.LOG".
+// "BAS", "EXE", "COM" or "BAT", or the whole text "STATESET", "EMAIL.CSV", "MAIL.LOG" or
+// "IMPORT.LOG".
 bool isProtectedName(std::string_view typed);
 
-// The names the delete never removes, in any letter case: STATESET, EMAIL.CSV, MAIL.LOG and
-// every name ending in BAS, EXE, COM or BAT.
+// The names the delete never removes, in any letter case: STATESET, EMAIL.CSV, MAIL.LOG,
+// IMPORT.LOG and every name ending in BAS, EXE, COM or BAT.
 bool isProtectedFileName(std::string_view name);
 
 // The running program's own file.
 std::filesystem::path ownExecutablePath();
 
-// Whether a file is the setup file of workDir or the program itself under another name: its
-// path with every link followed (also through "..") is theirs, or it is the same file by
-// device and inode (a hard link, a link that leads to it).
+// The files of a working folder that no statement replaces and the delete never removes, found
+// once and asked about for many paths: the setup file, the mail command's addresses and log,
+// the import's log (each as the folder spells it, also where a missing one would be) and the
+// program itself.
+class ProtectedFiles {
+  public:
+    explicit ProtectedFiles(const std::filesystem::path& workDir,
+                            const std::filesystem::path& ownExecutable = ownExecutablePath());
+
+    // Whether a file stands for one of them under another name: its path with every link
+    // followed (also through "..") is theirs, it is the same file by device and inode (a hard
+    // link, a link that leads to it), or the file it leads to has a protected name (a link
+    // onto X.BAT).
+    bool standsFor(const std::filesystem::path& path) const;
+
+  private:
+    std::vector<std::filesystem::path> resolved_;
+    std::vector<std::pair<dev_t, ino_t>> identities_;
+};
+
+// ProtectedFiles(workDir, ownExecutable).standsFor(path).
 bool standsForProtectedFile(const std::filesystem::path& workDir, const std::filesystem::path& path,
                             const std::filesystem::path& ownExecutable = ownExecutablePath());
 
 // Whether a statement may not be saved under the typed name: the last part of the name is
-// protected, or the name stands for the setup file or the program (standsForProtectedFile).
+// protected, or the name stands for a protected file (standsForProtectedFile).
 bool isProtectedSaveName(const std::filesystem::path& workDir, std::string_view typed,
                          const std::filesystem::path& ownExecutable = ownExecutablePath());
 
@@ -64,7 +86,7 @@ bool matchesPattern(std::string_view pattern, std::string_view name);
 
 // What a typed delete name (with wildcards; a trailing separator stands for every file of that
 // folder) matches among the plain files, in directory order: the files to delete, and how many
-// matches are protected (by name, or standing for the setup file or the program) and stay.
+// matches are protected (by name, or standing for a protected file) and stay.
 // RunError 5 for an empty name.
 struct DeletePlan {
     std::vector<std::filesystem::path> files;

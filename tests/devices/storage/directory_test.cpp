@@ -160,10 +160,13 @@ TEST(ProtectedNames, TheTypedNameTest) {
         bool isProtected;
     };
     const Case cases[] = {
-        {"PROG.EXE", true}, {"X.BAT", true},         {"BAS", true},           {"GAME.COM", true},
-        {"STATESET", true}, {"stateset", true},      {"Stateset", true},      {"LOADBAS", true},
-        {"prog.exe", true}, {"StateSet", true},      {"AS", false},           {"", false},
-        {"*.*", false},     {"sub/STATESET", false}, {"STATESET.BAK", false},
+        {"PROG.EXE", true},     {"X.BAT", true},         {"BAS", true},
+        {"GAME.COM", true},     {"STATESET", true},      {"stateset", true},
+        {"Stateset", true},     {"LOADBAS", true},       {"prog.exe", true},
+        {"StateSet", true},     {"AS", false},           {"", false},
+        {"*.*", false},         {"sub/STATESET", false}, {"STATESET.BAK", false},
+        {"IMPORT.LOG", true},   {"import.log", true},    {"Import.Log", true},
+        {"IMPORT.LOG2", false}, {"IMPORT", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isProtectedName(c.typed), c.isProtected) << c.typed;
@@ -171,11 +174,11 @@ TEST(ProtectedNames, TheTypedNameTest) {
 }
 
 TEST(ProtectedNames, FileNamesInAnyLetterCase) {
-    for (const char* name :
-         {"STATESET", "stateset", "StateSet", "prog.exe", "x.Bat", "a.com", "LOAD.bas", "bas"}) {
+    for (const char* name : {"STATESET", "stateset", "StateSet", "prog.exe", "x.Bat", "a.com",
+                             "LOAD.bas", "bas", "IMPORT.LOG", "import.log"}) {
         EXPECT_TRUE(isProtectedFileName(name)) << name;
     }
-    for (const char* name : {"STATESET.BAK", "A.TXT", "EX", "BASIC.TXT", "state"}) {
+    for (const char* name : {"STATESET.BAK", "A.TXT", "EX", "BASIC.TXT", "state", "MYIMPORT.LOG"}) {
         EXPECT_FALSE(isProtectedFileName(name)) << name;
     }
 }
@@ -328,6 +331,41 @@ TEST_F(DeleteFiles, LinksAndHardLinksOfTheSetupFileAndTheProgramStay) {
     EXPECT_EQ(remove("*.STA"), 1);
     EXPECT_EQ(testing::readBytes(dir / "STATESET"), "x");
     EXPECT_EQ(fs::hard_link_count(dir / "STATESET"), 2u);
+}
+
+// The program's own files by identity: a link onto a file of a protected name (X.BAT) or onto
+// one of the mail's and the import's files, and a hard link of one of them, stand for it; the
+// save refuses them, the delete keeps them, and a link to a statement is a statement.
+TEST_F(DeleteFiles, LinksOntoTheProgramsFilesStay) {
+    for (const char* name : {"EMAIL.CSV", "MAIL.LOG", "IMPORT.LOG"}) {
+        writeBytes(dir / name, "x");
+    }
+    writeBytes(dir / "PLAIN.STA", "x");
+    fs::create_symlink("tool.bat", dir / "BAT.STA");
+    fs::create_symlink("EMAIL.CSV", dir / "MAILTO.STA");
+    fs::create_symlink("MAIL.LOG", dir / "SENT.STA");
+    fs::create_symlink("IMPORT.LOG", dir / "LOG.STA");
+    fs::create_hard_link(dir / "IMPORT.LOG", dir / "HARDLOG.STA");
+    fs::create_hard_link(dir / "EMAIL.CSV", dir / "HARDCSV.STA");
+    fs::create_symlink("PLAIN.STA", dir / "LINK.STA");
+    const ProtectedFiles protectedFiles(dir.path(), dir / "quentaro");
+    for (const char* name : {"BAT.STA", "MAILTO.STA", "SENT.STA", "LOG.STA", "HARDLOG.STA",
+                             "HARDCSV.STA", "STATESET", "quentaro", "tool.bat"}) {
+        EXPECT_TRUE(protectedFiles.standsFor(dir / name)) << name;
+        EXPECT_TRUE(isProtectedSaveName(dir.path(), name, dir / "quentaro")) << name;
+    }
+    for (const char* name : {"PLAIN.STA", "LINK.STA", "NEW.STA", "README"}) {
+        EXPECT_FALSE(protectedFiles.standsFor(dir / name)) << name;
+        EXPECT_FALSE(isProtectedSaveName(dir.path(), name, dir / "quentaro")) << name;
+    }
+    const DeletePlan plan = planDelete(dir.path(), "*.sta", dir / "quentaro");
+    std::vector<std::string> names;
+    for (const fs::path& file : plan.files) {
+        names.push_back(file.filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"LINK.STA", "PLAIN.STA"}));
+    EXPECT_EQ(plan.protectedMatches, 6);
 }
 
 TEST_F(DeleteFiles, AReadOnlyFileStops) {

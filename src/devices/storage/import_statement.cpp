@@ -1,0 +1,147 @@
+#include "storage/import_statement.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "console/run_error.h"
+#include "console/text.h"
+#include "model/errors.h"
+#include "storage/setup_file.h"
+
+namespace quentaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+ImportStatement refused(StatementRefusal refusal, int error = 0) {
+    ImportStatement found;
+    found.refusal = refusal;
+    found.error = error;
+    return found;
+}
+
+}  // namespace
+
+Fault statementRefusal(const ImportStatement& found, std::string_view shownName) {
+    const std::string name(shownName);
+    switch (found.refusal) {
+        case StatementRefusal::None:
+            return Fault::because("");
+        case StatementRefusal::NoName:
+            return Fault::because(kStatementNoName);
+        case StatementRefusal::OutsideByName:
+            return Fault::because(name + kStatementOutsideByName);
+        case StatementRefusal::SetupFile:
+            return Fault::because(name + kStatementSetupFile);
+        case StatementRefusal::ProtectedName:
+            return Fault::because(name + kStatementProtectedName);
+        case StatementRefusal::NotFound:
+            return Fault::because("no statement " + name + kStatementNotFound);
+        case StatementRefusal::LeadsOutside:
+            return Fault::because(name + kStatementLeadsOutside);
+        case StatementRefusal::ProtectedFile:
+            return Fault::because(name + kStatementProtectedFile);
+        case StatementRefusal::FileError:
+            return Fault::at(name, found.error);
+    }
+    return Fault::because("");
+}
+
+StatementFinder::StatementFinder(const fs::path& workDir, FolderNames* names,
+                                 const fs::path& ownExecutable)
+    : workDir_(workDir), names_(names), protectedFiles_(workDir, ownExecutable) {
+    struct stat st {};
+    if (::stat(workDir.c_str(), &st) != 0) {
+        raiseSystemError(errno);
+    }
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+}
+
+ImportStatement StatementFinder::find(std::string_view pcName) const {
+    if (pcName.empty()) {
+        return refused(StatementRefusal::NoName);
+    }
+    // By its text: the rows name files of the working folder and its folders only.
+    bool outside = isSeparator(pcName.front());
+    std::size_t partStart = 0;
+    for (std::size_t i = 0; i <= pcName.size(); ++i) {
+        if (i == pcName.size() || isSeparator(pcName[i])) {
+            outside = outside || pcName.substr(partStart, i - partStart) == "..";
+            partStart = i + 1;
+        }
+    }
+    if (outside) {
+        return refused(StatementRefusal::OutsideByName);
+    }
+    const std::size_t separator = pcName.find_last_of("/\\");
+    const std::string_view last =
+        separator == std::string_view::npos ? pcName : pcName.substr(separator + 1);
+    if (equalIgnoringCase(last, kSetupFileName)) {
+        return refused(StatementRefusal::SetupFile);
+    }
+    if (isProtectedFileName(last)) {
+        return refused(StatementRefusal::ProtectedName);
+    }
+
+    // Found as the save finds a typed name.
+    ImportStatement found;
+    try {
+        found.path = resolveFileName(workDir_, pcName, names_);
+    } catch (const RunError& e) {
+        if (e.number == kErrorPathNotFound || e.number == kErrorFileNotFound) {
+            return refused(StatementRefusal::NotFound);
+        }
+        return refused(StatementRefusal::FileError, e.number);
+    }
+    struct stat st {};
+    if (::stat(found.path.c_str(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return refused(StatementRefusal::NotFound);
+        }
+        return refused(StatementRefusal::FileError, errorNumberForErrno(error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return refused(StatementRefusal::FileError, kErrorPathFileAccess);
+    }
+
+    // By identity: the file, every link followed, lies in the working folder or in a folder of
+    // it when one of the folders above it is the working folder by device and inode.
+    std::error_code error;
+    found.realPath = fs::canonical(found.path, error);
+    if (error) {
+        return refused(StatementRefusal::FileError, errorNumberForErrno(error.value()));
+    }
+    bool inside = false;
+    for (fs::path folder = found.realPath.parent_path();; folder = folder.parent_path()) {
+        struct stat above {};
+        if (::stat(folder.c_str(), &above) == 0 && above.st_dev == device_ &&
+            above.st_ino == inode_) {
+            inside = true;
+            found.nameInFolder = found.realPath.lexically_relative(folder).generic_string();
+            break;
+        }
+        if (folder == folder.parent_path()) {
+            break;
+        }
+    }
+    if (!inside) {
+        return refused(StatementRefusal::LeadsOutside);
+    }
+    if (protectedFiles_.standsFor(found.path)) {
+        return refused(StatementRefusal::ProtectedFile);
+    }
+    found.device = st.st_dev;
+    found.inode = st.st_ino;
+    return found;
+}
+
+}  // namespace quentaro
