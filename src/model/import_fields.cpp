@@ -155,6 +155,53 @@ Noise noiseOf(std::string_view belowCents) {
     return Noise::None;
 }
 
+// The digits of a whole part at `at`, in groups of three after commas ("1,250"): false for a
+// group of another length, or commas after more than three digits.
+bool readWholeDigits(std::string_view text, std::size_t& at, std::string& whole) {
+    while (at < text.size() && isDigit(text[at])) {
+        whole += text[at++];
+    }
+    if (at == text.size() || text[at] != ',') {
+        return true;
+    }
+    if (whole.empty() || whole.size() > 3) {
+        return false;
+    }
+    while (at < text.size() && text[at] == ',') {
+        ++at;
+        std::size_t group = 0;
+        while (at < text.size() && isDigit(text[at])) {
+            whole += text[at++];
+            ++group;
+        }
+        if (group != 3) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A fraction whose digits after the cents are binary noise, rounded to the cent; zeros at its
+// end dropped, since they would count as digits of the typed rule's 18.
+void roundNoisyFraction(std::string& whole, std::string& fraction) {
+    if (fraction.size() <= 2) {
+        return;
+    }
+    const Noise noise = noiseOf(std::string_view(fraction).substr(2));
+    if (noise == Noise::None) {
+        return;
+    }
+    std::string cents = (whole.empty() ? "0" : whole) + fraction.substr(0, 2);
+    if (noise == Noise::Up) {
+        addOne(cents);
+    }
+    whole = cents.substr(0, cents.size() - 2);
+    fraction = cents.substr(cents.size() - 2);
+    while (!fraction.empty() && fraction.back() == '0') {
+        fraction.pop_back();
+    }
+}
+
 // A plain decimal as spreadsheets write it: "$" before it, its whole part in groups of three
 // with commas, a fraction after a point; no sign, no exponent. Its digits and point for the
 // typed rule, a noisy fraction rounded to the cent; nothing for any other text.
@@ -164,24 +211,8 @@ std::optional<std::string> spreadsheetDecimal(std::string_view text) {
         ++at;
     }
     std::string whole;
-    while (at < text.size() && isDigit(text[at])) {
-        whole += text[at++];
-    }
-    if (at < text.size() && text[at] == ',') {
-        if (whole.empty() || whole.size() > 3) {
-            return std::nullopt;
-        }
-        while (at < text.size() && text[at] == ',') {
-            ++at;
-            std::size_t group = 0;
-            while (at < text.size() && isDigit(text[at])) {
-                whole += text[at++];
-                ++group;
-            }
-            if (group != 3) {
-                return std::nullopt;
-            }
-        }
+    if (!readWholeDigits(text, at, whole)) {
+        return std::nullopt;
     }
     std::string fraction;
     bool point = false;
@@ -195,21 +226,10 @@ std::optional<std::string> spreadsheetDecimal(std::string_view text) {
     if (at != text.size() || (whole.empty() && fraction.empty())) {
         return std::nullopt;
     }
-    if (fraction.size() > 2) {
-        const Noise noise = noiseOf(std::string_view(fraction).substr(2));
-        if (noise != Noise::None) {
-            std::string cents = (whole.empty() ? "0" : whole) + fraction.substr(0, 2);
-            if (noise == Noise::Up) {
-                addOne(cents);
-            }
-            whole = cents.substr(0, cents.size() - 2);
-            fraction = cents.substr(cents.size() - 2);
-            // Zeros at the end of the fraction would count as digits of the typed rule's 18.
-            while (!fraction.empty() && fraction.back() == '0') {
-                fraction.pop_back();
-            }
-            point = !fraction.empty();
-        }
+    const std::size_t digits = fraction.size();
+    roundNoisyFraction(whole, fraction);
+    if (fraction.size() != digits) {
+        point = !fraction.empty();
     }
     return point ? whole + "." + fraction : whole;
 }

@@ -297,45 +297,64 @@ void drawHeading(Canvas& canvas, const ReceivablesReport& report) {
     canvas.line(kRule, 0.5, 0, baseline + kRuleBelowAsOf, kTableWidth, baseline + kRuleBelowAsOf);
 }
 
-// What is owed by age: a bar for each bucket up from the axis, or down from it for a negative
-// total, its amount written above it (below it, for a negative one) and its label under the
-// chart.
-void drawAgingChart(Canvas& canvas, const ReceivablesReport& report) {
-    canvas.text(true, kChartTitleSize, kAgingLeft, kChartTitleBaseline, kAgingTitle);
+// How much of the aging chart's height lies above its axis: all of it without negative totals,
+// else the two sides' share as their values ask.
+double shareAboveAxis(const Side& up, const Side& down) {
+    if (!down.any()) {
+        return 1;
+    }
+    if (!up.any()) {
+        return 0;
+    }
+    const auto weight = [](const Side& side) {
+        return side.largest > 0 ? side.largest / (side.beyond ? kFiniteShareBesideBeyond : 1) : 0;
+    };
+    if (weight(up) > 0 && weight(down) > 0) {
+        return weight(up) / (weight(up) + weight(down));
+    }
+    if (weight(up) > 0) {
+        return 1 - kShareOfSideWithoutFinite;
+    }
+    if (weight(down) > 0) {
+        return kShareOfSideWithoutFinite;
+    }
+    return 0.5;
+}
+
+// The aging chart's axis and the room above and below it.
+struct AgingAxis {
     Side up;
     Side down;
+    double axis = 0;
+    double upRoom = 0;
+    double downRoom = 0;
+};
+
+AgingAxis agingAxisOf(const ReceivablesReport& report) {
+    AgingAxis chart;
     for (const ReportAmount& amount : report.aging) {
         const double v = amount.value;
-        Side& side = v < 0 ? down : up;
+        Side& side = v < 0 ? chart.down : chart.up;
         if (std::isinf(v)) {
             side.beyond = true;
         } else if (std::isfinite(v)) {
             side.largest = std::max(side.largest, std::fabs(v));
         }
     }
-    // The axis divides the chart's height between the two sides as their values ask.
-    const auto weight = [](const Side& side) {
-        return side.largest > 0 ? side.largest / (side.beyond ? kFiniteShareBesideBeyond : 1) : 0;
-    };
-    double upShare = 1;
-    if (down.any()) {
-        if (!up.any()) {
-            upShare = 0;
-        } else if (weight(up) > 0 && weight(down) > 0) {
-            upShare = weight(up) / (weight(up) + weight(down));
-        } else if (weight(up) > 0) {
-            upShare = 1 - kShareOfSideWithoutFinite;
-        } else if (weight(down) > 0) {
-            upShare = kShareOfSideWithoutFinite;
-        } else {
-            upShare = 0.5;
-        }
-    }
-    const double bottom = down.any() ? kAgingPlotBottom : kAgingAxisLowest;
-    const double axis = kAgingPlotTop + upShare * (bottom - kAgingPlotTop);
-    const double upRoom = axis - kAgingPlotTop;
-    const double downRoom = bottom - axis;
+    const double bottom = chart.down.any() ? kAgingPlotBottom : kAgingAxisLowest;
+    chart.axis = kAgingPlotTop + shareAboveAxis(chart.up, chart.down) * (bottom - kAgingPlotTop);
+    chart.upRoom = chart.axis - kAgingPlotTop;
+    chart.downRoom = bottom - chart.axis;
+    return chart;
+}
 
+// What is owed by age: a bar for each bucket up from the axis, or down from it for a negative
+// total, its amount written above it (below it, for a negative one) and its label under the
+// chart.
+void drawAgingChart(Canvas& canvas, const ReceivablesReport& report) {
+    canvas.text(true, kChartTitleSize, kAgingLeft, kChartTitleBaseline, kAgingTitle);
+    const AgingAxis chart = agingAxisOf(report);
+    const double axis = chart.axis;
     const double bucket = kAgingWidth / kReportAgingBuckets;
     const double barWidth = bucket * kAgingBarShare;
     for (int i = 0; i < kReportAgingBuckets; ++i) {
@@ -343,8 +362,8 @@ void drawAgingChart(Canvas& canvas, const ReceivablesReport& report) {
         const double centre = kAgingLeft + bucket * (i + 0.5);
         const double left = centre - barWidth / 2;
         const bool negative = amount.value < 0;
-        const double length = negative ? barLength(amount.value, down, downRoom)
-                                       : barLength(amount.value, up, upRoom);
+        const double length = negative ? barLength(amount.value, chart.down, chart.downRoom)
+                                       : barLength(amount.value, chart.up, chart.upRoom);
         const double top = negative ? axis : axis - length;
         canvas.fill(negative ? kCredit : kOwed, left, top, barWidth, length);
         if (std::isinf(amount.value)) {

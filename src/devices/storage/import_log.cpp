@@ -481,39 +481,19 @@ std::string importLogLine(const ImportLogRecord& record, std::string_view time) 
 
 ImportLog::~ImportLog() = default;  // the lock goes with the descriptor
 
+namespace {
+constexpr int kLogOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+}  // namespace
+
 void ImportLog::open(const fs::path& workDir, FolderNames& names, Use use, ImportLogFilter keep) {
     keep_ = std::move(keep);
     path_ = resolveFileName(workDir, kImportLogName, &names);
-    constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (use == Use::Read) {
-        fd_.reset(fileCalls().open(path_.c_str(), O_RDONLY | kOpenFlags, 0));
-        if (!fd_) {
-            if (errno == ENOENT) {
-                return;  // no import yet: an empty log
-            }
-            raiseSystemError(errno);
+        if (!openToRead()) {
+            return;  // no import yet: an empty log
         }
     } else {
-        const mode_t mode = newLogMode(workDir, names);
-        constexpr int kTries = 3;
-        for (int i = 0; i < kTries && !fd_; ++i) {
-            fd_.reset(fileCalls().open(path_.c_str(),
-                                       O_RDWR | O_APPEND | O_CREAT | O_EXCL | kOpenFlags, mode));
-            if (fd_) {
-                break;
-            }
-            if (errno != EEXIST) {
-                throw RunError(errorNumberForCreate(errno));
-            }
-            fd_.reset(fileCalls().open(path_.c_str(), O_RDWR | O_APPEND | kOpenFlags, 0));
-            if (!fd_ && errno != ENOENT) {
-                raiseSystemError(errno);
-            }
-        }
-        if (!fd_) {
-            throw RunError(kErrorFileNotFound);  // a link to nothing, or removed each time
-        }
-        writable_ = true;
+        openToAppend(workDir, names);
     }
     struct stat st {};
     if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -526,6 +506,40 @@ void ImportLog::open(const fs::path& workDir, FolderNames& names, Use use, Impor
         raiseSystemError(errno);
     }
     readAll();
+}
+
+bool ImportLog::openToRead() {
+    fd_.reset(fileCalls().open(path_.c_str(), O_RDONLY | kLogOpenFlags, 0));
+    if (!fd_) {
+        if (errno == ENOENT) {
+            return false;
+        }
+        raiseSystemError(errno);
+    }
+    return true;
+}
+
+void ImportLog::openToAppend(const fs::path& workDir, FolderNames& names) {
+    const mode_t mode = newLogMode(workDir, names);
+    constexpr int kTries = 3;
+    for (int i = 0; i < kTries && !fd_; ++i) {
+        fd_.reset(fileCalls().open(path_.c_str(),
+                                   O_RDWR | O_APPEND | O_CREAT | O_EXCL | kLogOpenFlags, mode));
+        if (fd_) {
+            break;
+        }
+        if (errno != EEXIST) {
+            throw RunError(errorNumberForCreate(errno));
+        }
+        fd_.reset(fileCalls().open(path_.c_str(), O_RDWR | O_APPEND | kLogOpenFlags, 0));
+        if (!fd_ && errno != ENOENT) {
+            raiseSystemError(errno);
+        }
+    }
+    if (!fd_) {
+        throw RunError(kErrorFileNotFound);  // a link to nothing, or removed each time
+    }
+    writable_ = true;
 }
 
 void ImportLog::readAll() {

@@ -260,6 +260,10 @@ class ImportLog {
     const std::filesystem::path& path() const { return path_; }
 
   private:
+    // Opens the log to be read; false when there is none yet (an empty log).
+    bool openToRead();
+    // Opens the log to be appended to, made when missing with the mode of a new log.
+    void openToAppend(const std::filesystem::path& workDir, FolderNames& names);
     void readAll();
 
     std::filesystem::path path_;

@@ -27,6 +27,36 @@ ImportStatement refused(StatementRefusal refusal, int error = 0) {
     return found;
 }
 
+// Why a typed name is refused by its text alone: no name, an absolute name or a ".." part (the
+// rows name files of the working folder and its folders only), STATESET or a protected name as
+// its last part.
+std::optional<StatementRefusal> refusalByText(std::string_view pcName) {
+    if (pcName.empty()) {
+        return StatementRefusal::NoName;
+    }
+    bool outside = isSeparator(pcName.front());
+    std::size_t partStart = 0;
+    for (std::size_t i = 0; i <= pcName.size(); ++i) {
+        if (i == pcName.size() || isSeparator(pcName[i])) {
+            outside = outside || pcName.substr(partStart, i - partStart) == "..";
+            partStart = i + 1;
+        }
+    }
+    if (outside) {
+        return StatementRefusal::OutsideByName;
+    }
+    const std::size_t separator = pcName.find_last_of("/\\");
+    const std::string_view last =
+        separator == std::string_view::npos ? pcName : pcName.substr(separator + 1);
+    if (equalIgnoringCase(last, kSetupFileName)) {
+        return StatementRefusal::SetupFile;
+    }
+    if (isProtectedFileName(last)) {
+        return StatementRefusal::ProtectedName;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Fault statementRefusal(const ImportStatement& found, std::string_view shownName) {
@@ -66,29 +96,8 @@ StatementFinder::StatementFinder(const fs::path& workDir, FolderNames* names,
 }
 
 ImportStatement StatementFinder::find(std::string_view pcName) const {
-    if (pcName.empty()) {
-        return refused(StatementRefusal::NoName);
-    }
-    // By its text: the rows name files of the working folder and its folders only.
-    bool outside = isSeparator(pcName.front());
-    std::size_t partStart = 0;
-    for (std::size_t i = 0; i <= pcName.size(); ++i) {
-        if (i == pcName.size() || isSeparator(pcName[i])) {
-            outside = outside || pcName.substr(partStart, i - partStart) == "..";
-            partStart = i + 1;
-        }
-    }
-    if (outside) {
-        return refused(StatementRefusal::OutsideByName);
-    }
-    const std::size_t separator = pcName.find_last_of("/\\");
-    const std::string_view last =
-        separator == std::string_view::npos ? pcName : pcName.substr(separator + 1);
-    if (equalIgnoringCase(last, kSetupFileName)) {
-        return refused(StatementRefusal::SetupFile);
-    }
-    if (isProtectedFileName(last)) {
-        return refused(StatementRefusal::ProtectedName);
+    if (const std::optional<StatementRefusal> refusal = refusalByText(pcName)) {
+        return refused(*refusal);
     }
 
     // Found as the save finds a typed name.
@@ -120,28 +129,30 @@ ImportStatement StatementFinder::find(std::string_view pcName) const {
     if (error) {
         return refused(StatementRefusal::FileError, errorNumberForErrno(error.value()));
     }
-    bool inside = false;
-    for (fs::path folder = found.realPath.parent_path();; folder = folder.parent_path()) {
-        struct stat above {};
-        if (::stat(folder.c_str(), &above) == 0 && above.st_dev == device_ &&
-            above.st_ino == inode_) {
-            inside = true;
-            found.nameInFolder = found.realPath.lexically_relative(folder).generic_string();
-            break;
-        }
-        if (folder == folder.parent_path()) {
-            break;
-        }
-    }
-    if (!inside) {
+    std::optional<std::string> nameInFolder = nameInWorkingFolder(found.realPath);
+    if (!nameInFolder) {
         return refused(StatementRefusal::LeadsOutside);
     }
+    found.nameInFolder = std::move(*nameInFolder);
     if (protectedFiles_.standsFor(found.path)) {
         return refused(StatementRefusal::ProtectedFile);
     }
     found.device = st.st_dev;
     found.inode = st.st_ino;
     return found;
+}
+
+std::optional<std::string> StatementFinder::nameInWorkingFolder(const fs::path& realPath) const {
+    for (fs::path folder = realPath.parent_path();; folder = folder.parent_path()) {
+        struct stat above {};
+        if (::stat(folder.c_str(), &above) == 0 && above.st_dev == device_ &&
+            above.st_ino == inode_) {
+            return realPath.lexically_relative(folder).generic_string();
+        }
+        if (folder == folder.parent_path()) {
+            return std::nullopt;
+        }
+    }
 }
 
 }  // namespace quentaro

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -82,6 +83,10 @@ class StatementFinder {
     ImportStatement find(std::string_view pcName) const;
 
   private:
+    // The path from the working folder of a file whose links are all followed, when one of the
+    // folders above it is the working folder by device and inode.
+    std::optional<std::string> nameInWorkingFolder(const std::filesystem::path& realPath) const;
+
     std::filesystem::path workDir_;
     dev_t device_ = 0;
     ino_t inode_ = 0;
