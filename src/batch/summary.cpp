@@ -54,12 +54,11 @@ int runSummary(const SummaryOptions& options, Clock& clock, const std::filesyste
     sortSummaryRows(rows, options.sortByName);
     if (options.csv) {
         writeSummaryCsv(rows, out);
-    } else {
-        writeSummaryTable(rows, asOf, out);
-        if (run.passedOver() > 0) {
-            out << '\n' << passedOverLine(run.passedOver()) << '\n';
-        }
+        return outputStatus(out, errors, run.status());
     }
+    StreamTableSink terminal(out);
+    writeSummaryTable(rows, asOf, terminal);
+    writeNoteUnderTable(passedOverLine(run.passedOver()), terminal);
     return outputStatus(out, errors, run.status());
 }
 
