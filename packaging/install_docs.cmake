@@ -75,6 +75,9 @@ endfunction()
 file(READ "${QUENTARO_SOURCE_DIR}/README.md" readme)
 string(REPLACE "[ARCHITECTURE.md](ARCHITECTURE.md)" "`ARCHITECTURE.md` of the source tree"
        readme "${readme}")
+# The picture of the report's first page stays in the source tree too: its line names it.
+string(REGEX REPLACE "!\\[([^]]*)\\]\\(docs/report-first-page.png\\)"
+       "(\\1: `docs/report-first-page.png` of the source tree)" readme "${readme}")
 string(REGEX MATCHALL "\\]\\([^)#][^)]*\\)" links "${readme}")
 set(file_links "")
 foreach(link IN LISTS links)

@@ -253,9 +253,18 @@ int main(int argc, char** argv) {
     if (!workDir) {
         return 1;
     }
-    // A destination that cannot be printed to is found before anything is printed.
+    // A destination that cannot be printed to is found before anything is printed, a report
+    // that cannot be written before anything is read.
     if (options.printerGiven && !checkPrinterDestination(options.printer, *workDir, std::cerr)) {
         return kUsageError;
+    }
+    if (!options.summary.pdf.empty()) {
+        const std::string why = newFileFault(options.summary.pdf, *workDir);
+        if (!why.empty()) {
+            std::cerr << "quentaro: cannot write the report to " << options.summary.pdf << ": "
+                      << why << "\n";
+            return kUsageError;
+        }
     }
     switch (options.command) {
         case Command::Init:

@@ -34,6 +34,7 @@ enum Code : int {
     kSummaryCode,
     kExportCode,
     kCsvCode,
+    kPdfCode,
     kSortCode,
     kAsOfCode,
     kOnePdfCode,
@@ -95,19 +96,21 @@ struct OptionInfo {
     Commands appliesTo;
 };
 
-constexpr std::array<OptionInfo, 25> kOptionInfo{{
+constexpr std::array<OptionInfo, 26> kOptionInfo{{
     {"help", kHelpCode, nullptr, kEveryCommand},
     {"version", kVersionCode, nullptr, kEveryCommand},
     {"init", kInitCode, nullptr, only(Command::Init)},
     {"dir", kDirCode, "a folder", kEveryCommand},
     {"printer", kPrinterCode, "a destination", kPrinting},
     {"fit", kFitCode, nullptr, kPrinting},
-    {"paper", kPaperCode, "a4 or letter", kMakingPdf},
+    // --summary takes it with --pdf only (checked once every word is read).
+    {"paper", kPaperCode, "a4 or letter", kMakingPdf | only(Command::Summary)},
     {"print", kPrintCode, nullptr, only(Command::Print)},
     {"copies", kCopiesCode, "a number", only(Command::Print)},
     {"summary", kSummaryCode, nullptr, only(Command::Summary)},
     {"export", kExportCode, nullptr, only(Command::Export)},
     {"csv", kCsvCode, nullptr, only(Command::Summary)},
+    {"pdf", kPdfCode, "a file FILE.pdf", only(Command::Summary)},
     {"sort", kSortCode, "name or balance", only(Command::Summary)},
     {"as-of", kAsOfCode, "a date MM/DD/YY", only(Command::Summary) | only(Command::CloseMonth)},
     {"one-pdf", kOnePdfCode, nullptr, only(Command::Print)},
@@ -203,6 +206,9 @@ class Parser {
         }
         if (options_.command == Command::Summary) {
             options_.summary.files = options_.files;
+            if (!options_.paper.empty()) {
+                parsePaper(options_.paper, options_.summary.paper);
+            }
         }
         return options_;
     }
@@ -341,6 +347,13 @@ class Parser {
             case kPaperCode:
                 takePaper(value);
                 return;
+            case kPdfCode:
+                // The report is a PDF document: its name says so, in any letter case.
+                if (!endsWithIgnoringCase(value, ".pdf")) {
+                    setFault("--pdf needs a file name ending in .pdf, not '" + value + "'");
+                }
+                options_.summary.pdf = value;
+                return;
             case kCopiesCode:
                 takeCopies(value);
                 return;
@@ -472,7 +485,22 @@ class Parser {
             return "--outbox writes the messages instead of sending them: it does not go "
                    "with --sendmail";
         }
-        if (!options_.paper.empty() && command.command != Command::Mail &&
+        return checkReport(command.command);
+    }
+
+    // --pdf and --paper of --summary, and --paper of the commands that print; empty when all is
+    // well.
+    std::string checkReport(Command command) const {
+        if (command == Command::Summary) {
+            if (!options_.summary.pdf.empty() && options_.summary.csv) {
+                return "--pdf writes the report as a PDF document: it does not go with --csv";
+            }
+            if (!options_.paper.empty() && options_.summary.pdf.empty()) {
+                return "--paper applies to --summary with --pdf";
+            }
+            return "";
+        }
+        if (!options_.paper.empty() && command != Command::Mail &&
             !isPdfDestination(options_.printer)) {
             return "--paper applies to a .pdf printer destination";
         }
@@ -513,7 +541,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::o
 const char* usageText() {
     return "Usage: quentaro [--dir FOLDER] [--printer DEST [--fit] [--paper SIZE]]\n"
            "       quentaro --print FILE... [--copies N] [--one-pdf] [--printer DEST ...]\n"
-           "       quentaro --summary [FILE...] [--csv] [--sort name|balance] [--as-of DATE]\n"
+           "       quentaro --summary [FILE...] [--csv | --pdf FILE.pdf [--paper SIZE]]\n"
+           "                [--sort name|balance] [--as-of DATE]\n"
            "       quentaro --export [FILE...]\n"
            "       quentaro --close-month [FILE...] [--archive FOLDER] [--as-of DATE]\n"
            "       quentaro --import FILE.CSV [--dry-run]\n"
@@ -551,6 +580,9 @@ const char* usageText() {
            "                  of the working folder): customer, lines, last date, closing\n"
            "                  balance and its age in days; nothing is written\n"
            "  --csv           the summary as CSV\n"
+           "  --pdf FILE.pdf  the summary as the receivables report, a PDF document with\n"
+           "                  charts of what is owed by age and of the largest balances, in\n"
+           "                  FILE.pdf (replaced when it exists); the table is not shown\n"
            "  --sort KEY      sort the summary by name, or by balance (the default)\n"
            "  --as-of DATE    age the balances to the date MM/DD/YY (default: today); for\n"
            "                  --close-month the month of the archive folder\n"

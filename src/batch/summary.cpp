@@ -1,7 +1,10 @@
 #include "batch/summary.h"
 
+#include <optional>
+
 #include "batch/batch_run.h"
 #include "batch/csv.h"
+#include "batch/summary_report.h"
 #include "batch/summary_table.h"
 #include "model/balance.h"
 
@@ -44,21 +47,36 @@ void exportStatement(CsvWriter& csv, const std::string& file, Statement& stateme
 int runSummary(const SummaryOptions& options, Clock& clock, const std::filesystem::path& workDir,
                std::ostream& out, std::ostream& errors) {
     BatchRun run(workDir, errors);
+    std::optional<SummaryReport> report;
+    if (!options.pdf.empty()) {
+        report.emplace(options.pdf, workDir, options.paper);
+        if (!report->readLetterhead(run, clock, errors)) {
+            return kBatchFailed;
+        }
+    }
     if (!run.choose(options.files)) {
         return kBatchFailed;
     }
     const Date asOf = options.asOf ? *options.asOf : clock.today();
     std::vector<SummaryRow> rows;
-    run.forEach(
-        [&](BatchStatement& file) { rows.push_back(summaryRow(file.name, file.statement, asOf)); });
+    run.forEach([&](BatchStatement& file) {
+        rows.push_back(summaryRow(file.name, file.statement, asOf));
+        if (report) {
+            report->addStatement(file);
+        }
+    });
     sortSummaryRows(rows, options.sortByName);
     if (options.csv) {
         writeSummaryCsv(rows, out);
-    } else {
-        writeSummaryTable(rows, asOf, out);
-        if (run.passedOver() > 0) {
-            out << '\n' << passedOverLine(run.passedOver()) << '\n';
-        }
+        return outputStatus(out, errors, run.status());
+    }
+    // One writer of the table, on the terminal or on the report's pages.
+    StreamTableSink terminal(out);
+    TableSink& table = report ? report->table() : terminal;
+    const SummaryTotals totals = writeSummaryTable(rows, asOf, table);
+    writeNoteUnderTable(passedOverLine(run.passedOver()), table);
+    if (report) {
+        return report->write(rows, totals, asOf, run.status(), errors);
     }
     return outputStatus(out, errors, run.status());
 }

@@ -10,6 +10,7 @@
 
 #include "batch/aging.h"
 #include "console/terminal.h"
+#include "printers/pdf_document.h"
 
 namespace quentaro {
 
@@ -21,10 +22,15 @@ struct SummaryOptions {
     std::optional<Date> asOf;
     bool sortByName = false;  // --sort name; else by closing balance, largest first
     bool csv = false;         // --csv
+    // --pdf FILE.pdf: the table as the receivables report in that file (the working folder's
+    // when relative) instead of on `out`, on `paper` (--paper).
+    std::string pdf;
+    Paper paper = Paper::Letter;
 };
 
-// quentaro --summary: the table (or CSV) on `out`, skipped files named on `errors`.
-// Returns 0, or 2 when any file was skipped (1 when `out` could not be written).
+// quentaro --summary: the table (or CSV) on `out`, or the report in its file; skipped files
+// named on `errors`. Returns 0, or 2 when any file was skipped (1 when `out` or the report could
+// not be written).
 int runSummary(const SummaryOptions& options, Clock& clock, const std::filesystem::path& workDir,
                std::ostream& out, std::ostream& errors);
 

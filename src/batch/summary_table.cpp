@@ -49,7 +49,7 @@ std::string statementsText(std::size_t count) {
 }
 
 void writeAgingLine(const std::array<double, kAgingColumns>& columns, bool marked,
-                    std::ostream& out) {
+                    TableSink& sink) {
     TableLine line;
     for (int c = 0; c < kAgingColumns; ++c) {
         line.endingAt(kAgingEnds[c], moneyText(columns[c]));
@@ -59,7 +59,7 @@ void writeAgingLine(const std::array<double, kAgingColumns>& columns, bool marke
                 kUnreadDateMark);
         }
     }
-    line.writeTo(out);
+    line.writeTo(sink);
 }
 
 // A key that orders every value, also one that is not a number (after all others).
@@ -95,27 +95,27 @@ void sortSummaryRows(std::vector<SummaryRow>& rows, bool byCustomer) {
     }
 }
 
-void writeSummaryTable(const std::vector<SummaryRow>& rows, const Date& asOf, std::ostream& out) {
+SummaryTotals writeSummaryTable(const std::vector<SummaryRow>& rows, const Date& asOf,
+                                TableSink& sink) {
+    using Part = TableSink::Part;
     const std::string rule(kRuleWidth, '-');
-    out << kTitle << dateText(asOf) << "\n\n";
+    sink.line(Part::Title, kTitle + dateText(asOf), false);
+    sink.line(Part::Title, "", false);
     TableLine heading;
     heading.at(kFileColumn, "FILE")
         .at(kCustomerColumn, "CUSTOMER")
         .endingAt(kLinesEnd, "LINES")
         .at(kDateColumn, "LAST DATE")
         .endingAt(kBalanceEnd, "BALANCE")
-        .writeTo(out);
+        .writeTo(sink, Part::Heading);
     TableLine agingHeading;
     for (int c = 0; c < kAgingColumns; ++c) {
         agingHeading.endingAt(kAgingEnds[c], kAgingHeadings[c]);
     }
-    agingHeading.writeTo(out);
-    out << rule << '\n';
+    agingHeading.writeTo(sink, Part::Heading);
+    sink.line(Part::Heading, rule, false);
 
-    int lines = 0;
-    double balance = 0;
-    std::array<double, kAgingColumns> columns{};
-    bool anyMarked = false;
+    SummaryTotals totals;
     for (const SummaryRow& row : rows) {
         TableLine first;
         first.at(kFileColumn, fitted(row.file, kFileWidth, true))
@@ -123,27 +123,57 @@ void writeSummaryTable(const std::vector<SummaryRow>& rows, const Date& asOf, st
             .endingAt(kLinesEnd, std::to_string(row.lines))
             .at(kDateColumn, fitted(row.lastDate, kDateWidth, true))
             .endingAt(kBalanceEnd, moneyText(row.aging.closingBalance))
-            .writeTo(out);
-        writeAgingLine(row.aging.columns, row.aging.unreadDate, out);
-        lines += row.lines;
-        balance += row.aging.closingBalance;
+            .writeTo(sink, Part::Body, true);
+        writeAgingLine(row.aging.columns, row.aging.unreadDate, sink);
+        ++totals.statements;
+        totals.lines += row.lines;
+        totals.balance += row.aging.closingBalance;
         for (int c = 0; c < kAgingColumns; ++c) {
-            columns[c] += row.aging.columns[c];
+            totals.columns[c] += row.aging.columns[c];
         }
-        anyMarked = anyMarked || row.aging.unreadDate;
+        totals.anyUnreadDate = totals.anyUnreadDate || row.aging.unreadDate;
     }
 
-    out << rule << '\n';
+    sink.line(Part::Body, rule, true);
     TableLine total;
     total.at(kFileColumn, kTotal)
-        .at(kCustomerColumn, statementsText(rows.size()))
-        .endingAt(kLinesEnd, std::to_string(lines))
-        .endingAt(kBalanceEnd, moneyText(balance))
-        .writeTo(out);
-    writeAgingLine(columns, false, out);
-    if (anyMarked) {
-        out << '\n' << kUnreadDateNote << '\n';
+        .at(kCustomerColumn, statementsText(totals.statements))
+        .endingAt(kLinesEnd, std::to_string(totals.lines))
+        .endingAt(kBalanceEnd, moneyText(totals.balance))
+        .writeTo(sink, Part::Body, true);
+    writeAgingLine(totals.columns, false, sink);
+    if (totals.anyUnreadDate) {
+        writeNoteUnderTable(kUnreadDateNote, sink);
     }
+    return totals;
+}
+
+void writeNoteUnderTable(std::string_view note, TableSink& sink) {
+    if (!note.empty()) {
+        sink.line(TableSink::Part::Body, "", true);
+        sink.line(TableSink::Part::Body, note, false);
+    }
+}
+
+std::vector<const SummaryRow*> largestBalances(const std::vector<SummaryRow>& rows,
+                                               std::size_t count) {
+    std::vector<const SummaryRow*> owing;
+    for (const SummaryRow& row : rows) {
+        if (row.aging.closingBalance > 0) {
+            owing.push_back(&row);
+        }
+    }
+    const std::size_t kept = std::min(count, owing.size());
+    std::partial_sort(owing.begin(), owing.begin() + static_cast<std::ptrdiff_t>(kept), owing.end(),
+                      [](const SummaryRow* a, const SummaryRow* b) {
+                          // Of equal balances the one the table shows first (the rows are
+                          // one array, in the table's order).
+                          return a->aging.closingBalance != b->aging.closingBalance
+                                     ? a->aging.closingBalance > b->aging.closingBalance
+                                     : a < b;
+                      });
+    owing.resize(kept);
+    return owing;
 }
 
 void writeSummaryCsv(const std::vector<SummaryRow>& rows, std::ostream& out) {

@@ -2,11 +2,14 @@
 // and the CSV for a spreadsheet.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/aging.h"
+#include "batch/text_table.h"
 #include "console/terminal.h"
 #include "model/statement.h"
 
@@ -27,10 +30,31 @@ SummaryRow summaryRow(const std::string& file, Statement& statement, const Date&
 // that tie keep the order of their file names.
 void sortSummaryRows(std::vector<SummaryRow>& rows, bool byCustomer);
 
-// The table: a title with the as-of date, a heading of two lines, two lines for every
-// statement, the totals and, when a row is marked, the note on dates that do not read. Every
-// line fits 79 columns while the amounts fit their money picture.
-void writeSummaryTable(const std::vector<SummaryRow>& rows, const Date& asOf, std::ostream& out);
+// What the table's TOTAL row shows, summed from its rows in their order.
+struct SummaryTotals {
+    std::size_t statements = 0;
+    int lines = 0;
+    double balance = 0;
+    std::array<double, kAgingColumns> columns{};
+    bool anyUnreadDate = false;
+};
+
+// The table on the sink: a title with the as-of date (and a blank line), a heading of two lines
+// and its rule, two lines for every statement (kept together), the totals (with the rule above
+// them) and, when a row is marked, the note on dates that do not read. Every line fits 79
+// columns while the amounts fit their money picture. Returns the totals as the TOTAL row shows
+// them.
+SummaryTotals writeSummaryTable(const std::vector<SummaryRow>& rows, const Date& asOf,
+                                TableSink& sink);
+
+// A note under the table: a blank line and the note, kept on one page; an empty note writes
+// nothing.
+void writeNoteUnderTable(std::string_view note, TableSink& sink);
+
+// Of the rows, those that owe the most, at most `count`, largest first: balances above zero
+// only, rows that tie in the order of the table.
+std::vector<const SummaryRow*> largestBalances(const std::vector<SummaryRow>& rows,
+                                               std::size_t count);
 
 // A header record and one record for every statement.
 void writeSummaryCsv(const std::vector<SummaryRow>& rows, std::ostream& out);

@@ -8,6 +8,10 @@
 
 namespace quentaro {
 
+void StreamTableSink::line(Part /*part*/, std::string_view pcText, bool /*keepWithNext*/) {
+    out_ << cp437ToUtf8(pcText) << '\n';
+}
+
 TableLine& TableLine::at(int column, std::string_view text) {
     const std::size_t start = static_cast<std::size_t>(std::max(column, 1) - 1);
     if (text_.size() < start) {
@@ -30,6 +34,10 @@ TableLine& TableLine::append(std::string_view text) {
 
 void TableLine::writeTo(std::ostream& out) const {
     out << cp437ToUtf8(text_) << '\n';
+}
+
+void TableLine::writeTo(TableSink& sink, TableSink::Part part, bool keepWithNext) const {
+    sink.line(part, text_, keepWithNext);
 }
 
 std::string fitted(std::string_view text, int width, bool markCut) {

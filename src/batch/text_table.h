@@ -9,6 +9,26 @@
 
 namespace quentaro {
 
+// Where the lines of a table go, each in PC bytes: the terminal, or the report's pages.
+class TableSink {
+  public:
+    // The title above the table, its column heading, or the rest of it.
+    enum class Part { Title, Heading, Body };
+    virtual ~TableSink() = default;
+    // keepWithNext: the line stays on one page with the line after it.
+    virtual void line(Part part, std::string_view pcText, bool keepWithNext) = 0;
+};
+
+// The lines as the terminal shows them: each one UTF-8 on the stream, with its line end.
+class StreamTableSink final : public TableSink {
+  public:
+    explicit StreamTableSink(std::ostream& out) : out_(out) {}
+    void line(Part part, std::string_view pcText, bool keepWithNext) override;
+
+  private:
+    std::ostream& out_;
+};
+
 // One line of a table in PC bytes, written from left to right.
 class TableLine {
   public:
@@ -19,6 +39,8 @@ class TableLine {
     // The text right after what stands before it.
     TableLine& append(std::string_view text);
     void writeTo(std::ostream& out) const;
+    void writeTo(TableSink& sink, TableSink::Part part = TableSink::Part::Body,
+                 bool keepWithNext = false) const;
 
   private:
     std::string text_;

@@ -78,6 +78,9 @@ std::string parsed(const std::vector<std::string>& args) {
     EXPECT_EQ(summary.files,
               options->command == Command::Summary ? options->files : std::vector<std::string>{});
     line << (summary.csv ? " csv" : "") << (summary.sortByName ? " sort=name" : "");
+    line << (summary.pdf.empty() ? "" : " pdf=" + summary.pdf);
+    EXPECT_TRUE(summary.paper == Paper::Letter || options->paper == "a4");
+    line << (summary.paper == Paper::A4 ? " paper=A4" : "");
     if (summary.asOf) {
         char date[16];
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", summary.asOf->year, summary.asOf->month,
@@ -207,7 +210,9 @@ TEST(Options, Table) {
          "error: quentaro: --printer applies to the screen and --print\n"},
         {{"--export", "A", "--fit"}, "error: quentaro: --fit applies to the screen and --print\n"},
         {{"--summary", "--paper", "a4"},
-         "error: quentaro: --paper applies to the screen, --print and --mail\n"},
+         "error: quentaro: --paper applies to --summary with --pdf\n"},
+        {{"--export", "--paper", "a4"},
+         "error: quentaro: --paper applies to the screen, --print, --summary and --mail\n"},
         {{"--summary", "--copies", "2"}, "error: quentaro: --copies applies to --print\n"},
         {{"--init", "--copies", "2"}, "error: quentaro: --copies applies to --print\n"},
         {{"--export", "A", "--csv"}, "error: quentaro: --csv applies to --summary\n"},
@@ -217,6 +222,25 @@ TEST(Options, Table) {
         // The first option that does not apply is named.
         {{"--summary", "--copies", "2", "--printer", "X"},
          "error: quentaro: --copies applies to --print\n"},
+        // The receivables report: a name ending in .pdf in any letter case, its paper, never
+        // with --csv nor with another command.
+        {{"--summary", "--pdf", "out/MARCH.pdf"}, "summary pdf=out/MARCH.pdf"},
+        {{"--pdf=Report.PDF", "A.STA", "--summary", "--paper", "A4", "--sort", "name"},
+         "summary files=A.STA paper=a4 sort=name pdf=Report.PDF paper=A4"},
+        {{"--summary", "--pdf", "March.pDf", "--as-of", "03/31/89"},
+         "summary pdf=March.pDf as-of=1989-03-31"},
+        {{"--summary", "--pdf", "MARCH"},
+         "error: quentaro: --pdf needs a file name ending in .pdf, not 'MARCH'\n"},
+        {{"--summary", "--pdf", "MARCH.pdf.txt"},
+         "error: quentaro: --pdf needs a file name ending in .pdf, not 'MARCH.pdf.txt'\n"},
+        {{"--summary", "--pdf"}, "error: quentaro: --pdf needs a file FILE.pdf\n"},
+        {{"--summary", "--pdf="}, "error: quentaro: --pdf needs a file FILE.pdf\n"},
+        {{"--summary", "--csv", "--pdf", "M.pdf"},
+         "error: quentaro: --pdf writes the report as a PDF document: it does not go with --csv\n"},
+        {{"--summary", "--pdf", "M.pdf", "--paper", "legal"},
+         "error: quentaro: --paper takes a4 or letter, not 'legal'\n"},
+        {{"--export", "--pdf", "M.pdf"}, "error: quentaro: --pdf applies to --summary\n"},
+        {{"--print", "A", "--pdf", "M.pdf"}, "error: quentaro: --pdf applies to --summary\n"},
         // Month-end: one PDF, closing the month, importing lines.
         {{"--print", "A", "B", "--one-pdf", "--printer", "out/MARCH.pdf"},
          "print files=A,B printer=out/MARCH.pdf one-pdf"},
@@ -298,6 +322,7 @@ TEST(Options, HelpListsEveryOptionWithinEightyColumns) {
                                "--copies N",
                                "--summary [FILE...]",
                                "--csv",
+                               "--pdf FILE.pdf",
                                "--sort KEY",
                                "--as-of DATE",
                                "--export [FILE...]",

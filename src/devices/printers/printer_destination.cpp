@@ -60,6 +60,15 @@ std::string fileFault(const std::string& destination, const std::filesystem::pat
 
 }  // namespace
 
+std::string newFileFault(const std::string& name, const std::filesystem::path& workDir) {
+    std::string why = folderFault(name, workDir);
+    struct stat status {};
+    if (why.empty() && ::stat((workDir / name).c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        why = name + " is a folder";
+    }
+    return why;
+}
+
 bool checkPrinterDestination(const std::string& destination, const std::filesystem::path& workDir,
                              std::ostream& errors) {
     if (destination.empty() || destination.front() == '|') {

@@ -27,4 +27,9 @@ std::unique_ptr<PrinterPort> openPrinterDestination(const std::string& destinati
 bool checkPrinterDestination(const std::string& destination, const std::filesystem::path& workDir,
                              std::ostream& errors);
 
+// What stands in the way of a new file of the name (taken in the working folder when relative)
+// that replaces one there: its folder is missing, is no folder or cannot be written, or the
+// name is a folder's. Empty when nothing does.
+std::string newFileFault(const std::string& name, const std::filesystem::path& workDir);
+
 }  // namespace quentaro

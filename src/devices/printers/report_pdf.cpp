@@ -170,7 +170,8 @@ double barLength(double value, const Side& side, double room) {
         return 0;
     }
     const double reach = side.beyond ? kFiniteShareBesideBeyond : 1;
-    return room * reach * std::fabs(value) / side.largest;
+    // The share first: the room times a value near the end of the number range is beyond it.
+    return room * reach * (std::fabs(value) / side.largest);
 }
 
 // Draws on one page of the report, in the printer page's points from its top left.
@@ -306,11 +307,14 @@ double shareAboveAxis(const Side& up, const Side& down) {
     if (!up.any()) {
         return 0;
     }
+    // A quarter of what each side asks for, so that it stays inside the number range near its
+    // end, and the share as one side's weight against the other's (never their sum).
     const auto weight = [](const Side& side) {
-        return side.largest > 0 ? side.largest / (side.beyond ? kFiniteShareBesideBeyond : 1) : 0;
+        return side.largest > 0 ? side.largest / 4 / (side.beyond ? kFiniteShareBesideBeyond : 1)
+                                : 0;
     };
     if (weight(up) > 0 && weight(down) > 0) {
-        return weight(up) / (weight(up) + weight(down));
+        return 1 / (1 + weight(down) / weight(up));
     }
     if (weight(up) > 0) {
         return 1 - kShareOfSideWithoutFinite;

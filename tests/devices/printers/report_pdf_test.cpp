@@ -336,6 +336,29 @@ TEST_F(ReportPdf, AgingBars) {
     EXPECT_NEAR(only[1].y, bottomEdge, 0.01);
 }
 
+// Values near the end of the number range are drawn as any others: in proportion, the room
+// above and below the axis shared as their values ask.
+TEST_F(ReportPdf, ValuesNearTheEndOfTheNumberRange) {
+    const double most = std::numeric_limits<double>::max();
+    write(withAging({most, most / 2, 0, 0, -most}));
+    const std::vector<Bar> aging = agingBars();
+    ASSERT_EQ(aging.size(), 3u);
+    EXPECT_GT(aging[0].height, 50);
+    EXPECT_NEAR(aging[1].height, aging[0].height / 2, 0.01);
+    EXPECT_NEAR(aging[2].height, aging[0].height, 0.01);
+    EXPECT_NEAR(aging[2].top(), aging[0].y, 0.01);
+
+    ReceivablesReport report = reportOf(manyRows(3));
+    report.largest[0].balance = {most, money(most)};
+    report.largest[1].balance = {most / 4, money(most / 4)};
+    report.largest[2].balance = {1e300, money(1e300)};
+    write(report);
+    const std::vector<Bar> largest = balanceBars();
+    ASSERT_EQ(largest.size(), 3u);
+    EXPECT_GT(largest[0].width, 100);
+    EXPECT_NEAR(largest[1].width, largest[0].width / 4, 0.01);
+}
+
 // Every amount is written by its bar, a zero as well.
 TEST_F(ReportPdf, AgingAmountsWritten) {
     const fs::path file = write(withAging({0, 1234.5, -60, 0, 0}));
