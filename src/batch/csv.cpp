@@ -156,23 +156,31 @@ std::optional<Fault> CsvColumns::shortRow(const CsvRecord& record) const {
 
 CsvColumns readCsvColumns(CsvReader& reader, const std::vector<const char*>& names,
                           std::size_t required) {
-    CsvColumns columns;
     std::optional<CsvRecord> header = reader.next();
     while (header && header->fields.size() == 1 && isBlankCsvField(header->fields[0])) {
         header = reader.next();
     }
     if (!header) {
+        CsvColumns columns;
         columns.fault = CsvColumns::HeaderFault::Empty;
         return columns;
     }
-    columns.line = header->line;
     if (reader.unclosedQuote()) {
+        CsvColumns columns;
+        columns.line = header->line;
         columns.fault = CsvColumns::HeaderFault::UnclosedQuote;
         return columns;
     }
+    return csvColumnsOf(*header, names, required);
+}
+
+CsvColumns csvColumnsOf(const CsvRecord& header, const std::vector<const char*>& names,
+                        std::size_t required) {
+    CsvColumns columns;
+    columns.line = header.line;
     columns.at.assign(names.size(), -1);
-    for (std::size_t i = 0; i < header->fields.size(); ++i) {
-        const std::string name = trimmedCsvField(unguardedCsvText(header->fields[i]));
+    for (std::size_t i = 0; i < header.fields.size(); ++i) {
+        const std::string name = trimmedCsvField(unguardedCsvText(header.fields[i]));
         for (std::size_t c = 0; c < names.size(); ++c) {
             if (!equalIgnoringCase(name, names[c])) {
                 continue;

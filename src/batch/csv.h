@@ -100,5 +100,8 @@ struct CsvColumns {
 // Reads the header row of `reader` for `names`, of which the first `required` must be there.
 CsvColumns readCsvColumns(CsvReader& reader, const std::vector<const char*>& names,
                           std::size_t required);
+// The columns a record names when it is read as a header row (the faults Twice and Missing).
+CsvColumns csvColumnsOf(const CsvRecord& header, const std::vector<const char*>& names,
+                        std::size_t required);
 
 }  // namespace quentaro
