@@ -110,7 +110,8 @@ void reset(const Folder& folder) {
 
 int import(const Folder& folder, const char* csv = "ROWS.CSV") {
     std::ostringstream out, errors;
-    return quentaro::runImport(quentaro::ImportOptions{csv, false}, folder.dir, out, errors);
+    quentaro::SystemClock clock;
+    return quentaro::runImport(quentaro::ImportOptions{csv, false}, clock, folder.dir, out, errors);
 }
 
 double timed(const std::function<int()>& run, const char* what) {

@@ -122,7 +122,9 @@ int closeMonth(const Folder& folder) {
 
 int import(const Folder& folder) {
     std::ostringstream out, errors;
-    return quentaro::runImport(quentaro::ImportOptions{"ROWS.CSV", false}, folder.dir, out, errors);
+    quentaro::SystemClock clock;
+    return quentaro::runImport(quentaro::ImportOptions{"ROWS.CSV", false}, clock, folder.dir, out,
+                               errors);
 }
 
 void check(int status, const char* what) {

@@ -17,7 +17,7 @@ class Import : public SummaryFolder {
         writeBytes(dir / "LINES.CSV", csv);
         out.str("");
         errors.str("");
-        return runImport(ImportOptions{"LINES.CSV", dryRun}, dir.path(), out, errors);
+        return runImport(ImportOptions{"LINES.CSV", dryRun}, clock, dir.path(), out, errors);
     }
 
     Statement loaded(const std::string& file) {
@@ -104,7 +104,7 @@ TEST_F(Import, DryRunShowsWhatWouldBeAddedAndWritesNothing) {
     const auto before = folderState(dir.path());
     writeBytes(dir / "LINES.CSV", std::string(kHeader) + "DELTA.STA,04/01/89,D7,SEED,120.5,0\r\n");
     const auto withCsv = folderState(dir.path());
-    EXPECT_EQ(runImport(ImportOptions{"LINES.CSV", true}, dir.path(), out, errors), 0);
+    EXPECT_EQ(runImport(ImportOptions{"LINES.CSV", true}, clock, dir.path(), out, errors), 0);
     EXPECT_EQ(out.str(),
               "Lines that --import of LINES.CSV would add (--dry-run: nothing is written)\n"
               "\n"
@@ -124,16 +124,27 @@ TEST_F(Import, RefusedRowsLeaveTheirStatementAsItWas) {
         std::string why;
     };
     const Case cases[] = {
-        {"DELTA.STA,04/01/89,,SEED,$5.00,",
-         "the charge \"$5.00\" is not a plain amount of 0 or more (such as 1250.00)"},
-        {"DELTA.STA,04/01/89,,SEED,\"1,250\",",
-         "the charge \"1,250\" is not a plain amount of 0 or more (such as 1250.00)"},
+        {"DELTA.STA,04/01/89,,SEED,$-5,",
+         "the charge \"$-5\" is not a plain amount of 0 or more (such as 1250.00)"},
+        {"DELTA.STA,04/01/89,,SEED,\"1,25,000\",",
+         "the charge \"1,25,000\" is not a plain amount of 0 or more (such as 1250.00)"},
+        {"DELTA.STA,04/01/89,,SEED,\"12,50\",",
+         "the charge \"12,50\" is not a plain amount of 0 or more (such as 1250.00)"},
         {"DELTA.STA,04/01/89,,SEED,12abc,",
          "the charge \"12abc\" is not a plain amount of 0 or more (such as 1250.00)"},
         {"DELTA.STA,04/01/89,,SEED,,-5",
          "the credit \"-5\" is not a plain amount of 0 or more (such as 1250.00)"},
+        {"DELTA.STA,04/01/89,,SEED,,-$5",
+         "the credit \"-$5\" is not a plain amount of 0 or more (such as 1250.00)"},
         {"DELTA.STA,04/01/89,,SEED,1E400,", "the charge \"1E400\" is out of range"},
-        {"DELTA.STA,04/01/1989,,SEED,5,", "the date is 10 characters long; the entry takes 8"},
+        {"DELTA.STA,2026-02-29,,SEED,5,", "the date \"2026-02-29\" names no day of the calendar"},
+        {"DELTA.STA,13/45/26,,SEED,5,", "the date \"13/45/26\" names no day of the calendar"},
+        {"DELTA.STA,1/5/2080,,SEED,5,",
+         "the date \"1/5/2080\" has a year outside 1980 to 2079, the years of a statement's "
+         "MM/DD/YY dates"},
+        {"DELTA.STA,2026-12-05 10:30,,SEED,5,",
+         "the date \"2026-12-05 10:30\" has a time of day, which a statement line does not keep"},
+        {"DELTA.STA,APRIL 1ST,,SEED,5,", "the date is 9 characters long; the entry takes 8"},
         {"DELTA.STA,04/01/89,INV12345,SEED,5,",
          "the invoice is 8 characters long; the entry takes 7"},
         {"DELTA.STA,04/01/89,,TWENTY CHARACTERS!!!,5,",
@@ -190,12 +201,30 @@ TEST_F(Import, RowsThatNameNoStatement) {
         {"stateset", "quentaro: LINES.CSV:2: stateset is the setup file, not a statement\n"},
         {"TOOLS.BAT", "quentaro: LINES.CSV:2: TOOLS.BAT is a protected name, not a statement\n"},
         {"", "quentaro: LINES.CSV:2: no statement file is named\n"},
-        {"NOPE/A.STA", "quentaro: LINES.CSV:2: NOPE/A.STA: folder not found (error 76)\n"},
+        {"NOPE/A.STA", "quentaro: LINES.CSV:2: no statement NOPE/A.STA in the working folder\n"},
         // Import does not make customers.
-        {"NEW.STA", "quentaro: NEW.STA: file not found (error 53)\n"},
-        {"OLD", "quentaro: OLD: not a plain file or not allowed (error 75)\n"},
+        {"NEW.STA", "quentaro: LINES.CSV:2: no statement NEW.STA in the working folder\n"},
+        {"OLD", "quentaro: LINES.CSV:2: OLD: not a plain file or not allowed (error 75)\n"},
         {"notes.txt", "quentaro: notes.txt: not a complete statement file (error 62)\n"},
+        // By identity: a link out of the folder, onto a protected file, a hard link of the setup.
+        {"OUTSIDE.STA", "quentaro: LINES.CSV:2: OUTSIDE.STA leads outside the working folder\n"},
+        {"OLD/UP.STA", "quentaro: LINES.CSV:2: OLD/UP.STA leads outside the working folder\n"},
+        {"TOOLS.STA",
+         "quentaro: LINES.CSV:2: TOOLS.STA stands for a protected file (the setup file, the "
+         "mail's or the import's files, the program), not a statement\n"},
+        {"SETUP.STA",
+         "quentaro: LINES.CSV:2: SETUP.STA stands for a protected file (the setup file, the "
+         "mail's or the import's files, the program), not a statement\n"},
     };
+    const TempDir elsewhere;
+    writeStatementFile(elsewhere.path(), "OUT.STA", statementOf("ELSEWHERE", 5, {}));
+    ASSERT_EQ(::symlink((elsewhere.path() / "OUT.STA").c_str(), (dir / "OUTSIDE.STA").c_str()), 0);
+    ASSERT_EQ(::symlink("../../OUT.STA", (dir / "OLD" / "UP.STA").c_str()), 0);
+    fs::copy_file(elsewhere.path() / "OUT.STA", dir.path().parent_path() / "OUT.STA",
+                  fs::copy_options::overwrite_existing);
+    ASSERT_EQ(::symlink("TOOLS.BAT", (dir / "TOOLS.STA").c_str()), 0);
+    ASSERT_EQ(::link((dir / "STATESET").c_str(), (dir / "SETUP.STA").c_str()), 0);
+    const std::string outside = readBytes(elsewhere.path() / "OUT.STA");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const auto before = folderState(dir.path());
@@ -204,11 +233,17 @@ TEST_F(Import, RowsThatNameNoStatement) {
         auto after = folderState(dir.path());
         EXPECT_EQ(after, folderState(dir.path()));
         after.erase("LINES.CSV");
+        if (after.erase("IMPORT.LOG") > 0) {
+            EXPECT_EQ(readBytes(dir / "IMPORT.LOG"), "");
+        }
         auto expected = before;
         expected.erase("LINES.CSV");
+        expected.erase("IMPORT.LOG");
         EXPECT_EQ(after, expected);
         EXPECT_FALSE(fs::exists(dir / "NEW.STA"));
+        EXPECT_EQ(readBytes(elsewhere.path() / "OUT.STA"), outside);
     }
+    fs::remove(dir.path().parent_path() / "OUT.STA");
 }
 
 // Faults of the file as a whole: nothing is imported.
@@ -256,9 +291,9 @@ TEST_F(Import, FilesThatCannotBeImported) {
     }
     out.str("");
     errors.str("");
-    EXPECT_EQ(runImport(ImportOptions{"MISSING.CSV", false}, dir.path(), out, errors), 2);
+    EXPECT_EQ(runImport(ImportOptions{"MISSING.CSV", false}, clock, dir.path(), out, errors), 2);
     EXPECT_EQ(errors.str(), "quentaro: MISSING.CSV: file not found (error 53)\n");
-    EXPECT_EQ(runImport(ImportOptions{"OLD", false}, dir.path(), out, errors), 2);
+    EXPECT_EQ(runImport(ImportOptions{"OLD", false}, clock, dir.path(), out, errors), 2);
 }
 
 // Rows that would take a statement past its capacity: none of them is added.
@@ -275,7 +310,7 @@ TEST_F(Import, AStatementIsNeverFilledPastItsLines) {
 }
 
 // One statement under two names, a symbolic link and a hard link: the rows for either name
-// all go into the one file, those of the name it meets second after those of the first.
+// are the rows of the one file, in the order of the CSV, listed under the name of the first.
 TEST_F(Import, RowsForOneFileUnderTwoNamesAreAllAdded) {
     ASSERT_EQ(::symlink("ACME.STA", (dir / "LINK.STA").c_str()), 0);
     ASSERT_EQ(::link((dir / "DELTA.STA").c_str(), (dir / "HARD.STA").c_str()), 0);
@@ -295,8 +330,16 @@ TEST_F(Import, RowsForOneFileUnderTwoNamesAreAllAdded) {
     EXPECT_EQ(delta.lines[2].lineInvoice, "D1");
     EXPECT_TRUE(fs::is_symlink(dir / "LINK.STA"));
     EXPECT_EQ(readBytes(dir / "HARD.STA"), readBytes(dir / "DELTA.STA"));
-    EXPECT_NE(out.str().find("1 line added, 7 in all"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("1 line added, 2 in all"), std::string::npos) << out.str();
+    EXPECT_NE(
+        out.str().find("LINK.STA      ACME SUPPLY CO.                           2 lines added, "
+                       "7 in all"),
+        std::string::npos)
+        << out.str();
+    EXPECT_NE(
+        out.str().find("HARD.STA      DELTA FARMS                               2 lines added, "
+                       "2 in all"),
+        std::string::npos)
+        << out.str();
 }
 
 }  // namespace

@@ -59,29 +59,33 @@ std::optional<StatementRefusal> refusalByText(std::string_view pcName) {
 
 }  // namespace
 
-Fault statementRefusal(const ImportStatement& found, std::string_view shownName) {
+Fault statementRefusal(const ImportStatement& found, std::string_view shownName,
+                       std::string_view before) {
     const std::string name(shownName);
+    const auto because = [&](const std::string& reason) {
+        return Fault::because(std::string(before) + reason);
+    };
     switch (found.refusal) {
         case StatementRefusal::None:
-            return Fault::because("");
+            return because("");
         case StatementRefusal::NoName:
-            return Fault::because(kStatementNoName);
+            return because(kStatementNoName);
         case StatementRefusal::OutsideByName:
-            return Fault::because(name + kStatementOutsideByName);
+            return because(name + kStatementOutsideByName);
         case StatementRefusal::SetupFile:
-            return Fault::because(name + kStatementSetupFile);
+            return because(name + kStatementSetupFile);
         case StatementRefusal::ProtectedName:
-            return Fault::because(name + kStatementProtectedName);
+            return because(name + kStatementProtectedName);
         case StatementRefusal::NotFound:
-            return Fault::because("no statement " + name + kStatementNotFound);
+            return because("no statement " + name + kStatementNotFound);
         case StatementRefusal::LeadsOutside:
-            return Fault::because(name + kStatementLeadsOutside);
+            return because(name + kStatementLeadsOutside);
         case StatementRefusal::ProtectedFile:
-            return Fault::because(name + kStatementProtectedFile);
+            return because(name + kStatementProtectedFile);
         case StatementRefusal::FileError:
-            return Fault::at(name, found.error);
+            return Fault::at(std::string(before) + name, found.error);
     }
-    return Fault::because("");
+    return because("");
 }
 
 StatementFinder::StatementFinder(const fs::path& workDir, FolderNames* names,
