@@ -116,21 +116,19 @@ class Import {
         if (!readCsv(bytes)) {
             return kBatchFailed;
         }
-        std::optional<ImportRows> rows;
         try {
-            rows.emplace(options_.csvFile, workDir_, run_.folderNames(), errors_);
+            rows_.emplace(options_.csvFile, workDir_, run_.folderNames(), errors_);
         } catch (const RunError& e) {
             run_.report(cp437ToUtf8(displayName(workDir_.string())), Fault::of(e.number));
             return kBatchFailed;
         }
-        if (!rows->read(bytes)) {
+        if (!rows_->read(bytes)) {
             return kBatchFailed;  // nothing is imported from a file that cannot be read as rows
         }
         bytes.clear();
         bytes.shrink_to_fit();
-        rows_ = &*rows;
-        if (rows->groups().empty()) {
-            if (!rows->refusedAny()) {
+        if (rows_->groups().empty()) {
+            if (!rows_->refusedAny()) {
                 writeFileMessage(errors_, {options_.csvFile, Fault::because("no rows to import")});
                 return 0;
             }
@@ -144,7 +142,7 @@ class Import {
         if (logFailed_) {
             return 1;
         }
-        return rows->refusedAny() ? kBatchFailed : run_.status();
+        return rows_->refusedAny() ? kBatchFailed : run_.status();
     }
 
   private:
@@ -334,7 +332,7 @@ class Import {
     std::ostream& out_;
     std::ostream& errors_;
     BatchRun run_;
-    ImportRows* rows_ = nullptr;
+    std::optional<ImportRows> rows_;
     ImportLog log_;
     std::optional<std::unordered_set<std::string>> logKeys_;
     std::optional<ImportLogContents> before_;

@@ -54,6 +54,7 @@ class ImportRows {
     bool read(std::string_view bytes);
 
     std::vector<ImportGroup>& groups() { return groups_; }
+    const std::vector<ImportGroup>& groups() const { return groups_; }
     // Whether a row was refused, or the file as a whole.
     bool refusedAny() const { return refusedAny_; }
 
