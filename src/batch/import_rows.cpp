@@ -237,14 +237,11 @@ bool ImportRows::readHeader(CsvReader& reader) {
 }
 
 bool ImportRows::isHeaderAgain(const CsvRecord& record) {
-    if (record.fields.size() < columns_.needed) {
-        return false;
-    }
-    // Only a row whose File field is the name of a column can be a header row.
-    const std::string file = trimmedCsvField(
-        unguardedCsvText(record.fields[static_cast<std::size_t>(columns_.at[kFile])]));
-    if (std::none_of(std::begin(kColumnNames), std::end(kColumnNames),
-                     [&](const char* name) { return equalIgnoringCase(file, name); })) {
+    // Only a row with a field File can be a header row.
+    if (std::none_of(record.fields.begin(), record.fields.end(), [](const std::string& field) {
+            return field.size() >= 4 &&
+                   equalIgnoringCase(trimmedCsvField(unguardedCsvText(field)), kColumnNames[kFile]);
+        })) {
         return false;
     }
     const CsvColumns again = csvColumnsOf(record, columnNames(), kColumns);

@@ -2,9 +2,12 @@
 // name, checked as the entry checks typed lines; a statement with a refused row stays as it is.
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "batch/close_month.h"
 #include "batch/import_lines.h"
 #include "batch/summary_fixture.h"
+#include "batch/text_table.h"
 
 namespace quentaro::testing {
 namespace {
@@ -340,6 +343,184 @@ TEST_F(Import, RowsForOneFileUnderTwoNamesAreAllAdded) {
                        "2 in all"),
         std::string::npos)
         << out.str();
+}
+
+// Dates and amounts as spreadsheets write them, each stored as the statement keeps it: a date
+// of any of its forms as MM/DD/YY, any other text as typed; an amount with "$", groups of three
+// or binary noise as the number of cents it stands for, and what the amount prompts take as
+// they take it.
+TEST_F(Import, DatesAndAmountsAsSpreadsheetsWriteThem) {
+    struct Case {
+        std::string date;  // the Date field of the row
+        std::string charge;
+        std::string storedDate;
+        double storedCharge;
+    };
+    const Case cases[] = {
+        {"04/01/89", "5", "04/01/89", 5},
+        {"4/1/89", "1250", "04/01/89", 1250},
+        {"4/1/1989", "$5.00", "04/01/89", 5},
+        {"04/01/1989", "\"1,250.00\"", "04/01/89", 1250},
+        {"1989-04-01", "\"$1,250.00\"", "04/01/89", 1250},
+        {"1989/4/1", "\"$1,234,567.5\"", "04/01/89", 1234567.5},
+        {"2026/12/05", "61.380000000000000001", "12/05/26", 61.38},
+        {"2026-12-05 00:00", "0.30000000000000004", "12/05/26", 0.3},
+        {"12/5/2026 0:00:00", "2.999999999", "12/05/26", 3},
+        {"2/29/2000", "1e3", "02/29/00", 1000},
+        {"12/31/2079", "&H10", "12/31/79", 16},
+        {"1/1/1980", "0.125", "01/01/80", 0.125},
+        {"Payment", ".5", "Payment", 0.5},
+        {"Jan 5", "+5", "Jan 5", 5},
+        {"", "", "", 0},
+        {"1/2/3", " 7 ", "1/2/3", 7},
+        {"12-05-26", "0", "12-05-26", 0},
+    };
+    save("SHEET.STA", statementOf("SPREADSHEET CO.", 0, {}));
+    std::string csv = kHeader;
+    for (const Case& c : cases) {
+        csv += "SHEET.STA," + c.date + ",,ROW," + c.charge + ",\r\n";
+    }
+    EXPECT_EQ(import(csv), 0);
+    EXPECT_EQ(errors.str(), "");
+    const Statement sheet = loaded("SHEET.STA");
+    ASSERT_EQ(sheet.lineCount, static_cast<int>(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].date + " " + cases[i].charge);
+        EXPECT_EQ(sheet.lines[i + 1].lineDate, cases[i].storedDate);
+        EXPECT_EQ(sheet.lines[i + 1].lineCharge, cases[i].storedCharge);
+    }
+}
+
+// Two charges that each the entry takes but whose running balance no command could print: the
+// row that breaks it is named, its statement stays as it was, the others get their rows.
+TEST_F(Import, ARowThatTakesTheBalanceOutOfRangeIsNamed) {
+    const std::string acme = readBytes(dir / "ACME.STA");
+    EXPECT_EQ(import(std::string(kHeader) + "ACME.STA,04/01/89,,BIG,9.5E307,\r\n"
+                                            "DELTA.STA,04/01/89,,SEED,5,\r\n"
+                                            "ACME.STA,04/02/89,,BIGGER,9.5E307,\r\n"
+                                            "ACME.STA,04/03/89,,SMALL,1,\r\n"),
+              2);
+    EXPECT_EQ(errors.str(),
+              "quentaro: LINES.CSV:4: with this row the running balance of the statement would be "
+              "out of range\n"
+              "quentaro: ACME.STA: left as it is: LINES.CSV has 1 refused row for it\n");
+    EXPECT_EQ(readBytes(dir / "ACME.STA"), acme);
+    EXPECT_EQ(loaded("DELTA.STA").lineCount, 1);
+    // What every other command reads back: the summary of the folder names no error of ACME.
+    EXPECT_EQ(summary({}), 2);
+    EXPECT_EQ(errors.str().find("ACME"), std::string::npos) << errors.str();
+}
+
+// The faults of the CSV named with its line, or with the file where it is the whole file.
+TEST_F(Import, MessagesNameTheLine) {
+    const std::string delta = readBytes(dir / "DELTA.STA");
+    EXPECT_EQ(import(std::string(kHeader) + "DELTA.STA,04/01/89,,SEED,5,\r\n"
+                                            "\r\n"
+                                            "NOPE.STA,04/01/89,,SEED,5,\r\n"
+                                            "NOPE.STA,04/02/89,,SEED,5,\r\n"
+                                            "delta.sta,04/03/89,,SEED,5,\r\n"),
+              2);
+    EXPECT_EQ(errors.str(),
+              "quentaro: LINES.CSV:4: no statement NOPE.STA in the working folder\n"
+              "quentaro: LINES.CSV:5: no statement NOPE.STA in the working folder\n");
+    EXPECT_EQ(loaded("DELTA.STA").lineCount, 2);
+    save("DELTA.STA", statementOf("DELTA FARMS", 25, {}));
+    // Line ends of CR alone: the file as a whole, before it is read as one long row.
+    EXPECT_EQ(import(std::string("File,Date,Invoice,Description,Charge,Credit\r"
+                                 "DELTA.STA,04/01/89,,SEED,5,\r")),
+              2);
+    EXPECT_EQ(errors.str(),
+              "quentaro: LINES.CSV: its lines end with CR alone; save it with CR LF or LF line "
+              "ends\n");
+    EXPECT_EQ(readBytes(dir / "DELTA.STA"), delta);
+}
+
+// Two CSVs joined: the second one's header row is passed over, and a header row that names the
+// columns in another order reads the rows after it in that order.
+TEST_F(Import, AHeaderRowFurtherDownIsPassedOver) {
+    EXPECT_EQ(import(std::string(kHeader) + "DELTA.STA,04/01/89,D1,SEED,5,\r\n" + kHeader +
+                     "DELTA.STA,04/02/89,D2,SEED,6,\r\n"
+                     "\" file \",DATE,Invoice,Description,Charge,Credit\r\n"
+                     "DELTA.STA,04/03/89,D3,SEED,7,\r\n"
+                     "Note,Credit,Charge,Description,Invoice,Date,File\r\n"
+                     "x,1,,PAID,D4,04/04/89,DELTA.STA\r\n"),
+              0);
+    EXPECT_EQ(errors.str(), "");
+    const Statement delta = loaded("DELTA.STA");
+    ASSERT_EQ(delta.lineCount, 4);
+    EXPECT_EQ(delta.lines[3].lineInvoice, "D3");
+    EXPECT_EQ(delta.lines[4].lineInvoice, "D4");
+    EXPECT_EQ(delta.lines[4].lineCredit, 1);
+    EXPECT_EQ(delta.lines[4].lineDate, "04/04/89");
+}
+
+// A folder as the screens type it: every text the entry takes, amounts of any number of
+// places. Exported, closed and imported, every line comes back, its texts as they were and its
+// amounts to the cent, but for a date that names no real day (which the aging marks "*"): that
+// row is refused with its line, to be corrected in the spreadsheet, and its statement stays as
+// the close left it. A date in another of the spreadsheets' forms comes back as MM/DD/YY.
+TEST_F(Import, TheScreensTextsComeBackButDatesOfNoDay) {
+    struct Typed {
+        Line line;
+        std::string comesBack;  // the date read back
+    };
+    const std::vector<std::vector<Typed>> statements = {
+        {{{"03/01/89", 5.125, 0, "=A1", "-5% OFF"}, "03/01/89"},
+         {{"Payment", 0, 12.3456, "'Q", "@SUM(A1)"}, "Payment"},
+         {{"", 1e3, 0, "", ""}, ""},
+         {{"Jan 5", 0.1, 0.2, "\x81\xe1", "CAF\x90 \xab OFF"}, "Jan 5"},
+         {{"1/2/3", 1, 0, "  A  ", " LEADING BLANK"}, "1/2/3"},
+         {{"12-05-26", 0, 0, "1,2", "\"QUOTED\" NO"}, "12-05-26"},
+         {{"1/5/26", 2.5, 0, "+7", "+1 (555) 0100"}, "01/05/26"}},
+        {{{"13/45/26", 120, 0, "B1", "FLOUR"}, ""}, {{"02/28/89", 30, 0, "B2", "YEAST"}, ""}},
+        {{{"02/29/88", 7, 0, "L1", "LEAP DAY"}, "02/29/88"},
+         {{"12/31/79", 8, 0, "Y1", "LAST YEAR"}, "12/31/79"}},
+    };
+    const std::vector<std::string> files{"TYPED1.STA", "TYPED2.STA", "TYPED3.STA"};
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        std::vector<Line> lines;
+        for (const Typed& typed : statements[f]) {
+            lines.push_back(typed.line);
+        }
+        // A double quote the entry never takes: the file holds an apostrophe there.
+        for (Line& line : lines) {
+            std::replace(line.description.begin(), line.description.end(), '"', '\'');
+        }
+        save(files[f], statementOf("TYPED " + std::to_string(f), 10, lines));
+    }
+    exportLines(files);
+    const std::string csv = out.str();
+    CloseMonthOptions close;
+    close.files = files;
+    close.asOf = kAsOf;
+    ASSERT_EQ(runCloseMonth(close, clock, dir.path(), out, errors), 0);
+    const std::string closed = readBytes(dir / "TYPED2.STA");
+
+    EXPECT_EQ(import(csv), 2);
+    const std::size_t line13 = csv.find("\"13/45/26\"");
+    ASSERT_NE(line13, std::string::npos);
+    const int csvLine = static_cast<int>(std::count(csv.begin(), csv.begin() + line13, '\n')) + 1;
+    EXPECT_EQ(errors.str(), "quentaro: LINES.CSV:" + std::to_string(csvLine) +
+                                ": the date \"13/45/26\" names no day of the calendar\n"
+                                "quentaro: TYPED2.STA: left as it is: LINES.CSV has 1 refused "
+                                "row for it\n");
+    EXPECT_EQ(readBytes(dir / "TYPED2.STA"), closed);
+    for (const std::size_t f : {std::size_t{0}, std::size_t{2}}) {
+        SCOPED_TRACE(files[f]);
+        const Statement after = loaded(files[f]);
+        ASSERT_EQ(after.lineCount, static_cast<int>(statements[f].size()));
+        for (std::size_t i = 0; i < statements[f].size(); ++i) {
+            const Line& typed = statements[f][i].line;
+            const TransactionLine& back = after.lines[i + 1];
+            EXPECT_EQ(back.lineDate, statements[f][i].comesBack);
+            EXPECT_EQ(back.lineInvoice, typed.invoice);
+            std::string description = typed.description;
+            std::replace(description.begin(), description.end(), '"', '\'');
+            EXPECT_EQ(back.lineDescription, description);
+            EXPECT_EQ(moneyText(back.lineCharge), moneyText(typed.charge));
+            EXPECT_EQ(moneyText(back.lineCredit), moneyText(typed.credit));
+        }
+    }
 }
 
 }  // namespace
