@@ -69,35 +69,15 @@ struct Listed {
 // it as imported into the statement, and no earlier row has claimed that line), else 0.
 std::vector<int> linesHolding(const Statement& statement, const LoggedRows& logged,
                               const std::vector<ImportRow>& rows) {
-    std::vector<int> heldBy(rows.size(), 0);
     if (logged.size() == 0) {
-        return heldBy;
+        return std::vector<int>(rows.size(), 0);
     }
-    std::vector<TransactionLine> lines;
+    std::vector<const TransactionLine*> lines;
     lines.reserve(rows.size());
     for (const ImportRow& row : rows) {
-        lines.push_back(row.line);
+        lines.push_back(&row.line);
     }
-    const std::vector<bool> imported = rowsAlreadyImported(statement, logged, lines);
-    if (std::find(imported.begin(), imported.end(), true) == imported.end()) {
-        return heldBy;
-    }
-    // The statement's lines by what the log would record of them, each taken once.
-    std::unordered_map<std::string, std::vector<int>> linesOf;
-    for (int i = linesInUse(statement); i >= 1; --i) {
-        linesOf[rowFieldsText(loggedRowOf(statement.lines[i]))].push_back(i);
-    }
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (!imported[r]) {
-            continue;
-        }
-        std::vector<int>& free = linesOf[rowFieldsText(loggedRowOf(lines[r]))];
-        if (!free.empty()) {
-            heldBy[r] = free.back();
-            free.pop_back();
-        }
-    }
-    return heldBy;
+    return linesHoldingRows(statement, logged, lines);
 }
 
 class Import {
@@ -200,18 +180,23 @@ class Import {
     }
 
     // Only the records that can make a row of this run imported already: those of a statement
-    // of the run equal to one of its rows.
+    // of the run equal to one of its rows, in the log as it was before this import appended to
+    // it (before_ holds that); what the import appends itself is not kept again.
     bool keepRecord(const std::string& statement, const std::string& fields) {
+        if (before_) {
+            return false;
+        }
         if (!logKeys_) {
             logKeys_.emplace();
             for (const ImportGroup& group : rows_->groups()) {
+                std::unordered_set<std::string>& rows = (*logKeys_)[group.found.nameInFolder];
                 for (const ImportRow& row : group.rows) {
-                    logKeys_->insert(group.found.nameInFolder + '\t' +
-                                     rowFieldsText(loggedRowOf(row.line)));
+                    rows.insert(lineFieldsText(row.line));
                 }
             }
         }
-        return logKeys_->count(statement + '\t' + fields) > 0;
+        const auto rows = logKeys_->find(statement);
+        return rows != logKeys_->end() && rows->second.count(fields) > 0;
     }
 
     // The import's change to one statement, as read: the rows that it does not hold from an
@@ -334,7 +319,8 @@ class Import {
     BatchRun run_;
     std::optional<ImportRows> rows_;
     ImportLog log_;
-    std::optional<std::unordered_set<std::string>> logKeys_;
+    // The rows of the run as the log writes them, by the statement's name in the log.
+    std::optional<std::unordered_map<std::string, std::unordered_set<std::string>>> logKeys_;
     std::optional<ImportLogContents> before_;
     std::size_t alreadyImported_ = 0;
     bool logFailed_ = false;

@@ -141,12 +141,14 @@ std::optional<Fault> checkAmount(std::string_view field, const char* what, doubl
 
 // The fields of a row by column, as written: the apostrophe of guardedCsvText taken off.
 struct RowFields {
-    const CsvRecord& record;
-    const CsvColumns& columns;
+    std::string_view at[kColumns];
 
-    std::string operator()(Column c) const {
-        return unguardedCsvText(record.fields[static_cast<std::size_t>(columns.at[c])]);
+    RowFields(const CsvRecord& record, const CsvColumns& columns) {
+        for (int c = 0; c < kColumns; ++c) {
+            at[c] = unguardedCsvField(record.fields[static_cast<std::size_t>(columns.at[c])]);
+        }
     }
+    std::string_view operator()(Column c) const { return at[c]; }
 };
 
 // The export gives the balance forward a record of its own, without date or amounts.
@@ -198,12 +200,13 @@ bool ImportRows::read(std::string_view bytes) {
         refusedAny_ = true;
         return false;
     }
-    while (std::optional<CsvRecord> record = reader.next()) {
+    CsvRecord record;
+    while (reader.next(record)) {
         if (reader.unclosedQuote()) {
-            refuse(record->line, Fault::because(kNeverClosed));
+            refuse(record.line, Fault::because(kNeverClosed));
             return false;
         }
-        readRow(*record);
+        readRow(record);
     }
     return true;
 }
@@ -239,8 +242,8 @@ bool ImportRows::readHeader(CsvReader& reader) {
 bool ImportRows::isHeaderAgain(const CsvRecord& record) {
     // Only a row with a field File can be a header row.
     if (std::none_of(record.fields.begin(), record.fields.end(), [](const std::string& field) {
-            return field.size() >= 4 &&
-                   equalIgnoringCase(trimmedCsvField(unguardedCsvText(field)), kColumnNames[kFile]);
+            return field.size() >= 4 && equalIgnoringCase(trimmedCsvField(unguardedCsvField(field)),
+                                                          kColumnNames[kFile]);
         })) {
         return false;
     }
@@ -279,6 +282,20 @@ void ImportRows::readRow(const CsvRecord& record) {
 }
 
 ImportGroup* ImportRows::groupOf(std::string_view named, int csvLine) {
+    // The rows of a statement mostly follow one another: the name of the row before, as it
+    // stands, is known.
+    if (lastGroup_ < groups_.size() && named == lastNamed_) {
+        return &groups_[lastGroup_];
+    }
+    ImportGroup* group = findGroup(named, csvLine);
+    if (group != nullptr) {
+        lastNamed_.assign(named);
+        lastGroup_ = static_cast<std::size_t>(group - groups_.data());
+    }
+    return group;
+}
+
+ImportGroup* ImportRows::findGroup(std::string_view named, int csvLine) {
     const std::string name = trimmedFileName(named);
     if (name.empty()) {
         refuse(csvLine, Fault::because(kStatementNoName));

@@ -73,6 +73,7 @@ class ImportRows {
     // The group of the statement a row names (its text, before the blanks around it are taken
     // off); nothing after naming the row as refused.
     ImportGroup* groupOf(std::string_view named, int csvLine);
+    ImportGroup* findGroup(std::string_view named, int csvLine);
     ImportGroup* groupOfFound(std::string pcName, ImportStatement found);
 
     std::string csvName_;
@@ -85,6 +86,8 @@ class ImportRows {
     std::unordered_map<std::string, std::size_t> groupOfName_;
     std::unordered_map<std::string, ImportStatement> refusedNames_;
     std::map<std::pair<dev_t, ino_t>, std::size_t> groupOfFile_;
+    std::string lastNamed_;  // the File field of the last row given to a group, as it stands
+    std::size_t lastGroup_ = static_cast<std::size_t>(-1);
     bool refusedAny_ = false;
 };
 

@@ -97,6 +97,31 @@ StatementFinder::StatementFinder(const fs::path& workDir, FolderNames* names,
     }
     device_ = st.st_dev;
     inode_ = st.st_ino;
+    std::error_code error;
+    realWorkDir_ = fs::canonical(workDir, error);
+    if (error) {
+        raiseSystemError(error.value());
+    }
+}
+
+std::optional<ImportStatement> StatementFinder::plainFileOfTheFolder(const fs::path& path) const {
+    struct stat st {};
+    if (path.parent_path() != workDir_ || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    ImportStatement found;
+    found.path = path;
+    found.realPath = realWorkDir_ / path.filename();
+    found.nameInFolder = path.filename().string();
+    // Its name is no protected name (the text was looked at), nor that of the setup file's
+    // place: only by identity can it be a protected file (a hard link of one, the program).
+    if (protectedFiles_.isOneOf(st.st_dev, st.st_ino)) {
+        found.refusal = StatementRefusal::ProtectedFile;
+        return found;
+    }
+    found.device = st.st_dev;
+    found.inode = st.st_ino;
+    return found;
 }
 
 ImportStatement StatementFinder::find(std::string_view pcName) const {
@@ -113,6 +138,9 @@ ImportStatement StatementFinder::find(std::string_view pcName) const {
             return refused(StatementRefusal::NotFound);
         }
         return refused(StatementRefusal::FileError, e.number);
+    }
+    if (std::optional<ImportStatement> plain = plainFileOfTheFolder(found.path)) {
+        return std::move(*plain);
     }
     struct stat st {};
     if (::stat(found.path.c_str(), &st) != 0) {

@@ -88,7 +88,11 @@ class StatementFinder {
     // folders above it is the working folder by device and inode.
     std::optional<std::string> nameInWorkingFolder(const std::filesystem::path& realPath) const;
 
+    // A plain file right in the working folder, no link: found without following links.
+    std::optional<ImportStatement> plainFileOfTheFolder(const std::filesystem::path& path) const;
+
     std::filesystem::path workDir_;
+    std::filesystem::path realWorkDir_;  // every link followed
     dev_t device_ = 0;
     ino_t inode_ = 0;
     FolderNames* names_;
