@@ -8,6 +8,8 @@
 #include "batch/import_lines.h"
 #include "batch/summary_fixture.h"
 #include "batch/text_table.h"
+#include "storage/file_calls.h"
+#include "testing/temp_dir.h"
 
 namespace quentaro::testing {
 namespace {
@@ -521,6 +523,38 @@ TEST_F(Import, TheScreensTextsComeBackButDatesOfNoDay) {
             EXPECT_EQ(moneyText(back.lineCredit), moneyText(typed.credit));
         }
     }
+}
+
+// A link of the folder turned out of it after the rows were read, before its statement is:
+// the file read is not the one the rows named, and nothing outside the folder is written.
+TEST_F(Import, ALinkTurnedElsewhereMeanwhileLeadsNoRowOutOfTheFolder) {
+    const TempDir elsewhere;
+    writeStatementFile(elsewhere.path(), "OUT.STA", statementOf("ELSEWHERE", 5, {}));
+    const std::string outside = readBytes(elsewhere.path() / "OUT.STA");
+    ASSERT_EQ(::symlink("DELTA.STA", (dir / "LINK.STA").c_str()), 0);
+    static fs::path link;
+    static fs::path target;
+    link = dir / "LINK.STA";
+    target = elsewhere.path() / "OUT.STA";
+    // The log is opened once the rows are read and before any statement is.
+    fileCalls().open = [](const char* path, int flags, mode_t mode) {
+        if (fs::path(path).filename() == "IMPORT.LOG" && fs::is_symlink(link) &&
+            fs::read_symlink(link) == "DELTA.STA") {
+            fs::remove(link);
+            fs::create_symlink(target, link);
+        }
+        return systemFileCalls().open(path, flags, mode);
+    };
+    const int status = import(std::string(kHeader) +
+                              "LINK.STA,04/01/89,,SEED,5,\r\n"
+                              "COLE.STA,04/01/89,,PAINT,1,\r\n");
+    fileCalls() = systemFileCalls();
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(errors.str(),
+              "quentaro: LINK.STA: left as it is: LINK.STA leads outside the working folder\n");
+    EXPECT_EQ(readBytes(elsewhere.path() / "OUT.STA"), outside);
+    EXPECT_EQ(loaded("DELTA.STA").lineCount, 0);
+    EXPECT_EQ(loaded("COLE.STA").lineCount, 2);
 }
 
 }  // namespace
