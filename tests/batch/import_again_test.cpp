@@ -230,9 +230,18 @@ TEST_F(ImportAgain, EqualRowsAreCountedOneByOne) {
               std::string::npos)
         << out.str();
 
-    // ACME holds the payment of 03/20/89 typed on the screens; the log knows nothing of it.
-    EXPECT_EQ(import(std::string(kHeader) + "ACME.STA,03/20/89,,PAYMENT,,250\r\n"), 0);
+    // ACME holds the payment of 03/20/89 typed on the screens; the log knows nothing of it. Once
+    // it is imported too, ACME holds it twice and the log once: of two such rows one is new.
+    const std::string payment = "ACME.STA,03/20/89,,PAYMENT,,250\r\n";
+    EXPECT_EQ(import(std::string(kHeader) + payment), 0);
     EXPECT_EQ(loaded("ACME.STA").lineCount, 3);
+    EXPECT_EQ(import(std::string(kHeader) + payment + payment), 0);
+    EXPECT_EQ(loaded("ACME.STA").lineCount, 4);
+    EXPECT_NE(out.str().find("   (2)  03/20/89           PAYMENT                       $0.00       "
+                             "$250.00\n"
+                             "     4  03/20/89           PAYMENT"),
+              std::string::npos)
+        << out.str();
 
     CloseMonthOptions close;
     close.asOf = Date{1989, 4, 30};
