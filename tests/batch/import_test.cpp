@@ -501,7 +501,8 @@ TEST_F(Import, TheScreensTextsComeBackButDatesOfNoDay) {
     EXPECT_EQ(import(csv), 2);
     const std::size_t line13 = csv.find("\"13/45/26\"");
     ASSERT_NE(line13, std::string::npos);
-    const int csvLine = static_cast<int>(std::count(csv.begin(), csv.begin() + line13, '\n')) + 1;
+    const std::string before13 = csv.substr(0, line13);
+    const int csvLine = static_cast<int>(std::count(before13.begin(), before13.end(), '\n')) + 1;
     EXPECT_EQ(errors.str(), "quentaro: LINES.CSV:" + std::to_string(csvLine) +
                                 ": the date \"13/45/26\" names no day of the calendar\n"
                                 "quentaro: TYPED2.STA: left as it is: LINES.CSV has 1 refused "
