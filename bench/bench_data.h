@@ -270,8 +270,12 @@ inline double peakMemory(const char* program, const std::filesystem::path& folde
     if (!WIFEXITED(status) || WEXITSTATUS(status) != expectedStatus) {
         return -1;
     }
+    // The figure is the report's last line: a status other than 0 is said on a line before it.
     double kilobytes = 0;
-    std::ifstream(report) >> kilobytes;
+    std::ifstream in(report);
+    for (std::string line; std::getline(in, line);) {
+        kilobytes = std::atof(line.c_str());
+    }
     std::filesystem::remove(report);
     return kilobytes / 1024;
 }

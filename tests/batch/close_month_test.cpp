@@ -650,6 +650,10 @@ TEST_F(CloseMonth, AnImportAddsTheRowsToAStatementAsAnotherProgramSavedItMeanwhi
     ASSERT_EQ(acme.lineCount, 2);
     EXPECT_EQ(acme.lines[1].lineCharge, 999);
     EXPECT_EQ(acme.lines[2].lineDescription, "SEED");
+    // The row was logged before that save too: the same import again adds nothing.
+    const std::string imported = readBytes(dir / "ACME.STA");
+    EXPECT_EQ(runImport(ImportOptions{"LINES.CSV"}, clock, dir.path(), out, errors), 0);
+    EXPECT_EQ(readBytes(dir / "ACME.STA"), imported);
     EXPECT_NE(out.str().find("1 line added, 2 in all"), std::string::npos) << out.str();
 }
 

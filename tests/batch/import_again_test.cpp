@@ -507,10 +507,20 @@ TEST_F(ImportAgain, ALogReadAsFarAsItIsSound) {
     }
 }
 
-// A million rows that name no statement, and as many for a statement that holds one of them
-// from an earlier import: each refused row named, nothing kept of it, every statement left as
-// it was.
+// A million rows that name no statement, without a log; and a million of which half name no
+// statement and half a statement that holds one of them from an earlier import: each refused
+// row named, nothing kept of it, every statement left as it was.
 TEST_F(ImportAgain, AMillionRows) {
+    std::string missing = kHeader;
+    for (int i = 0; i < 1000000; ++i) {
+        missing += "NOPE.STA,04/01/89,,ROW,1,\r\n";
+    }
+    EXPECT_EQ(import(missing), 2);
+    const std::string refused = errors.str();
+    EXPECT_EQ(std::count(refused.begin(), refused.end(), '\n'), 1000000);
+    EXPECT_FALSE(fs::exists(dir / "IMPORT.LOG"));
+    missing.clear();
+    missing.shrink_to_fit();
     ASSERT_EQ(import(kApril), 0);
     std::string csv = kHeader;
     for (int i = 0; i < 1000000; ++i) {
