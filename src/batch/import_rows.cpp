@@ -185,13 +185,31 @@ ImportRows::ImportRows(std::string csvName, const fs::path& workDir, FolderNames
     : csvName_(std::move(csvName)), errors_(errors), finder_(workDir, &names) {}
 
 void ImportRows::refuse(int csvLine, const Fault& fault) {
-    writeFileMessage(errors_, {csvName_, csvLine, fault});
+    writeFileMessage(messages_, {csvName_, csvLine, fault});
     refusedAny_ = true;
+    constexpr std::streamoff kMessagesAtOnce = 64 * 1024;
+    if (!reading_ || messages_.tellp() >= kMessagesAtOnce) {
+        flushMessages();
+    }
+}
+
+void ImportRows::flushMessages() {
+    errors_ << messages_.str();
+    errors_.flush();
+    messages_.str("");
 }
 
 bool ImportRows::read(std::string_view bytes) {
+    reading_ = true;
+    const bool read = readAll(bytes);
+    reading_ = false;
+    flushMessages();
+    return read;
+}
+
+bool ImportRows::readAll(std::string_view bytes) {
     if (linesEndWithCrAlone(bytes)) {
-        writeFileMessage(errors_, {csvName_, Fault::because(kLinesEndWithCrAlone)});
+        writeFileMessage(messages_, {csvName_, Fault::because(kLinesEndWithCrAlone)});
         refusedAny_ = true;
         return false;
     }
@@ -218,7 +236,7 @@ bool ImportRows::readHeader(CsvReader& reader) {
             return true;
         case CsvColumns::HeaderFault::Empty:
             writeFileMessage(
-                errors_,
+                messages_,
                 {csvName_, Fault::because(std::string("the file is empty; its first row must "
                                                       "name the columns ") +
                                           kNeededColumns)});

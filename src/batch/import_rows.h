@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,6 +66,7 @@ class ImportRows {
     const StatementFinder& finder() const { return finder_; }
 
   private:
+    bool readAll(std::string_view bytes);
     bool readHeader(CsvReader& reader);
     void readRow(const CsvRecord& record);
     // Whether the record is the header row again (passed over) or another header row (which
@@ -76,8 +78,14 @@ class ImportRows {
     ImportGroup* findGroup(std::string_view named, int csvLine);
     ImportGroup* groupOfFound(std::string pcName, ImportStatement found);
 
+    // The messages of refused rows, written on errors_ a piece at a time (a million refused rows
+    // are a million lines, and standard error writes each part of each at once).
+    void flushMessages();
+
     std::string csvName_;
     std::ostream& errors_;
+    std::ostringstream messages_;
+    bool reading_ = false;  // in read(): the messages wait in messages_
     StatementFinder finder_;
     CsvColumns columns_;
     std::vector<ImportGroup> groups_;
