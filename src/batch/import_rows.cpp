@@ -187,7 +187,7 @@ ImportRows::ImportRows(std::string csvName, const fs::path& workDir, FolderNames
 void ImportRows::refuse(int csvLine, const Fault& fault) {
     writeFileMessage(messages_, {csvName_, csvLine, fault});
     refusedAny_ = true;
-    constexpr std::streamoff kMessagesAtOnce = 64 * 1024;
+    constexpr std::streamoff kMessagesAtOnce = std::streamoff{64} * 1024;
     if (!reading_ || messages_.tellp() >= kMessagesAtOnce) {
         flushMessages();
     }
