@@ -121,6 +121,80 @@ inline double loadAll(const std::filesystem::path& dir, int count) {
     return time;
 }
 
+// A file of the folder with these bytes, made or emptied first.
+inline void write(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A file's bytes read with plain reads, as the bare file work reads them.
+inline std::string readWhole(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string bytes;
+    char chunk[4096];
+    ssize_t got = 0;
+    while (fd >= 0 && (got = ::read(fd, chunk, sizeof chunk)) > 0) {
+        bytes.append(chunk, std::size_t(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// A new file with the bytes, synced when `sync`; the benchmark ends on a failure.
+inline void writeNew(const std::filesystem::path& path, const std::string& bytes, bool sync) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()) ||
+        (sync && ::fsync(fd) != 0) || ::close(fd) != 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+}
+
+inline void syncFolderOf(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The bare file work of a close (with an archive folder) or an import of the statement files
+// 0 to count - 1 of the folder: every statement read, `after[n]` written into a new file (and,
+// for a close, the bytes read into a new file of the archive folder), made durable by one syncfs
+// or a sync of each file, the archive files named and their folder synced, the statements
+// renamed over and their folder synced.
+inline int bareFileWork(const std::filesystem::path& dir, int count,
+                        const std::vector<std::string>& after, bool archive, bool syncEach) {
+    const std::filesystem::path kept = dir / "archive";
+    if (archive) {
+        std::filesystem::create_directories(kept);
+    }
+    const auto temporary = [](const std::filesystem::path& in, int n) {
+        return in / (".NEW-" + std::to_string(n) + ".TMP");
+    };
+    for (int n = 0; n < count; ++n) {
+        const std::string before = readWhole(dir / statementFileName(n));
+        if (archive) {
+            writeNew(temporary(kept, n), before, syncEach);
+        }
+        writeNew(temporary(dir, n), after[std::size_t(n)], syncEach);
+    }
+    if (!syncEach) {
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::syncfs(fd);
+        ::close(fd);
+    }
+    if (archive) {
+        for (int n = 0; n < count; ++n) {
+            ::renameat2(AT_FDCWD, temporary(kept, n).c_str(), AT_FDCWD,
+                        (kept / statementFileName(n)).c_str(), RENAME_NOREPLACE);
+        }
+        syncFolderOf(kept);
+    }
+    for (int n = 0; n < count; ++n) {
+        ::rename(temporary(dir, n).c_str(), (dir / statementFileName(n)).c_str());
+    }
+    syncFolderOf(dir);
+    return 0;
+}
+
 // The words of a folder benchmark: --base FOLDER (default: the temporary folder), --rounds N
 // (default 5, at least 1), and the sizes (default: defaultSizes).
 struct FolderBenchArguments {
@@ -149,9 +223,10 @@ inline FolderBenchArguments readFolderBenchArguments(int argc, char** argv,
 }
 
 // The program words[0] started in the folder with the words, its standard output to /dev/null
-// when `quiet`: its process id, or -1 when it could not be started.
+// when `quiet` (and its standard error when `quietErrors`): its process id, or -1 when it could not
+// be started.
 inline pid_t startIn(const std::filesystem::path& folder, std::vector<std::string> words,
-                     bool quiet) {
+                     bool quiet, bool quietErrors = false) {
     std::vector<char*> argv;
     for (std::string& word : words) {
         argv.push_back(word.data());
@@ -162,6 +237,9 @@ inline pid_t startIn(const std::filesystem::path& folder, std::vector<std::strin
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     if (quiet) {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    if (quietErrors) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
@@ -174,23 +252,30 @@ inline pid_t startIn(const std::filesystem::path& folder, std::vector<std::strin
 // The program run once in the folder with the words, its standard output to /dev/null: its
 // peak resident memory in MB, as /usr/bin/time reports it (a process started from the
 // benchmark would count the benchmark's memory too); 0 without /usr/bin/time, -1 when the
-// program did not end with status 0.
+// program did not end with `expectedStatus`. With `quietErrors` its standard error goes
+// to /dev/null too.
 inline double peakMemory(const char* program, const std::filesystem::path& folder,
-                         std::vector<std::string> words) {
+                         std::vector<std::string> words, int expectedStatus = 0,
+                         bool quietErrors = false) {
     const std::filesystem::path report =
         folder.parent_path() / (folder.filename().string() + ".rss");
     words.insert(words.begin(), {"/usr/bin/time", "-f", "%M", "-o", report.string(), program});
     pid_t pid = -1;
     int status = 0;
-    if (::access(words[0].c_str(), X_OK) != 0 || (pid = startIn(folder, words, true)) < 0 ||
+    if (::access(words[0].c_str(), X_OK) != 0 ||
+        (pid = startIn(folder, words, true, quietErrors)) < 0 ||
         ::waitpid(pid, &status, 0) != pid) {
         return 0;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != expectedStatus) {
         return -1;
     }
+    // The figure is the report's last line: a status other than 0 is said on a line before it.
     double kilobytes = 0;
-    std::ifstream(report) >> kilobytes;
+    std::ifstream in(report);
+    for (std::string line; std::getline(in, line);) {
+        kilobytes = std::atof(line.c_str());
+    }
     std::filesystem::remove(report);
     return kilobytes / 1024;
 }

@@ -44,13 +44,10 @@ using quentaro::Statement;
 using quentaro::bench::median;
 using quentaro::bench::seconds;
 using quentaro::bench::statementFileName;
+using quentaro::bench::write;
 
 constexpr int kLines = 20;
 const quentaro::Date kAsOf{1989, 3, 31};
-
-void write(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // A folder of `count` statements and `count` other files; the statements as `bytesOf` gives them.
 struct Folder {
@@ -123,74 +120,11 @@ int closeMonth(const Folder& folder) {
     return quentaro::runCloseMonth(options, clock, folder.dir, output.out, output.errors);
 }
 
-std::string readWhole(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    std::string bytes;
-    char chunk[4096];
-    ssize_t got = 0;
-    while (fd >= 0 && (got = ::read(fd, chunk, sizeof chunk)) > 0) {
-        bytes.append(chunk, std::size_t(got));
-    }
-    ::close(fd);
-    return bytes;
-}
-
-void writeNew(const fs::path& path, const std::string& bytes, bool sync) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()) ||
-        (sync && ::fsync(fd) != 0) || ::close(fd) != 0) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-}
-
-void syncFolderOf(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// The bare file work of a close (with an archive folder) or an import: every statement read,
-// `after[n]` written into a new file (and, for a close, the bytes read into a new file of the
-// archive folder), made durable by one syncfs or a sync of each file, the archive files named
-// and their folder synced, the statements renamed over and their folder synced.
-int bare(const Folder& folder, const std::vector<std::string>& after, bool archive, bool syncEach) {
-    const fs::path kept = folder.dir / "archive";
-    if (archive) {
-        fs::create_directories(kept);
-    }
-    const auto temporary = [](const fs::path& in, int n) {
-        return in / (".NEW-" + std::to_string(n) + ".TMP");
-    };
-    for (int n = 0; n < folder.count; ++n) {
-        const std::string before = readWhole(folder.dir / statementFileName(n));
-        if (archive) {
-            writeNew(temporary(kept, n), before, syncEach);
-        }
-        writeNew(temporary(folder.dir, n), after[std::size_t(n)], syncEach);
-    }
-    if (!syncEach) {
-        const int fd = ::open(folder.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::syncfs(fd);
-        ::close(fd);
-    }
-    if (archive) {
-        for (int n = 0; n < folder.count; ++n) {
-            ::renameat2(AT_FDCWD, temporary(kept, n).c_str(), AT_FDCWD,
-                        (kept / statementFileName(n)).c_str(), RENAME_NOREPLACE);
-        }
-        syncFolderOf(kept);
-    }
-    for (int n = 0; n < folder.count; ++n) {
-        ::rename(temporary(folder.dir, n).c_str(), (folder.dir / statementFileName(n)).c_str());
-    }
-    syncFolderOf(folder.dir);
-    return 0;
-}
-
 int import(const Folder& folder) {
     std::ostringstream out, errors;
-    return quentaro::runImport(quentaro::ImportOptions{"ROWS.CSV", false}, folder.dir, out, errors);
+    quentaro::SystemClock clock;
+    return quentaro::runImport(quentaro::ImportOptions{"ROWS.CSV", false}, clock, folder.dir, out,
+                               errors);
 }
 
 void check(int status, const char* what) {
@@ -258,10 +192,20 @@ void measure(const fs::path& base, int count, int rounds) {
         for (const bool each : {false, true}) {
             reset(original);
             (each ? eachCloses : bareCloses)
-                .push_back(timed([&] { return bare(folder, closedBytes, true, each); }, "bare"));
+                .push_back(timed(
+                    [&] {
+                        return quentaro::bench::bareFileWork(folder.dir, folder.count, closedBytes,
+                                                             true, each);
+                    },
+                    "bare"));
             reset(closed);
             (each ? eachImports : bareImports)
-                .push_back(timed([&] { return bare(folder, importedBytes, false, each); }, "bare"));
+                .push_back(timed(
+                    [&] {
+                        return quentaro::bench::bareFileWork(folder.dir, folder.count,
+                                                             importedBytes, false, each);
+                    },
+                    "bare"));
         }
         reset(original);
     }

@@ -287,9 +287,14 @@ int main(int argc, char** argv) {
         }
         case Command::Mail:
             return runMailCommand(options, *workDir);
-        case Command::Import:
-            return runImport(ImportOptions{options.files.front(), options.dryRun}, *workDir,
-                             std::cout, std::cerr);
+        case Command::Import: {
+            SystemClock clock;
+            ImportOptions import;
+            import.csvFile = options.files.front();
+            import.dryRun = options.dryRun;
+            import.again = options.again;
+            return runImport(import, clock, *workDir, std::cout, std::cerr);
+        }
         default:
             return runOnTerminal(options, *workDir);
     }

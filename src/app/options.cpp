@@ -123,7 +123,7 @@ constexpr std::array<OptionInfo, 26> kOptionInfo{{
     {"subject", kSubjectCode, "a text", only(Command::Mail)},
     {"outbox", kOutboxCode, "a folder", only(Command::Mail)},
     {"sendmail", kSendmailCode, "a command", only(Command::Mail)},
-    {"again", kAgainCode, nullptr, only(Command::Mail)},
+    {"again", kAgainCode, nullptr, only(Command::Mail) | only(Command::Import)},
 }};
 
 const CommandInfo& commandInfo(Command command) {
@@ -545,7 +545,7 @@ const char* usageText() {
            "                [--sort name|balance] [--as-of DATE]\n"
            "       quentaro --export [FILE...]\n"
            "       quentaro --close-month [FILE...] [--archive FOLDER] [--as-of DATE]\n"
-           "       quentaro --import FILE.CSV [--dry-run]\n"
+           "       quentaro --import FILE.CSV [--dry-run] [--again]\n"
            "       quentaro --mail FILE... --from ADDRESS [--subject TEXT] [--again]\n"
            "                [--sendmail COMMAND | --outbox FOLDER] [--paper SIZE]\n"
            "       quentaro --init [--dir FOLDER] | --help | --version\n"
@@ -596,7 +596,8 @@ const char* usageText() {
            "  --archive FOLDER where --close-month keeps the files (default archive/YYYY-MM)\n"
            "  --import FILE.CSV\n"
            "                  add the rows of a CSV (File, Date, Invoice, Description,\n"
-           "                  Charge, Credit) as lines of the statements they name\n"
+           "                  Charge, Credit) as lines of the statements they name; a row\n"
+           "                  that IMPORT.LOG shows imported already is not added again\n"
            "  --dry-run       --import only shows what it would add\n"
            "  --mail FILE...  e-mail each statement as a PDF to the address its row of\n"
            "                  EMAIL.CSV (columns File, Email, Cc) gives, through\n"
@@ -608,7 +609,8 @@ const char* usageText() {
            "  --sendmail COMMAND\n"
            "                  the command that takes each message (the sendmail interface)\n"
            "  --outbox FOLDER write each message as a .eml file there instead of sending it\n"
-           "  --again         send also what MAIL.LOG says was sent\n"
+           "  --again         send also what MAIL.LOG says was sent; with --import, add\n"
+           "                  also the rows IMPORT.LOG says were imported\n"
            "  --help, -h      show this help\n"
            "  --version       show the version\n"
            "\n"

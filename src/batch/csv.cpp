@@ -37,10 +37,14 @@ std::string guardedCsvText(std::string_view text) {
 }
 
 std::string unguardedCsvText(std::string_view field) {
+    return std::string(unguardedCsvField(field));
+}
+
+std::string_view unguardedCsvField(std::string_view field) {
     if (field.size() > 1 && field.front() == kGuard && beginsLikeAFormula(field.substr(1))) {
         field.remove_prefix(1);
     }
-    return std::string(field);
+    return field;
 }
 
 void CsvWriter::separate() {
@@ -93,44 +97,82 @@ CsvReader::CsvReader(std::string_view bytes) : bytes_(bytes) {
 }
 
 std::optional<CsvRecord> CsvReader::next() {
-    if (position_ >= bytes_.size()) {
+    CsvRecord record;
+    if (!next(record)) {
         return std::nullopt;
     }
-    CsvRecord record;
-    record.line = line_;
-    record.fields.emplace_back();
-    bool quoted = false;
+    return record;
+}
+
+namespace {
+
+bool endsPlainText(char c) {
+    return c == ',' || c == '"' || c == '\r' || c == '\n';
+}
+
+}  // namespace
+
+// The rest of a field in double quotes, after its opening quote: doubled quotes are one, line
+// breaks are counted. False when it is never closed.
+bool CsvReader::readQuoted(std::string& field) {
     while (position_ < bytes_.size()) {
         const char c = bytes_[position_++];
-        std::string& field = record.fields.back();
-        if (quoted) {
-            if (c != '"') {
-                line_ += c == '\n' ? 1 : 0;
-                field += c;
-            } else if (position_ < bytes_.size() && bytes_[position_] == '"') {
-                field += '"';
-                ++position_;
-            } else {
-                quoted = false;
-            }
-        } else if (c == '"' && field.empty()) {
-            // A quote opens a field only at its start; elsewhere it is a character.
-            quoted = true;
-        } else if (c == ',') {
-            record.fields.emplace_back();
-        } else if (c == '\n') {
-            ++line_;
-            return record;
-        } else if (c == '\r' && position_ < bytes_.size() && bytes_[position_] == '\n') {
-            ++position_;
-            ++line_;
-            return record;
-        } else {
+        if (c != '"') {
+            line_ += c == '\n' ? 1 : 0;
             field += c;
+        } else if (position_ < bytes_.size() && bytes_[position_] == '"') {
+            field += '"';
+            ++position_;
+        } else {
+            return true;
         }
     }
-    unclosedQuote_ = unclosedQuote_ || quoted;
-    return record;
+    return false;
+}
+
+bool CsvReader::next(CsvRecord& record) {
+    if (position_ >= bytes_.size()) {
+        return false;
+    }
+    record.line = line_;
+    std::size_t used = 0;
+    const auto newField = [&]() -> std::string& {
+        if (used == record.fields.size()) {
+            record.fields.emplace_back();
+        } else {
+            record.fields[used].clear();
+        }
+        return record.fields[used++];
+    };
+    std::string* field = &newField();
+    while (position_ < bytes_.size()) {
+        const char c = bytes_[position_];
+        if (c == '"' && field->empty()) {
+            // A quote opens a field only at its start; elsewhere it is a character.
+            ++position_;
+            if (!readQuoted(*field)) {
+                unclosedQuote_ = true;
+            }
+        } else if (c == ',') {
+            ++position_;
+            field = &newField();
+        } else if (c == '\n' ||
+                   (c == '\r' && position_ + 1 < bytes_.size() && bytes_[position_ + 1] == '\n')) {
+            position_ += c == '\n' ? 1 : 2;
+            ++line_;
+            break;
+        } else {
+            // A run of plain characters at once (a quote or a CR inside a field among them).
+            std::size_t end = position_ + 1;
+            while (end < bytes_.size() && !endsPlainText(bytes_[end])) {
+                ++end;
+            }
+            field->append(bytes_.substr(position_, end - position_));
+            position_ = end;
+        }
+    }
+    record.fields.resize(used);
+    return true;
 }
 
 bool isBlankCsvField(std::string_view field) {
@@ -156,23 +198,31 @@ std::optional<Fault> CsvColumns::shortRow(const CsvRecord& record) const {
 
 CsvColumns readCsvColumns(CsvReader& reader, const std::vector<const char*>& names,
                           std::size_t required) {
-    CsvColumns columns;
     std::optional<CsvRecord> header = reader.next();
     while (header && header->fields.size() == 1 && isBlankCsvField(header->fields[0])) {
         header = reader.next();
     }
     if (!header) {
+        CsvColumns columns;
         columns.fault = CsvColumns::HeaderFault::Empty;
         return columns;
     }
-    columns.line = header->line;
     if (reader.unclosedQuote()) {
+        CsvColumns columns;
+        columns.line = header->line;
         columns.fault = CsvColumns::HeaderFault::UnclosedQuote;
         return columns;
     }
+    return csvColumnsOf(*header, names, required);
+}
+
+CsvColumns csvColumnsOf(const CsvRecord& header, const std::vector<const char*>& names,
+                        std::size_t required) {
+    CsvColumns columns;
+    columns.line = header.line;
     columns.at.assign(names.size(), -1);
-    for (std::size_t i = 0; i < header->fields.size(); ++i) {
-        const std::string name = trimmedCsvField(unguardedCsvText(header->fields[i]));
+    for (std::size_t i = 0; i < header.fields.size(); ++i) {
+        const std::string name = trimmedCsvField(unguardedCsvText(header.fields[i]));
         for (std::size_t c = 0; c < names.size(); ++c) {
             if (!equalIgnoringCase(name, names[c])) {
                 continue;

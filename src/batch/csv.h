@@ -21,6 +21,8 @@ namespace quentaro {
 std::string guardedCsvText(std::string_view text);
 // The text of a field read back: the apostrophe that guardedCsvText put before it taken off.
 std::string unguardedCsvText(std::string_view field);
+// The same as a part of the field.
+std::string_view unguardedCsvField(std::string_view field);
 
 // Whether a field read holds nothing but blanks and tabs; the field without them around it.
 bool isBlankCsvField(std::string_view field);
@@ -63,9 +65,14 @@ class CsvReader {
     // The next record; nothing at the end. A quoted field that is never closed gives the
     // record as far as it goes and sets unclosedQuote().
     std::optional<CsvRecord> next();
+    // The same into `record`, whose fields keep their memory from one record to the next;
+    // false at the end.
+    bool next(CsvRecord& record);
     bool unclosedQuote() const { return unclosedQuote_; }
 
   private:
+    bool readQuoted(std::string& field);
+
     std::string_view bytes_;
     std::size_t position_ = 0;
     int line_ = 1;
@@ -100,5 +107,8 @@ struct CsvColumns {
 // Reads the header row of `reader` for `names`, of which the first `required` must be there.
 CsvColumns readCsvColumns(CsvReader& reader, const std::vector<const char*>& names,
                           std::size_t required);
+// The columns a record names when it is read as a header row (the faults Twice and Missing).
+CsvColumns csvColumnsOf(const CsvRecord& header, const std::vector<const char*>& names,
+                        std::size_t required);
 
 }  // namespace quentaro

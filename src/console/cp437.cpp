@@ -106,7 +106,12 @@ std::string cp437ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (char byte : bytes) {
-        out += utf8Encode(cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+        const auto code = static_cast<std::uint8_t>(byte);
+        if (code >= 32 && code < 127) {
+            out += byte;  // the printable ASCII characters are themselves
+        } else {
+            out += utf8Encode(cp437ToUnicode(code));
+        }
     }
     return out;
 }

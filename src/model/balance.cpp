@@ -42,15 +42,28 @@ bool runningBalancesFinite(const Statement& statement) {
 }
 
 bool isPrintableBalance(double balance) {
+    // Zero, and a magnitude of 1 up to 10^15, are written as a plain decimal of at most 16
+    // digits, which the typed rule always reads: asked of every line of every statement an
+    // import changes, the text need not be made for them.
+    constexpr double kPlainFrom = 1;
+    constexpr double kPlainBelow = 1e15;
+    const double magnitude = std::fabs(balance);
+    if (balance == 0 || (magnitude >= kPlainFrom && magnitude < kPlainBelow)) {
+        return true;
+    }
     return std::isfinite(balance) && parseTypedAmount(numberFieldText(balance)).has_value();
 }
 
 std::optional<int> firstUnprintableBalance(const Statement& statement) {
-    Statement copy = statement;
-    computeRunningBalances(copy);
-    const int count = linesInUse(copy);
+    // The running-balance rule of computeRunningBalances, on the numbers alone.
+    double previous = 0;
+    double forward = statement.balanceForward;
+    const int count = linesInUse(statement);
     for (int i = 1; i <= count; ++i) {
-        if (!isPrintableBalance(copy.lines[i].lineBalance)) {
+        const TransactionLine& line = statement.lines[i];
+        previous = ((previous + forward) + line.lineCharge) - line.lineCredit;
+        forward = 0;
+        if (!isPrintableBalance(previous)) {
             return i;
         }
     }

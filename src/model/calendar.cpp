@@ -1,7 +1,6 @@
 #include "model/calendar.h"
 
 #include <chrono>
-#include <cstdio>
 
 namespace quentaro {
 
@@ -48,10 +47,11 @@ std::optional<Date> readLineDate(std::string_view text) {
 }
 
 std::string lineDateText(const Date& date) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d/%02d/%02d", date.month % 100, date.day % 100,
-                  date.year % 100);
-    return text;
+    const auto twoDigits = [](int value) {
+        const int v = value % 100;
+        return std::string{char('0' + v / 10), char('0' + v % 10)};
+    };
+    return twoDigits(date.month) + "/" + twoDigits(date.day) + "/" + twoDigits(date.year);
 }
 
 }  // namespace quentaro

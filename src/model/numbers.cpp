@@ -16,7 +16,8 @@ namespace quentaro {
 namespace {
 
 // 16 significant digits of the exact value (ties to even) and the decimal exponent of the
-// first one. glibc's printf converts exactly and rounds in the current mode (to nearest, even).
+// first one. std::to_chars with a precision converts exactly, as printf's "%.15e" does, and
+// takes a tenth of its time: each amount of every statement written goes through here.
 struct Digits16 {
     std::string digits;  // exactly 16 characters
     int exponent = 0;
@@ -24,7 +25,9 @@ struct Digits16 {
 
 Digits16 roundTo16(double magnitude) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15e", magnitude);
+    const std::to_chars_result written =
+        std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::scientific, 15);
+    *written.ptr = '\0';
     // buf is "d.ddddddddddddddde[+-]xx..."
     Digits16 out;
     out.digits.push_back(buf[0]);
@@ -555,7 +558,11 @@ std::optional<double> parseTypedAmount(std::string_view text) {
     // Near the ends of the range the 16-digit text a file holds can lie beyond the reading
     // rules (1.7976931348623157E308 is written as 1.797693134862316E+308): saved and loaded,
     // the amount would come back as 0.
-    if (value != 0 && parseNumber(numberFieldText(value)) == 0) {
+    // (Well inside the range the text always reads back; only near its ends is it made.)
+    constexpr double kWellInside = 1e30;
+    const double magnitude = std::fabs(value);
+    if (value != 0 && (magnitude >= kWellInside || magnitude <= 1 / kWellInside) &&
+        parseNumber(numberFieldText(value)) == 0) {
         return std::nullopt;
     }
     return value;

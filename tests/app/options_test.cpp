@@ -263,6 +263,7 @@ TEST(Options, Table) {
          "error: quentaro: --close-month and --print do not go together\n"},
         {{"--import", "LINES.CSV"}, "import files=LINES.CSV"},
         {{"--dry-run", "--import", "LINES.CSV"}, "import files=LINES.CSV dry-run"},
+        {{"--import", "LINES.CSV", "--again"}, "import files=LINES.CSV again"},
         {{"--import"}, "error: quentaro: --import needs a CSV file\n"},
         {{"--import", "A.CSV", "B.CSV"}, "error: quentaro: --import takes one CSV file, not 2\n"},
         {{"--dry-run", "--close-month"}, "error: quentaro: --dry-run applies to --import\n"},
@@ -293,7 +294,7 @@ TEST(Options, Table) {
          "with --sendmail\n"},
         {{"--mail", "A", "--from", "b@example.com", "--subject", "M\xe4rz"},
          "error: quentaro: --subject is not UTF-8 text\n"},
-        {{"--print", "A", "--again"}, "error: quentaro: --again applies to --mail\n"},
+        {{"--print", "A", "--again"}, "error: quentaro: --again applies to --import and --mail\n"},
         {{"--mail", "A", "--from", "b@example.com", "--printer", "X.pdf"},
          "error: quentaro: --printer applies to the screen and --print\n"},
     };

@@ -550,7 +550,8 @@ TEST_F(CloseMonth, AFolderThatAnotherProgramKeepsLockedIsWaitedForAWhileThenLeft
          [&] {
              out.str("");
              errors.str("");
-             return runImport(ImportOptions{"LINES.CSV", false, 200ms}, dir.path(), out, errors);
+             return runImport(ImportOptions{"LINES.CSV", false, false, 200ms}, clock, dir.path(),
+                              out, errors);
          },
          "left as it is"},
     };
@@ -562,7 +563,13 @@ TEST_F(CloseMonth, AFolderThatAnotherProgramKeepsLockedIsWaitedForAWhileThenLeft
         const std::string locked =
             std::string(c.refusal) + ": another program kept its folder locked for 0.2 seconds\n";
         EXPECT_EQ(errors.str(), "quentaro: ACME.STA: " + locked + "quentaro: BAKER.STA: " + locked);
-        EXPECT_EQ(state(), before);
+        auto after = state();
+        if (c.command == std::string("--import")) {
+            // The import's log is made before any statement is read, and gets no row.
+            EXPECT_EQ(readBytes(dir / "IMPORT.LOG"), "");
+            after.erase("IMPORT.LOG");
+        }
+        EXPECT_EQ(after, before);
         other.letGo();
         EXPECT_EQ(c.run(), 0) << errors.str();
         EXPECT_NE(state().at("ACME.STA"), before.at("ACME.STA"));
@@ -635,7 +642,7 @@ TEST_F(CloseMonth, AnImportAddsTheRowsToAStatementAsAnotherProgramSavedItMeanwhi
                 writeStatementFile(dir.path(), "ACME.STA", newer);
             });
         });
-        EXPECT_EQ(runImport(ImportOptions{"LINES.CSV"}, dir.path(), out, errors), 0);
+        EXPECT_EQ(runImport(ImportOptions{"LINES.CSV"}, clock, dir.path(), out, errors), 0);
     }
     EXPECT_EQ(errors.str(), "");
     Statement acme;
@@ -643,6 +650,10 @@ TEST_F(CloseMonth, AnImportAddsTheRowsToAStatementAsAnotherProgramSavedItMeanwhi
     ASSERT_EQ(acme.lineCount, 2);
     EXPECT_EQ(acme.lines[1].lineCharge, 999);
     EXPECT_EQ(acme.lines[2].lineDescription, "SEED");
+    // The row was logged before that save too: the same import again adds nothing.
+    const std::string imported = readBytes(dir / "ACME.STA");
+    EXPECT_EQ(runImport(ImportOptions{"LINES.CSV"}, clock, dir.path(), out, errors), 0);
+    EXPECT_EQ(readBytes(dir / "ACME.STA"), imported);
     EXPECT_NE(out.str().find("1 line added, 2 in all"), std::string::npos) << out.str();
 }
 

@@ -142,4 +142,18 @@ e2e_expect_eq "the closed statement" \
     "$(printf '"COLE, M\x9aLLER & CO.","7 RUE DES \x90COLES","QU\x90BEC, QC G1R 4P5",62.80000000000001,"L",36\r\n'
     for ((slot = 1; slot <= 36; slot++)); do printf '"","","",0,0\r\n'; done
     printf '0,"",0\r')" "$(cat COLE.STA)"
-E2E_PASSED=6 e2e_pass
+E2E_PASSED=6
+
+# The import after the close: IMPORT.LOG gets the line of the page's example in its seven fields
+# (the time of the run in the first), the PC character as UTF-8.
+printf 'File,Date,Invoice,Description,Charge,Credit\r\nCOLE.STA,04/01/89,A1002,NAILS 1\xc2\xbd IN.,12.50,\r\n' \
+    >APRIL.CSV
+e2e_run --import APRIL.CSV
+e2e_expect_eq "--import status" 0 "$status"
+logged="$(cat IMPORT.LOG)"
+[[ "$logged" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}:[0-9]{2}\ [+-][0-9]{4}$'\t' ]] ||
+    e2e_fail "IMPORT.LOG does not begin with the time the page lays out: $logged"
+e2e_expect_eq "IMPORT.LOG ends with a line feed" 1 "$(wc -l <IMPORT.LOG)"
+shown="2026-03-31 10:15:02 +0200"$'\n'"$(tr '\t' '\n' <<<"${logged#*$'\t'}")"
+[[ "$page" == *"$shown"* ]] || e2e_fail "quentaro(5) does not show the line of IMPORT.LOG: $logged"
+E2E_PASSED=7 e2e_pass

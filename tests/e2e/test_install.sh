@@ -137,7 +137,8 @@ grep -qF "quentaro(5)" <<<"$(sed -n '/^SEE ALSO/,$p' <<<"$rendered")" ||
 if command -v man >/dev/null 2>&1; then
     files_rendered="$(LC_ALL=C.UTF-8 MANWIDTH=80 man -M "$prefix/share/man" 5 quentaro 2>&1 | col -b)"
     for section in "QUENTARO(5)" "TEXT RECORDS" "NUMBER TEXTS" "PC CHARACTERS" "STATEMENT FILES" \
-        STATESET EMAIL.CSV MAIL.LOG "THE ARCHIVE" "TEMPORARY FILES AND JOURNALS" "quentaro(1)"; do
+        STATESET EMAIL.CSV MAIL.LOG IMPORT.LOG "THE ARCHIVE" "TEMPORARY FILES AND JOURNALS" \
+        "quentaro(1)"; do
         grep -qF -- "$section" <<<"$files_rendered" ||
             e2e_fail "man 5 quentaro shows no $section: $(head -n 5 <<<"$files_rendered")"
     done

@@ -128,7 +128,7 @@ check_leftovers() {
     fi
     local extra
     extra="$(cd "$E2E_WORK" && find . -mindepth 1 | sed 's|^\./||' | grep -v -x \
-        -e STATESET -e 'S[0-9]*\.STA' -e notes.txt -e logo.png -e OUT.PRN -e LINES.CSV \
+        -e STATESET -e 'S[0-9]*\.STA' -e notes.txt -e logo.png -e OUT.PRN -e LINES.CSV -e IMPORT.LOG \
         -e archive -e archive/1989-03 -e 'archive/1989-03/S[0-9]*\.STA' \
         -e '\(archive/1989-03/\)\?\.QUENTARO-[0-9]*-[0-9]*\.TMP' || true)"
     [ -z "$extra" ] || e2e_fail "round $1 left: $extra"

@@ -103,12 +103,12 @@ sed -n '2,3p' "$E2E_DIR/ACME.before" >"$E2E_DIR/lines.before"
 sed -n '2,3p' ACME.STA >"$E2E_DIR/lines.after"
 cmp -s "$E2E_DIR/lines.before" "$E2E_DIR/lines.after" ||
     e2e_fail "ACME's lines did not come back: $(cat ACME.STA)"
-printf 'File,Date,Invoice,Description,Charge,Credit\r\nACME.STA,04/01/89,,PAINT,$5.00,\r\n' >BAD.CSV
+printf 'File,Date,Invoice,Description,Charge,Credit\r\nACME.STA,04/01/89,,PAINT,$-5,\r\n' >BAD.CSV
 cp ACME.STA "$E2E_DIR/ACME.imported"
 e2e_run --import BAD.CSV
 e2e_expect_eq "import of a refused row" 2 "$status"
 e2e_expect_eq "its messages" \
-    'quentaro: BAD.CSV:2: the charge "$5.00" is not a plain amount of 0 or more (such as 1250.00)
+    'quentaro: BAD.CSV:2: the charge "$-5" is not a plain amount of 0 or more (such as 1250.00)
 quentaro: ACME.STA: left as it is: BAD.CSV has 1 refused row for it' "$(cat "$E2E_DIR/err")"
 cmp -s ACME.STA "$E2E_DIR/ACME.imported" || e2e_fail "ACME changed after a refused row"
 count=$((count + 1))

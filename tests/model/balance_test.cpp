@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,21 @@ TEST(PrintableBalance, FiniteAndReadBackAsWritten) {
     const double infinity = std::numeric_limits<double>::infinity();
     for (double balance : {infinity, -infinity, std::nan(""), largest, -largest}) {
         EXPECT_FALSE(isPrintableBalance(balance)) << balance;
+    }
+}
+
+// The balances that are taken without their text being made (zero, 1 up to 10^15) are those
+// whose text the typed rule reads back: every one of 200,000 values agrees with the rule.
+TEST(PrintableBalance, TheShortcutAgreesWithTheTypedRule) {
+    std::mt19937_64 random(34);
+    std::uniform_real_distribution<double> exponent(-2, 16);
+    std::uniform_int_distribution<int> cents(-100000000, 100000000);
+    for (int i = 0; i < 200000; ++i) {
+        const double magnitude = std::pow(10.0, exponent(random));
+        const double balance = i % 2 == 0 ? (i % 4 == 0 ? magnitude : -magnitude)
+                                          : cents(random) / 100.0 * (i % 3 + 1);
+        const bool byTheRule = parseTypedAmount(numberFieldText(balance)).has_value();
+        ASSERT_EQ(isPrintableBalance(balance), byTheRule) << balance;
     }
 }
 

@@ -241,9 +241,12 @@ bool ProtectedFiles::standsFor(const fs::path& path) const {
         return true;
     }
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 &&
-           std::find(identities_.begin(), identities_.end(), std::pair(st.st_dev, st.st_ino)) !=
-               identities_.end();
+    return ::stat(path.c_str(), &st) == 0 && isOneOf(st.st_dev, st.st_ino);
+}
+
+bool ProtectedFiles::isOneOf(dev_t device, ino_t inode) const {
+    return std::find(identities_.begin(), identities_.end(), std::pair(device, inode)) !=
+           identities_.end();
 }
 
 bool standsForProtectedFile(const fs::path& workDir, const fs::path& path,

@@ -64,6 +64,8 @@ class ProtectedFiles {
     // link, a link that leads to it), or the file it leads to has a protected name (a link
     // onto X.BAT).
     bool standsFor(const std::filesystem::path& path) const;
+    // Whether a file, by its device and inode, is one of them.
+    bool isOneOf(dev_t device, ino_t inode) const;
 
   private:
     std::vector<std::filesystem::path> resolved_;

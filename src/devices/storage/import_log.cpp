@@ -49,6 +49,12 @@ void appendEscaped(std::string& out, unsigned char byte) {
 
 // A PC text as the log writes it: UTF-8, and the bytes that must be escaped as "%HH".
 std::string pcFieldText(std::string_view pc) {
+    if (std::all_of(pc.begin(), pc.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte >= 32 && byte < 127 && byte != '%';
+        })) {
+        return std::string(pc);  // as it stands
+    }
     std::string out;
     for (char c : pc) {
         const auto byte = static_cast<unsigned char>(c);
@@ -289,6 +295,17 @@ mode_t newLogMode(const fs::path& workDir, FolderNames& names) {
 }  // namespace
 
 std::string centsText(double amount) {
+    // An amount below a billion within a millionth of a whole number of cents: its decimal
+    // digits after the cents are 000... or 999..., so the money pictures round it to those
+    // cents; an integer conversion gives them at once.
+    constexpr double kFastBelow = 1e9;
+    constexpr double kNearCents = 1e-6;
+    if (std::fabs(amount) < kFastBelow) {
+        const double cents = std::nearbyint(amount * 100);
+        if (std::fabs(amount * 100 - cents) < kNearCents) {
+            return std::to_string(static_cast<long long>(cents));
+        }
+    }
     if (!std::isfinite(amount)) {
         amount = std::copysign(std::numeric_limits<double>::max(), amount);
     }
@@ -299,6 +316,19 @@ std::string centsText(double amount) {
     const std::size_t first = digits.find_first_not_of('0');
     digits = first == std::string::npos ? "0" : digits.substr(first);
     return negative && digits != "0" ? "-" + digits : digits;
+}
+
+std::string lineFieldsText(const TransactionLine& line) {
+    std::string fields = pcFieldText(line.lineDate);
+    fields += kSeparator;
+    fields += pcFieldText(line.lineInvoice);
+    fields += kSeparator;
+    fields += pcFieldText(line.lineDescription);
+    fields += kSeparator;
+    fields += centsText(line.lineCharge);
+    fields += kSeparator;
+    fields += centsText(line.lineCredit);
+    return fields;
 }
 
 LoggedRow loggedRowOf(const TransactionLine& line) {
@@ -347,33 +377,47 @@ std::size_t LoggedRows::countFields(const std::string& fields) const {
 
 std::vector<bool> rowsAlreadyImported(const Statement& statement, const LoggedRows& logged,
                                       const std::vector<TransactionLine>& rows) {
-    std::vector<bool> imported(rows.size(), false);
-    if (logged.size() == 0) {
-        return imported;
+    std::vector<const TransactionLine*> lines;
+    lines.reserve(rows.size());
+    for (const TransactionLine& row : rows) {
+        lines.push_back(&row);
     }
-    // For each distinct line of the statement: how many times it stands there, and how many of
-    // those this run's rows have claimed.
+    const std::vector<int> held = linesHoldingRows(statement, logged, lines);
+    std::vector<bool> imported(rows.size(), false);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        imported[r] = held[r] != 0;
+    }
+    return imported;
+}
+
+std::vector<int> linesHoldingRows(const Statement& statement, const LoggedRows& logged,
+                                  const std::vector<const TransactionLine*>& rows) {
+    std::vector<int> heldBy(rows.size(), 0);
+    if (logged.size() == 0) {
+        return heldBy;
+    }
+    // For each distinct line of the statement: the lines that hold it, in their order, and how
+    // many of them this run's rows have claimed.
     struct Held {
-        std::size_t lines = 0;
+        std::vector<int> lines;
         std::size_t claimed = 0;
     };
     std::unordered_map<std::string, Held> held;
     for (int i = 1; i <= linesInUse(statement); ++i) {
-        ++held[rowFieldsText(loggedRowOf(statement.lines[i]))].lines;
+        held[lineFieldsText(statement.lines[i])].lines.push_back(i);
     }
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const std::string fields = rowFieldsText(loggedRowOf(rows[r]));
+        const std::string fields = lineFieldsText(*rows[r]);
         const auto line = held.find(fields);
         if (line == held.end()) {
             continue;
         }
         Held& h = line->second;
-        if (h.claimed < std::min(h.lines, logged.countFields(fields))) {
-            ++h.claimed;
-            imported[r] = true;
+        if (h.claimed < std::min(h.lines.size(), logged.countFields(fields))) {
+            heldBy[r] = h.lines[h.claimed++];
         }
     }
-    return imported;
+    return heldBy;
 }
 
 const LoggedRows& ImportLogContents::rowsOf(std::string_view statement) const {

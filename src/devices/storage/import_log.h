@@ -79,6 +79,8 @@ std::string logFieldText(std::string_view bytes);
 
 // A row as fields 3 to 7 of its line, separated by tabs: one text for equal rows.
 std::string rowFieldsText(const LoggedRow& row);
+// The same of a line as the statement stores it: rowFieldsText(loggedRowOf(line)).
+std::string lineFieldsText(const TransactionLine& line);
 
 // The time as the log writes it: "2026-03-31 10:15:02 +0200", local time.
 std::string importLogTime(std::time_t when);
@@ -108,6 +110,10 @@ class LoggedRows {
 // holds one logged line, the first is imported already and the second is new.
 std::vector<bool> rowsAlreadyImported(const Statement& statement, const LoggedRows& logged,
                                       const std::vector<TransactionLine>& rows);
+// The same, with the line of the statement (1 to its lines in use) that holds each row already
+// imported, the lines taken in their order; 0 for a row that is not.
+std::vector<int> linesHoldingRows(const Statement& statement, const LoggedRows& logged,
+                                  const std::vector<const TransactionLine*>& rows);
 
 // Why a line of the log is not a record, after "IMPORT.LOG:57: ".
 inline constexpr const char* kLogCutShort =

@@ -59,29 +59,33 @@ std::optional<StatementRefusal> refusalByText(std::string_view pcName) {
 
 }  // namespace
 
-Fault statementRefusal(const ImportStatement& found, std::string_view shownName) {
+Fault statementRefusal(const ImportStatement& found, std::string_view shownName,
+                       std::string_view before) {
     const std::string name(shownName);
+    const auto because = [&](const std::string& reason) {
+        return Fault::because(std::string(before) + reason);
+    };
     switch (found.refusal) {
         case StatementRefusal::None:
-            return Fault::because("");
+            return because("");
         case StatementRefusal::NoName:
-            return Fault::because(kStatementNoName);
+            return because(kStatementNoName);
         case StatementRefusal::OutsideByName:
-            return Fault::because(name + kStatementOutsideByName);
+            return because(name + kStatementOutsideByName);
         case StatementRefusal::SetupFile:
-            return Fault::because(name + kStatementSetupFile);
+            return because(name + kStatementSetupFile);
         case StatementRefusal::ProtectedName:
-            return Fault::because(name + kStatementProtectedName);
+            return because(name + kStatementProtectedName);
         case StatementRefusal::NotFound:
-            return Fault::because("no statement " + name + kStatementNotFound);
+            return because("no statement " + name + kStatementNotFound);
         case StatementRefusal::LeadsOutside:
-            return Fault::because(name + kStatementLeadsOutside);
+            return because(name + kStatementLeadsOutside);
         case StatementRefusal::ProtectedFile:
-            return Fault::because(name + kStatementProtectedFile);
+            return because(name + kStatementProtectedFile);
         case StatementRefusal::FileError:
-            return Fault::at(name, found.error);
+            return Fault::at(std::string(before) + name, found.error);
     }
-    return Fault::because("");
+    return because("");
 }
 
 StatementFinder::StatementFinder(const fs::path& workDir, FolderNames* names,
@@ -93,6 +97,31 @@ StatementFinder::StatementFinder(const fs::path& workDir, FolderNames* names,
     }
     device_ = st.st_dev;
     inode_ = st.st_ino;
+    std::error_code error;
+    realWorkDir_ = fs::canonical(workDir, error);
+    if (error) {
+        raiseSystemError(error.value());
+    }
+}
+
+std::optional<ImportStatement> StatementFinder::plainFileOfTheFolder(const fs::path& path) const {
+    struct stat st {};
+    if (path.parent_path() != workDir_ || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    ImportStatement found;
+    found.path = path;
+    found.realPath = realWorkDir_ / path.filename();
+    found.nameInFolder = path.filename().string();
+    // Its name is no protected name (the text was looked at), nor that of the setup file's
+    // place: only by identity can it be a protected file (a hard link of one, the program).
+    if (protectedFiles_.isOneOf(st.st_dev, st.st_ino)) {
+        found.refusal = StatementRefusal::ProtectedFile;
+        return found;
+    }
+    found.device = st.st_dev;
+    found.inode = st.st_ino;
+    return found;
 }
 
 ImportStatement StatementFinder::find(std::string_view pcName) const {
@@ -109,6 +138,9 @@ ImportStatement StatementFinder::find(std::string_view pcName) const {
             return refused(StatementRefusal::NotFound);
         }
         return refused(StatementRefusal::FileError, e.number);
+    }
+    if (std::optional<ImportStatement> plain = plainFileOfTheFolder(found.path)) {
+        return std::move(*plain);
     }
     struct stat st {};
     if (::stat(found.path.c_str(), &st) != 0) {

@@ -60,8 +60,9 @@ struct ImportStatement {
 
 // What a refused row's message says: "no statement NOPE.STA in the working folder", "LINK.STA
 // leads outside the working folder", "east: folder not found (error 76)". `shownName` is the
-// name as the message shows it.
-Fault statementRefusal(const ImportStatement& found, std::string_view shownName);
+// name as the message shows it; `before`, when given, goes before it all ("left as it is: ").
+Fault statementRefusal(const ImportStatement& found, std::string_view shownName,
+                       std::string_view before = "");
 
 // Finds the statements of import rows in one working folder; what it needs of the folder (its
 // identity, the protected files) is read once.
@@ -87,7 +88,11 @@ class StatementFinder {
     // folders above it is the working folder by device and inode.
     std::optional<std::string> nameInWorkingFolder(const std::filesystem::path& realPath) const;
 
+    // A plain file right in the working folder, no link: found without following links.
+    std::optional<ImportStatement> plainFileOfTheFolder(const std::filesystem::path& path) const;
+
     std::filesystem::path workDir_;
+    std::filesystem::path realWorkDir_;  // every link followed
     dev_t device_ = 0;
     ino_t inode_ = 0;
     FolderNames* names_;
