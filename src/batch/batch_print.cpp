@@ -92,7 +92,7 @@ bool loadBatchSetup(App& app, BatchRun& run, const BatchOperations& operations,
     } catch (const RunError& e) {
         run.report(kSetupFileName, e.number == kErrorInputPastEnd
                                        ? Fault::worded("not a complete setup file", e.number)
-                                       : Fault::of(e.number));
+                                       : Fault::of(e));
         std::error_code error;
         if (e.number == kErrorFileNotFound && std::filesystem::is_directory(app.workDir, error) &&
             !setupFileExists(app.workDir)) {
@@ -114,7 +114,7 @@ double printBatchStatement(App& app, BatchStatement& file, float copies,
         operations.printCopies(app);
     } catch (const RunError& e) {
         // The printer failed: so would it for every file after this one.
-        throw BatchStop{Fault::of(e.number)};
+        throw BatchStop{Fault::of(e)};
     } catch (const Abort&) {
         throw BatchStop{Fault::because("stopped")};
     }
@@ -143,7 +143,7 @@ int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPo
     try {
         list.finish();
     } catch (const RunError& e) {
-        run.report(destination, Fault::of(e.number));
+        run.report(destination, Fault::of(e));
     }
     // A script reads the documents made from the list: a list that could not be written is
     // a failure, as the other batch commands' output is.

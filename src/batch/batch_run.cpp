@@ -52,7 +52,7 @@ bool BatchRun::choose(const std::vector<std::string>& typed) {
         names_ = folderStatementFiles(workDir_);
         return true;
     } catch (const RunError& e) {
-        report(cp437ToUtf8(displayName(workDir_.string())), Fault::of(e.number));
+        report(cp437ToUtf8(displayName(workDir_.string())), Fault::of(e));
         return false;
     }
 }
@@ -172,7 +172,7 @@ void BatchRun::guarded(const std::string& shown, const std::function<void()>& st
     try {
         step();
     } catch (const RunError& e) {
-        report(shown, Fault::of(e.number));
+        report(shown, Fault::of(e));
     } catch (const FileChanged& changed) {
         report(shown, changed.fault());
     } catch (const BatchRefusal& refusal) {

@@ -62,7 +62,7 @@ class Archive {
                 return false;
             }
         } catch (const RunError& e) {
-            throw BatchRefusal{Fault::at(archived(file), e.number)};
+            throw BatchRefusal{Fault::at(archived(file), e)};
         } catch (const FileChanged&) {
             throw BatchRefusal{Fault::because(archived(file) + " changed while it was read")};
         }
@@ -88,7 +88,7 @@ class Archive {
                     return;
                 }
             } catch (const RunError& e) {
-                throw BatchRefusal{Fault::at(archived(file), e.number)};
+                throw BatchRefusal{Fault::at(archived(file), e)};
             }
         }
         throw BatchRefusal{Fault::because(archived(file) + " keeps changing")};

@@ -238,7 +238,7 @@ class MailRun {
             log_.open(workDir_, run_.folderNames(), !delivery_->toOutbox());
             return true;
         } catch (const RunError& e) {
-            writeFileMessage(errors_, {kMailLogName, Fault::of(e.number)});
+            writeFileMessage(errors_, {kMailLogName, Fault::of(e)});
         } catch (const FileChanged& changed) {
             writeFileMessage(errors_, {kMailLogName, changed.fault()});
         } catch (const MailLogBusy&) {

@@ -261,8 +261,8 @@ TEST_F(CloseMonth, AnArchiveFileIsNeverReplaced) {
     EXPECT_EQ(errors.str(),
               "quentaro: BAKER.STA: not closed: archive/1989-03/BAKER.STA already holds other "
               "bytes and is never replaced\n"
-              "quentaro: COLE.STA: not closed: archive/1989-03/COLE.STA: not a plain file or not "
-              "allowed (error 75)\n");
+              "quentaro: COLE.STA: not closed: archive/1989-03/COLE.STA: not a plain file "
+              "(error 75)\n");
     EXPECT_EQ(readBytes(archive / "BAKER.STA"), "other bytes");
     EXPECT_EQ(readBytes(dir / "BAKER.STA"), baker);
     EXPECT_EQ(readBytes(dir / "COLE.STA"), cole);

@@ -193,7 +193,7 @@ TEST_F(Import, RowsThatNameNoStatement) {
         {"NOPE/A.STA", "quentaro: LINES.CSV:2: NOPE/A.STA: folder not found (error 76)\n"},
         // Import does not make customers.
         {"NEW.STA", "quentaro: NEW.STA: file not found (error 53)\n"},
-        {"OLD", "quentaro: OLD: not a plain file or not allowed (error 75)\n"},
+        {"OLD", "quentaro: OLD: not a plain file (error 75)\n"},
         {"notes.txt", "quentaro: notes.txt: not a complete statement file (error 62)\n"},
     };
     for (const Case& c : cases) {

@@ -64,10 +64,10 @@ void MailLog::open(const fs::path& workDir, FolderNames& names, bool forWriting)
         fd_.reset(fileCalls().open(path_.c_str(),
                                    O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644));
         if (!fd_) {
-            throw RunError(errorNumberForCreate(errno));
+            throw errorForCreate(errno);
         }
         if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            throw RunError(kErrorPathFileAccess);
+            throw notPlainFileError();
         }
         if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK) {

@@ -254,7 +254,7 @@ std::vector<fs::path> makeMissingFolders(const fs::path& folder, mode_t mode) {
             if (errno == EEXIST) {
                 continue;  // made meanwhile by another program
             }
-            throw RunError(errorNumberForCreate(errno));
+            throw errorForCreate(errno);
         }
         made.push_back(*part);
         syncFolder(folderOf(*part));

@@ -155,7 +155,7 @@ SafeFileWrite::SafeFileWrite(const fs::path& folder) {
             break;
         }
     }
-    throw RunError(errorNumberForCreate(errno));
+    throw errorForCreate(errno);
 }
 
 SafeFileWrite::~SafeFileWrite() {
