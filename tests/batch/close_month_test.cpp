@@ -500,7 +500,7 @@ TEST_F(CloseMonth, AFaultAtAnyFileCallLeavesEachStatementAsItWasOrClosed) {
                 status = close(options);
                 EXPECT_TRUE(faults.injected());
             }
-            EXPECT_EQ(status == 2, !errors.str().empty()) << errors.str();
+            EXPECT_EQ(status != 0, !errors.str().empty()) << errors.str();
             for (const std::string& file : files) {
                 SCOPED_TRACE(file);
                 const std::string now = readBytes(dir / file);
@@ -679,6 +679,131 @@ TEST_F(CloseMonth, AStatementUnderTwoNamesIsClosedOnce) {
     EXPECT_TRUE(fs::is_symlink(dir / "LINK.STA"));
     EXPECT_EQ(readBytes(dir / "HARD.STA"), readBytes(dir / "COLE.STA"));
     EXPECT_TRUE(temporaryFiles(dir.path()).empty());
+}
+
+// A sync that fails stops the close before its next step that cannot be undone, names the
+// folder, and ends with status 1: no statement is replaced before its archive folder is known
+// to be on the disk, and the statements saved before their own folder's sync failed are
+// closed (their names may not survive a power cut). The close run again finishes the month.
+TEST_F(CloseMonth, AFailedSyncStopsTheCloseBeforeItsNextStepThatCannotBeUndone) {
+    CloseMonthOptions options;
+    options.files = {"ACME.STA", "COLE.STA"};
+    const std::string work = dir.path().string();
+    const fs::path archive = dir / "archive" / "1989-03";
+    const struct {
+        const char* what;
+        fs::path path;  // empty: the flush's syncfs
+        int occurrence;
+        std::string errors;
+        bool closed;   // the statements are closed
+        bool copies;   // their archive files stand
+    } cases[] = {
+        {"the new archive folder's name in its parent", dir / "archive", 1,
+         "quentaro: archive: input/output error (error 57)\n"
+         "quentaro: the run stopped at ACME.STA; the files after it were not read\n",
+         false, false},
+        {"the flush of the new files", "", 1,
+         "quentaro: archive/1989-03: input/output error (error 57)\n"
+         "quentaro: the run stopped at archive/1989-03; 2 statements were left as they were\n",
+         false, false},
+        {"the archive folder after its files got their names", archive, 1,
+         "quentaro: archive/1989-03: input/output error (error 57)\n"
+         "quentaro: the run stopped at archive/1989-03; 2 statements were left as they were\n",
+         false, true},
+        {"the statements' folder after they were replaced", dir.path(), 2,
+         "quentaro: " + work + ": input/output error (error 57)\n" + "quentaro: the run stopped at " +
+             work + "; the 2 statements saved there may not survive a power cut\n",
+         true, true},
+    };
+    std::map<std::string, std::string> old;
+    for (const std::string& file : options.files) {
+        old[file] = readBytes(dir / file);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "archive");
+        for (const std::string& file : options.files) {
+            writeBytes(dir / file, old[file]);
+        }
+        int status = 0;
+        {
+            const FailedSync failing(c.path, c.occurrence, EIO);
+            status = close(options);
+            EXPECT_TRUE(failing.injected());
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(errors.str(), c.errors);
+        for (const std::string& file : options.files) {
+            SCOPED_TRACE(file);
+            EXPECT_EQ(readBytes(dir / file) != old[file], c.closed);
+            EXPECT_EQ(fs::exists(archive / file), c.copies);
+            if (fs::exists(archive / file)) {
+                EXPECT_EQ(readBytes(archive / file), old[file]);
+            }
+        }
+        // The table lists what was closed, and nothing else.
+        EXPECT_EQ(out.str().find("ACME.STA      ACME SUPPLY CO.") != std::string::npos, c.closed)
+            << out.str();
+        EXPECT_TRUE(temporaryFiles(dir.path()).empty());
+        EXPECT_TRUE(temporaryFiles(archive).empty());
+        EXPECT_EQ(close(options), 0) << errors.str();
+        for (const std::string& file : options.files) {
+            EXPECT_EQ(readBytes(archive / file), old[file]);
+        }
+    }
+}
+
+// The same for a statement that another program saved meanwhile, closed alone: a failed sync of
+// its new archive file's folder leaves it as that program saved it; one of its own folder after
+// its save leaves it closed. Both stop the run with status 1.
+TEST_F(CloseMonth, AFailedSyncOfAStatementClosedAloneStopsTheRun) {
+    const Statement newer = statementOf("ACME SUPPLY CO.", 0, {{"03/30/89", 999}});
+    CloseMonthOptions options;
+    options.files = {"ACME.STA", "COLE.STA"};
+    const std::string work = dir.path().string();
+    const fs::path archive = dir / "archive" / "1989-03";
+    const struct {
+        const char* what;
+        fs::path path;
+        int occurrence;
+        std::string errors;
+        bool closed;
+    } cases[] = {
+        {"its archive file's folder", archive, 2,
+         "quentaro: archive/1989-03: input/output error (error 57)\n", false},
+        {"its own folder", dir.path(), 3,
+         "quentaro: " + work + ": input/output error (error 57)\n" + "quentaro: the run stopped at " +
+             work + "; the statement saved there may not survive a power cut\n",
+         true},
+    };
+    const std::string acme = readBytes(dir / "ACME.STA");
+    const std::string cole = readBytes(dir / "COLE.STA");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "archive");
+        writeBytes(dir / "ACME.STA", acme);
+        writeBytes(dir / "COLE.STA", cole);
+        int status = 0;
+        {
+            const FailedSync failing(c.path, c.occurrence, EIO);
+            const AtTheFlush flush([&] {
+                inAnotherProgram([&] {
+                    const FolderLock lock(dir.path());
+                    writeStatementFile(dir.path(), "ACME.STA", newer);
+                });
+            });
+            status = close(options);
+            EXPECT_TRUE(failing.injected());
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(errors.str(), c.errors);
+        Statement now;
+        readStatementFile(dir.path(), "ACME.STA", now);
+        EXPECT_EQ(now.lineCount == 0, c.closed);
+        EXPECT_EQ(now.lineCount == 0 ? now.balanceForward : now.lines[1].lineCharge, 999);
+        EXPECT_EQ(readBytes(archive / "ACME.STA"), statementFileBytes(newer));
+        EXPECT_EQ(out.str().find("$999.00") != std::string::npos, c.closed) << out.str();
+    }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,54 @@ class InjectedFaults {
         return fails("ftruncate") ? -1 : systemFileCalls().ftruncate(fd, length);
     }
     static int countedSyncfs(int /*fd*/) { return fails("syncfs") ? -1 : 0; }
+};
+
+// The file calls as the system makes them, syncs returning at once as above, but for one sync
+// that fails with the errno: the n-th fsync of a folder or file (by its path as it was opened,
+// made lexically normal), or with an empty path the n-th syncfs. One at a time.
+class FailedSync {
+  public:
+    FailedSync(const std::filesystem::path& path, int occurrence, int error) {
+        state() = State{path.lexically_normal().string(), occurrence, error, 0, {}};
+        fileCalls() = FileCalls{open,  systemFileCalls().read, systemFileCalls().write,
+                                fsync, systemFileCalls().close, systemFileCalls().rename,
+                                systemFileCalls().ftruncate, syncfs};
+    }
+    ~FailedSync() { fileCalls() = systemFileCalls(); }
+    FailedSync(const FailedSync&) = delete;
+    FailedSync& operator=(const FailedSync&) = delete;
+
+    bool injected() const { return state().seen >= state().occurrence; }
+
+  private:
+    struct State {
+        std::string path;
+        int occurrence = 0;
+        int error = 0;
+        int seen = 0;
+        std::map<int, std::string> opened;
+    };
+    static State& state() {
+        static State s;
+        return s;
+    }
+    static bool fails(const std::string& path) {
+        State& s = state();
+        if (path != s.path || ++s.seen != s.occurrence) {
+            return false;
+        }
+        errno = s.error;
+        return true;
+    }
+    static int open(const char* path, int flags, mode_t mode) {
+        const int fd = systemFileCalls().open(path, flags, mode);
+        if (fd >= 0) {
+            state().opened[fd] = std::filesystem::path(path).lexically_normal().string();
+        }
+        return fd;
+    }
+    static int fsync(int fd) { return fails(state().opened[fd]) ? -1 : 0; }
+    static int syncfs(int /*fd*/) { return fails("") ? -1 : 0; }
 };
 
 // The errno cases of one round at call n of a run: every case at the opening, syncing, closing
