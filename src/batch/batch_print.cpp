@@ -8,6 +8,7 @@
 #include "model/errors.h"
 #include "model/numbers.h"
 #include "print/print_copies.h"
+#include "storage/private_files.h"
 #include "storage/setup_file.h"
 #include "storage/statement_file.h"
 
@@ -132,10 +133,23 @@ int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPo
         return kBatchFailed;
     }
     run.choose(files);
+    // A document is no more open than the statements it holds: the run's one document than all
+    // of them.
+    AccessLimit access;
+    const bool makesDocuments = printer.documentRun() != nullptr;
     run.forEach([&](BatchStatement& file) {
         if (file.statement.lineCount < 1) {
             // The print command refuses such a statement with the beep alone.
             throw BatchRefusal{Fault::because("no lines to print")};
+        }
+        if (makesDocuments) {
+            const AccessLimit statement = accessLimitOf(file.path, file.status);
+            if (oneDocument) {
+                access.add(statement);
+            } else {
+                access = statement;
+            }
+            printer.limitAccess(access);
         }
         printBatchStatement(app, file, copies, operations);
     });
