@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/program.h"
 #include "batch/import_lines.h"
@@ -804,6 +805,82 @@ TEST_F(CloseMonth, AFailedSyncOfAStatementClosedAloneStopsTheRun) {
         EXPECT_EQ(readBytes(archive / "ACME.STA"), statementFileBytes(newer));
         EXPECT_EQ(out.str().find("$999.00") != std::string::npos, c.closed) << out.str();
     }
+}
+
+// A file system that cannot sync a file or a folder at all (EINVAL, ENOTSUP) takes the close
+// and the import without an error: nothing is made less safe than the file system can be.
+TEST_F(CloseMonth, AFileSystemThatCannotSyncStillClosesAndImports) {
+    writeBytes(dir / "LINES.CSV",
+               "File,Date,Invoice,Description,Charge,Credit\r\nACME.STA,04/01/89,A1,SEED,1,\r\n");
+    CloseMonthOptions options;
+    options.files = {"ACME.STA", "COLE.STA"};
+    const std::string acme = readBytes(dir / "ACME.STA");
+    const std::string cole = readBytes(dir / "COLE.STA");
+    for (const int error : {EINVAL, ENOTSUP}) {
+        SCOPED_TRACE(error);
+        fs::remove_all(dir / "archive");
+        writeBytes(dir / "ACME.STA", acme);
+        writeBytes(dir / "COLE.STA", cole);
+        const SyncsNotSupported unsupported(error);
+        EXPECT_EQ(close(options), 0);
+        EXPECT_EQ(errors.str(), "");
+        EXPECT_NE(out.str().find("TOTAL         2 statements closed"), std::string::npos);
+        EXPECT_EQ(readBytes(dir / "archive" / "1989-03" / "ACME.STA"), acme);
+        EXPECT_EQ(runImport(ImportOptions{"LINES.CSV"}, dir.path(), out, errors), 0);
+        EXPECT_EQ(errors.str(), "");
+        Statement closed;
+        readStatementFile(dir.path(), "ACME.STA", closed);
+        EXPECT_EQ(closed.lineCount, 1);
+        EXPECT_GT(unsupported.count(), 3);
+    }
+}
+
+// A statement made unreadable to the program between the folder's listing and its read is
+// named with the reason, and the others are closed.
+TEST_F(CloseMonth, AStatementMadeUnreadableAfterTheListingIsNamedAndTheOthersClosed) {
+    const std::string acme = readBytes(dir / "ACME.STA");
+    {
+        const OpenRefused unreadable(dir / "ACME.STA", EACCES);
+        EXPECT_EQ(close(), 2);
+    }
+    EXPECT_EQ(errors.str(),
+              "quentaro: ACME.STA: permission denied (error 75)\n"
+              "quentaro: BIG.STA: a number out of range (error 6)\n");
+    EXPECT_EQ(readBytes(dir / "ACME.STA"), acme);
+    EXPECT_FALSE(fs::exists(dir / "archive" / "1989-03" / "ACME.STA"));
+    EXPECT_NE(out.str().find("TOTAL         4 statements closed, 2 already closed"),
+              std::string::npos)
+        << out.str();
+}
+
+// A file system that cannot take the statement's ACL on its archive file: the copy gets the
+// mode that gives nobody more than the statement, without a word, as a save does.
+TEST_F(CloseMonth, AnAclTheArchiveCannotTakeIsLeftOutWithoutAWord) {
+    const fs::path acme = dir / "ACME.STA";
+    ::chmod(acme.c_str(), 0600);
+    if (std::system(("setfacl -m u:65534:r '" + acme.string() + "' 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "setfacl cannot give the statement an ACL here";
+    }
+    struct stat statement {};
+    ASSERT_EQ(::stat(acme.c_str(), &statement), 0);
+    CloseMonthOptions options;
+    options.files = {"ACME.STA"};
+    const mode_t umask = ::umask(022);
+    int status = 0;
+    int refused = 0;
+    {
+        const AclsRefused noAcls;
+        status = close(options);
+        refused = noAcls.count();
+    }
+    ::umask(umask);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_GT(refused, 0);
+    struct stat copy {};
+    ASSERT_EQ(::stat((dir / "archive" / "1989-03" / "ACME.STA").c_str(), &copy), 0);
+    EXPECT_EQ(copy.st_mode & 0777 & ~(statement.st_mode & 0777), 0U);
+    EXPECT_EQ(copy.st_mode & 077 & ~0040U, 0U);  // at most the mask's read for the group
 }
 
 }  // namespace

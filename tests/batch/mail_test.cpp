@@ -251,6 +251,22 @@ TEST_F(MailTest, ALogThatCannotBeSyncedStopsTheRunAfterThatStatement) {
     }
 }
 
+// A file system that cannot sync at all (EINVAL) takes MAIL.LOG and the outbox without an
+// error.
+TEST_F(MailTest, AFileSystemThatCannotSyncStillLogsAndWritesTheOutbox) {
+    const testing::SyncsNotSupported unsupported;
+    EXPECT_EQ(mail({"ABLE.STA", "BAKER.STA"}), 0);
+    EXPECT_EQ(errors.str(), "");
+    const std::string log = readBytes(dir / "MAIL.LOG");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
+    options.outbox = "out";
+    options.again = true;  // sent before: the outbox would pass it over
+    EXPECT_EQ(mail({"ABLE.STA"}), 0);
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_TRUE(fs::exists(dir / "out" / "ABLE-BAKERY-1989-03-31.eml"));
+    EXPECT_GE(unsupported.count(), 4);
+}
+
 // The Date header and the log's date are the program's clock, in the system's zone.
 TEST_F(MailTest, TheDateIsTheInstantOfTheClock) {
     clock.instant = 607340102;  // 03/31/1989 09:35:02 UTC

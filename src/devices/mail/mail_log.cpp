@@ -152,9 +152,8 @@ void MailLog::append(const SentMail& sent) {
         line += field == &sent.messageId ? '\n' : kSeparator;
     }
     writeWhole(fd_.get(), line);
-    if (fileCalls().fsync(fd_.get()) != 0) {
-        raiseSystemError(errno);
-    }
+    // A file system that cannot sync a file takes the line as it is; any other failure is told.
+    syncDescriptor(fd_.get());
     endsInLineEnd_ = true;
     if (created_) {
         syncFolder(folderOf(path_));  // the log's own name, once

@@ -1,6 +1,7 @@
 #include "storage/file_calls.h"
 
 #include <fcntl.h>
+#include <sys/acl.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -43,6 +44,10 @@ int FileCalls::systemFtruncate(int fd, off_t length) {
 
 int FileCalls::systemSyncfs(int fd) {
     return ::syncfs(fd);
+}
+
+int FileCalls::systemSetAcl(int fd, void* acl) {
+    return ::acl_set_fd(fd, static_cast<acl_t>(acl));
 }
 
 const FileCalls& systemFileCalls() {

@@ -163,6 +163,96 @@ class FailedSync {
     static int syncfs(int /*fd*/) { return fails("") ? -1 : 0; }
 };
 
+// A file system that cannot sync a file or a folder at all: every fsync and syncfs fails with
+// EINVAL (or another errno of the kind), counted. One at a time.
+class SyncsNotSupported {
+  public:
+    explicit SyncsNotSupported(int error = EINVAL) {
+        error_() = error;
+        refused() = 0;
+        fileCalls().fsync = refuse;
+        fileCalls().syncfs = refuse;
+    }
+    ~SyncsNotSupported() { fileCalls() = systemFileCalls(); }
+    SyncsNotSupported(const SyncsNotSupported&) = delete;
+    SyncsNotSupported& operator=(const SyncsNotSupported&) = delete;
+
+    // The syncs refused so far.
+    int count() const { return refused(); }
+
+  private:
+    static int& error_() {
+        static int error = EINVAL;
+        return error;
+    }
+    static int& refused() {
+        static int n = 0;
+        return n;
+    }
+    static int refuse(int /*fd*/) {
+        ++refused();
+        errno = error_();
+        return -1;
+    }
+};
+
+// The file calls as the system makes them, but opening one file fails with the errno: a file
+// made unreadable to the program (or gone) after it was listed. One at a time.
+class OpenRefused {
+  public:
+    OpenRefused(const std::filesystem::path& path, int error) {
+        path_() = path.lexically_normal().string();
+        error_() = error;
+        fileCalls().open = open;
+    }
+    ~OpenRefused() { fileCalls() = systemFileCalls(); }
+    OpenRefused(const OpenRefused&) = delete;
+    OpenRefused& operator=(const OpenRefused&) = delete;
+
+  private:
+    static std::string& path_() {
+        static std::string path;
+        return path;
+    }
+    static int& error_() {
+        static int error = 0;
+        return error;
+    }
+    static int open(const char* path, int flags, mode_t mode) {
+        if (std::filesystem::path(path).lexically_normal().string() == path_()) {
+            errno = error_();
+            return -1;
+        }
+        return systemFileCalls().open(path, flags, mode);
+    }
+};
+
+// The file calls as the system makes them, but a file system that takes no ACL: setting one
+// fails with EOPNOTSUPP, counted. One at a time.
+class AclsRefused {
+  public:
+    AclsRefused() {
+        refused() = 0;
+        fileCalls().setAcl = refuse;
+    }
+    ~AclsRefused() { fileCalls() = systemFileCalls(); }
+    AclsRefused(const AclsRefused&) = delete;
+    AclsRefused& operator=(const AclsRefused&) = delete;
+
+    int count() const { return refused(); }
+
+  private:
+    static int& refused() {
+        static int n = 0;
+        return n;
+    }
+    static int refuse(int /*fd*/, void* /*acl*/) {
+        ++refused();
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+};
+
 // The errno cases of one round at call n of a run: every case at the opening, syncing, closing
 // and renaming calls and at the first and last write; one of them, in turn, at the writes between,
 // which all take the same path.
