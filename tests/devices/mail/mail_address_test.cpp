@@ -42,6 +42,19 @@ TEST(MailAddress, PlainAddressesAndWhyOthersAreNot) {
         {std::string(65, 'a') + "@example.com",
          "its part before the @ is longer than 64 characters"},
         {"a@" + std::string(250, 'b') + ".com", "it is longer than 254 characters"},
+        // The edges: 64 characters before the @, a label of 63, 254 in all are the most.
+        {std::string(64, 'a') + "@example.com", ""},
+        {"anna@" + std::string(63, 'b') + ".com", ""},
+        {"anna@" + std::string(64, 'b') + ".com",
+         "its domain has a part that begins or ends with a hyphen or is too long"},
+        {"anna@example." + std::string(64, 'c'),
+         "its domain has a part that begins or ends with a hyphen or is too long"},
+        {"a@" + std::string(62, 'b') + "." + std::string(62, 'c') + "." + std::string(62, 'd') +
+             "." + std::string(63, 'e'),
+         ""},
+        {"ab@" + std::string(62, 'b') + "." + std::string(62, 'c') + "." + std::string(62, 'd') +
+             "." + std::string(63, 'e'),
+         "it is longer than 254 characters"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(addressFault(c.text), c.fault) << c.text;
