@@ -46,8 +46,7 @@ int printBatch(const Options& options, const fs::path& workDir, std::ostream& ou
 
 // quentaro --mail: like batch printing, no terminal and no key; a signal ends the run, and the
 // mail command's process group with it.
-int mail(const Options& options, const fs::path& workDir, std::ostream& out,
-         std::ostream& errors) {
+int mail(const Options& options, const fs::path& workDir, std::ostream& out, std::ostream& errors) {
     MailOptions mail;
     mail.files = options.files;
     mail.from = options.mailFrom;

@@ -38,9 +38,8 @@ void BatchSave::add(const BatchStatement& file, const Statement& changed, bool c
         try {
             entry.copy = batch_.addNew(target, file.bytes, file.path, file.status);
         } catch (const RunError& e) {
-            throw BatchRefusal{
-                Fault::at(refusal_ + ": " + shownCopyFolder_ + "/" + file.path.filename().string(),
-                          e)};
+            throw BatchRefusal{Fault::at(
+                refusal_ + ": " + shownCopyFolder_ + "/" + file.path.filename().string(), e)};
         }
         entry.hasCopy = true;
     }

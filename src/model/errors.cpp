@@ -134,8 +134,9 @@ constexpr ErrorText kErrorTexts[] = {
 
 const char* errorText(int number, ErrorCause cause) {
     const auto text = [number](ErrorCause which) {
-        return std::find_if(std::begin(kErrorTexts), std::end(kErrorTexts),
-                            [&](const ErrorText& e) { return e.number == number && e.cause == which; });
+        return std::find_if(
+            std::begin(kErrorTexts), std::end(kErrorTexts),
+            [&](const ErrorText& e) { return e.number == number && e.cause == which; });
     };
     const auto* found = text(cause);
     if (found == std::end(kErrorTexts)) {
@@ -149,8 +150,8 @@ std::string messageText(std::string_view text) {
     shown.reserve(text.size());
     while (!text.empty()) {
         const std::optional<Utf8Char> next = utf8First(text);
-        const bool control = next && (next->ch < 32 || next->ch == 127 ||
-                                      (next->ch >= 0x80 && next->ch <= 0x9F));
+        const bool control =
+            next && (next->ch < 32 || next->ch == 127 || (next->ch >= 0x80 && next->ch <= 0x9F));
         if (!next || !next->wellFormed || control) {
             // A control code is one "?"; a byte that is not part of a well-formed character
             // (stray, overlong, a surrogate) is one "?" of its own.

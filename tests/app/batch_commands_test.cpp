@@ -140,7 +140,8 @@ TEST_F(OnePlaceTest, AnythingThrownEndsEachCommandWithItsMessageAndStatusOne) {
     const auto before = folderState(dir.path());
     for (const auto& command : kCommands) {
         SCOPED_TRACE(::testing::PrintToString(command.args));
-        for (const auto what : {ThrowingCalls::Throw::RuntimeError, ThrowingCalls::Throw::OutOfMemory}) {
+        for (const auto what :
+             {ThrowingCalls::Throw::RuntimeError, ThrowingCalls::Throw::OutOfMemory}) {
             int status = 0;
             {
                 const ThrowingCalls throwing("open", what);
@@ -184,8 +185,8 @@ TEST_F(OnePlaceTest, AThrowPartWayLeavesTheFilesAsAKillWouldWithoutItsTemporaryF
             EXPECT_TRUE(throwing.thrown());
         }
         EXPECT_EQ(status, 1);
-        EXPECT_EQ(errors.str(), std::string("quentaro: internal error: injected at the first ") +
-                                    c.call + "\n");
+        EXPECT_EQ(errors.str(),
+                  std::string("quentaro: internal error: injected at the first ") + c.call + "\n");
         EXPECT_EQ(readBytes(dir / "ACME.STA"), acme);
         for (const auto& [name, bytes] : folderState(dir.path())) {
             EXPECT_EQ(fs::path(name).filename().string().find(".QUENTARO-"), std::string::npos)

@@ -696,8 +696,8 @@ TEST_F(CloseMonth, AFailedSyncStopsTheCloseBeforeItsNextStepThatCannotBeUndone) 
         fs::path path;  // empty: the flush's syncfs
         int occurrence;
         std::string errors;
-        bool closed;   // the statements are closed
-        bool copies;   // their archive files stand
+        bool closed;  // the statements are closed
+        bool copies;  // their archive files stand
     } cases[] = {
         {"the new archive folder's name in its parent", dir / "archive", 1,
          "quentaro: archive: input/output error (error 57)\n"
@@ -712,8 +712,9 @@ TEST_F(CloseMonth, AFailedSyncStopsTheCloseBeforeItsNextStepThatCannotBeUndone) 
          "quentaro: the run stopped at archive/1989-03; 2 statements were left as they were\n",
          false, true},
         {"the statements' folder after they were replaced", dir.path(), 2,
-         "quentaro: " + work + ": input/output error (error 57)\n" + "quentaro: the run stopped at " +
-             work + "; the 2 statements saved there may not survive a power cut\n",
+         "quentaro: " + work + ": input/output error (error 57)\n" +
+             "quentaro: the run stopped at " + work +
+             "; the 2 statements saved there may not survive a power cut\n",
          true, true},
     };
     std::map<std::string, std::string> old;
@@ -773,8 +774,9 @@ TEST_F(CloseMonth, AFailedSyncOfAStatementClosedAloneStopsTheRun) {
         {"its archive file's folder", archive, 2,
          "quentaro: archive/1989-03: input/output error (error 57)\n", false},
         {"its own folder", dir.path(), 3,
-         "quentaro: " + work + ": input/output error (error 57)\n" + "quentaro: the run stopped at " +
-             work + "; the statement saved there may not survive a power cut\n",
+         "quentaro: " + work + ": input/output error (error 57)\n" +
+             "quentaro: the run stopped at " + work +
+             "; the statement saved there may not survive a power cut\n",
          true},
     };
     const std::string acme = readBytes(dir / "ACME.STA");

@@ -51,8 +51,8 @@ class PromiseFaults : public ::testing::Test {
             statementOf("ACME SUPPLY CO.", 100, {{"03/10/89", 80, 0, "A1", "BOLTS"}}));
         initial_["BAKER.STA"] = statementFileBytes(
             statementOf("BAKER & SONS", 0, {{"03/12/89", 20, 0, "B1", "FLOUR"}}));
-        initial_["COLE.STA"] = statementFileBytes(
-            statementOf("COLE FARMS", 5, {{"03/14/89", 0, 5, "", "PAYMENT"}}));
+        initial_["COLE.STA"] =
+            statementFileBytes(statementOf("COLE FARMS", 5, {{"03/14/89", 0, 5, "", "PAYMENT"}}));
         initial_["EMAIL.CSV"] =
             "File,Email\r\nACME.STA,ap@acme.example.com\r\nBAKER.STA,baker@example.org\r\n"
             "COLE.STA,cole@example.org\r\n";
@@ -186,98 +186,102 @@ class PromiseFaults : public ::testing::Test {
 
 TEST_F(PromiseFaults, TheCloseListsNoStatementClosedWithoutItsArchiveFileOnTheDisk) {
     const fs::path archive = dir / "archive" / "1989-03";
-    const int rounds = failEachCall([&] { return close(); }, [&](const InjectedFaults& faults,
-                                                                   int n, int status) {
-        const char* failed = faults.calls()[std::size_t(n - 1)];
-        for (const std::string& name : kStatements) {
-            SCOPED_TRACE(name);
-            const bool shown = listed(name, "     ");
-            if (!shown) {
-                continue;
-            }
-            // Listed as closed: closed, its archive file whole, and replaced before any sync
-            // failed.
-            EXPECT_NE(readBytes(dir / name), initial_[name]);
-            EXPECT_EQ(readBytes(archive / name), initial_[name]);
-            if (isSync(failed)) {
-                EXPECT_TRUE(replacedBefore(faults, name, n)) << out.str();
-            }
-        }
-        if (isSync(failed)) {
-            EXPECT_EQ(status, 1);
-        }
-    });
+    const int rounds = failEachCall([&] { return close(); },
+                                    [&](const InjectedFaults& faults, int n, int status) {
+                                        const char* failed = faults.calls()[std::size_t(n - 1)];
+                                        for (const std::string& name : kStatements) {
+                                            SCOPED_TRACE(name);
+                                            const bool shown = listed(name, "     ");
+                                            if (!shown) {
+                                                continue;
+                                            }
+                                            // Listed as closed: closed, its archive file whole, and
+                                            // replaced before any sync failed.
+                                            EXPECT_NE(readBytes(dir / name), initial_[name]);
+                                            EXPECT_EQ(readBytes(archive / name), initial_[name]);
+                                            if (isSync(failed)) {
+                                                EXPECT_TRUE(replacedBefore(faults, name, n))
+                                                    << out.str();
+                                            }
+                                        }
+                                        if (isSync(failed)) {
+                                            EXPECT_EQ(status, 1);
+                                        }
+                                    });
     RecordProperty("rounds", rounds);
 }
 
 TEST_F(PromiseFaults, TheImportListsNoStatementGivenItsLinesAfterAFailedSync) {
-    const int rounds = failEachCall([&] { return import(); }, [&](const InjectedFaults& faults,
-                                                                    int n, int status) {
-        const char* failed = faults.calls()[std::size_t(n - 1)];
-        for (const std::string& name : kStatements) {
-            SCOPED_TRACE(name);
-            const std::string now = readBytes(dir / name);
-            EXPECT_TRUE(now == initial_[name] || now == cleanFiles_[name]);
-            if (!listed(name, "    ")) {
-                continue;
-            }
-            // Listed: it has its lines, and got them before any sync failed.
-            EXPECT_EQ(now, cleanFiles_[name]);
-            if (isSync(failed)) {
-                EXPECT_TRUE(replacedBefore(faults, name, n)) << out.str();
-            }
-        }
-        if (isSync(failed)) {
-            EXPECT_EQ(status, 1);
-        }
-    });
+    const int rounds =
+        failEachCall([&] { return import(); },
+                     [&](const InjectedFaults& faults, int n, int status) {
+                         const char* failed = faults.calls()[std::size_t(n - 1)];
+                         for (const std::string& name : kStatements) {
+                             SCOPED_TRACE(name);
+                             const std::string now = readBytes(dir / name);
+                             EXPECT_TRUE(now == initial_[name] || now == cleanFiles_[name]);
+                             if (!listed(name, "    ")) {
+                                 continue;
+                             }
+                             // Listed: it has its lines, and got them before any sync failed.
+                             EXPECT_EQ(now, cleanFiles_[name]);
+                             if (isSync(failed)) {
+                                 EXPECT_TRUE(replacedBefore(faults, name, n)) << out.str();
+                             }
+                         }
+                         if (isSync(failed)) {
+                             EXPECT_EQ(status, 1);
+                         }
+                     });
     RecordProperty("rounds", rounds);
 }
 
 TEST_F(PromiseFaults, TheMailListsNoStatementAsSentWhoseLogLineIsNotOnTheDisk) {
     const fs::path log = dir / "MAIL.LOG";
-    const int rounds = failEachCall([&] { return mail(false); }, [&](const InjectedFaults& faults,
-                                                                       int n, int status) {
-        const char* failed = faults.calls()[std::size_t(n - 1)];
-        int sent = 0;
-        for (const std::string& name : kStatements) {
-            sent += listed(name, ": sent to");
-        }
-        // Each statement listed as sent has its line in the log, synced.
-        EXPECT_LE(sent, syncsDone(faults, log, n)) << out.str();
-        const std::string logged = fs::exists(log) ? readBytes(log) : "";
-        EXPECT_GE(int(std::count(logged.begin(), logged.end(), '\n')), sent);
-        if (isSync(failed) && (faults.paths()[std::size_t(n - 1)] == log.string() ||
-                               faults.paths()[std::size_t(n - 1)] == dir.path().string())) {
-            // The log or its new name not on the disk: the run stops there, with status 1.
-            EXPECT_EQ(status, 1) << errors.str();
-            EXPECT_NE(errors.str().find("sent, but MAIL.LOG could not be written"),
-                      std::string::npos)
-                << errors.str();
-        }
-    });
+    const int rounds = failEachCall(
+        [&] { return mail(false); },
+        [&](const InjectedFaults& faults, int n, int status) {
+            const char* failed = faults.calls()[std::size_t(n - 1)];
+            int sent = 0;
+            for (const std::string& name : kStatements) {
+                sent += listed(name, ": sent to");
+            }
+            // Each statement listed as sent has its line in the log, synced.
+            EXPECT_LE(sent, syncsDone(faults, log, n)) << out.str();
+            const std::string logged = fs::exists(log) ? readBytes(log) : "";
+            EXPECT_GE(int(std::count(logged.begin(), logged.end(), '\n')), sent);
+            if (isSync(failed) && (faults.paths()[std::size_t(n - 1)] == log.string() ||
+                                   faults.paths()[std::size_t(n - 1)] == dir.path().string())) {
+                // The log or its new name not on the disk: the run stops there, with status 1.
+                EXPECT_EQ(status, 1) << errors.str();
+                EXPECT_NE(errors.str().find("sent, but MAIL.LOG could not be written"),
+                          std::string::npos)
+                    << errors.str();
+            }
+        });
     RecordProperty("rounds", rounds);
 }
 
 TEST_F(PromiseFaults, TheOutboxListsNoMessageThatDoesNotStandWhole) {
-    const int rounds = failEachCall([&] { return mail(true); }, [&](const InjectedFaults& faults,
-                                                                      int n, int status) {
-        const char* failed = faults.calls()[std::size_t(n - 1)];
-        for (const std::string& name : kStatements) {
-            const std::size_t at = ("\n" + out.str()).find("\n" + name + ": out/");
-            if (at == std::string::npos) {
-                continue;
+    const int rounds = failEachCall(
+        [&] { return mail(true); },
+        [&](const InjectedFaults& faults, int n, int status) {
+            const char* failed = faults.calls()[std::size_t(n - 1)];
+            for (const std::string& name : kStatements) {
+                const std::size_t at = ("\n" + out.str()).find("\n" + name + ": out/");
+                if (at == std::string::npos) {
+                    continue;
+                }
+                const std::string file = out.str().substr(
+                    at + name.size() + 2, out.str().find('\n', at) - at - name.size() - 2);
+                SCOPED_TRACE(file);
+                ASSERT_EQ(cleanFiles_.count(file), 1U);
+                EXPECT_EQ(readBytes(dir / file), cleanFiles_.at(file));
             }
-            const std::string file = out.str().substr(at + name.size() + 2,
-                                                      out.str().find('\n', at) - at - name.size() - 2);
-            SCOPED_TRACE(file);
-            ASSERT_EQ(cleanFiles_.count(file), 1U);
-            EXPECT_EQ(readBytes(dir / file), cleanFiles_.at(file));
-        }
-        if (isSync(failed)) {
-            EXPECT_NE(status, 0);
-        }
-    });
+            if (isSync(failed)) {
+                EXPECT_NE(status, 0);
+            }
+        });
     RecordProperty("rounds", rounds);
     // The messages' names are synced in their folder after the last of them was written.
     const std::string outbox = (dir / "out").string();

@@ -254,9 +254,8 @@ TEST_F(SummaryFolder, ReadFailureGivesItsNumber) {
         int error;
         const char* message;
     };
-    const Case cases[] = {
-        {EIO, "quentaro: ACME.STA: input/output error (error 57)\n"},
-        {EACCES, "quentaro: ACME.STA: permission denied (error 75)\n"}};
+    const Case cases[] = {{EIO, "quentaro: ACME.STA: input/output error (error 57)\n"},
+                          {EACCES, "quentaro: ACME.STA: permission denied (error 75)\n"}};
     for (const Case& c : cases) {
         RecordedCalls calls;
         calls.failRead(1, c.error);

@@ -133,7 +133,8 @@ TEST(ErrorNumbers, SeventyFiveSaysWhichItIs) {
     EXPECT_EQ(message(errorForErrno(EIO)), "quentaro: A.STA: input/output error (error 57)\n");
     std::ostringstream at;
     writeFileMessage(at, {"A.STA", Fault::at("not closed: archive/A.STA", errorForErrno(EACCES))});
-    EXPECT_EQ(at.str(), "quentaro: A.STA: not closed: archive/A.STA: permission denied (error 75)\n");
+    EXPECT_EQ(at.str(),
+              "quentaro: A.STA: not closed: archive/A.STA: permission denied (error 75)\n");
     for (int errnoValue = 1; errnoValue < 200; ++errnoValue) {
         const RunError error = errorForErrno(errnoValue);
         EXPECT_EQ(error.number, errorNumberForErrno(errnoValue)) << errnoValue;
@@ -157,11 +158,15 @@ TEST(ErrorNumbers, TextsInMessagesAreReadableAndCannotDriveTheTerminal) {
         {cp437ToUtf8("M\x9aLLER\x07.STA"), "M\xc3\x9cLLER\xe2\x80\xa2.STA"},
         {"\x1b[2J\x1b]0;title\x07", "?[2J?]0;title?"},
         {"a\rb\nc\td\x7f", "a?b?c?d?"},
-        {"\xc2\x9b" "31m", "?31m"},          // U+009B, the one-character escape
-        {"\x9b" "31m\xc2\x85", "?31m?"},        // a stray byte; U+0085
-        {"\xff\xfe", "??"},                     // no UTF-8
+        {"\xc2\x9b"
+         "31m",
+         "?31m"},  // U+009B, the one-character escape
+        {"\x9b"
+         "31m\xc2\x85",
+         "?31m?"},                          // a stray byte; U+0085
+        {"\xff\xfe", "??"},                 // no UTF-8
         {"\xc0\xaf\xed\xa0\x80", "?????"},  // an overlong form, a surrogate
-        {"\xe2\x82", "??"},                    // cut short
+        {"\xe2\x82", "??"},                 // cut short
         {"\xc2\xa0\xe2\x82\xac\xf0\x9f\x93\x84", "\xc2\xa0\xe2\x82\xac\xf0\x9f\x93\x84"},
     };
     for (const Case& c : cases) {

@@ -103,8 +103,8 @@ void MailLog::openToAppend(const AccessLimit& access) {
     // A new log is made private first and then given what STATESET allows, never more for a
     // moment.
     for (int attempt = 0; attempt < 3 && !fd_; ++attempt) {
-        fd_.reset(fileCalls().open(path_.c_str(),
-                                   O_RDWR | O_APPEND | O_CREAT | O_EXCL | kOpenFlags, 0600));
+        fd_.reset(fileCalls().open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | kOpenFlags,
+                                   0600));
         if (fd_) {
             created_ = true;
             if (access.limits()) {

@@ -1,8 +1,8 @@
 #include "storage/file_calls.h"
 
 #include <fcntl.h>
-#include <sys/acl.h>
 #include <stdio.h>
+#include <sys/acl.h>
 #include <unistd.h>
 
 namespace quentaro {

@@ -122,9 +122,14 @@ class FailedSync {
   public:
     FailedSync(const std::filesystem::path& path, int occurrence, int error) {
         state() = State{path.lexically_normal().string(), occurrence, error, 0, {}};
-        fileCalls() = FileCalls{open,  systemFileCalls().read, systemFileCalls().write,
-                                fsync, systemFileCalls().close, systemFileCalls().rename,
-                                systemFileCalls().ftruncate, syncfs};
+        fileCalls() = FileCalls{open,
+                                systemFileCalls().read,
+                                systemFileCalls().write,
+                                fsync,
+                                systemFileCalls().close,
+                                systemFileCalls().rename,
+                                systemFileCalls().ftruncate,
+                                syncfs};
     }
     ~FailedSync() { fileCalls() = systemFileCalls(); }
     FailedSync(const FailedSync&) = delete;
