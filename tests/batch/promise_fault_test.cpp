@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -164,6 +165,7 @@ class PromiseFaults : public ::testing::Test {
                 ++rounds;
             }
         }
+        std::printf("%d injected faults over %zu calls\n", rounds, calls.size());
         return rounds;
     }
 

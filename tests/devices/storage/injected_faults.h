@@ -173,7 +173,7 @@ class FailedSync {
 class SyncsNotSupported {
   public:
     explicit SyncsNotSupported(int error = EINVAL) {
-        error_() = error;
+        errnoValue() = error;
         refused() = 0;
         fileCalls().fsync = refuse;
         fileCalls().syncfs = refuse;
@@ -186,7 +186,7 @@ class SyncsNotSupported {
     int count() const { return refused(); }
 
   private:
-    static int& error_() {
+    static int& errnoValue() {
         static int error = EINVAL;
         return error;
     }
@@ -196,7 +196,7 @@ class SyncsNotSupported {
     }
     static int refuse(int /*fd*/) {
         ++refused();
-        errno = error_();
+        errno = errnoValue();
         return -1;
     }
 };
@@ -206,8 +206,8 @@ class SyncsNotSupported {
 class OpenRefused {
   public:
     OpenRefused(const std::filesystem::path& path, int error) {
-        path_() = path.lexically_normal().string();
-        error_() = error;
+        refusedPath() = path.lexically_normal().string();
+        errnoValue() = error;
         fileCalls().open = open;
     }
     ~OpenRefused() { fileCalls() = systemFileCalls(); }
@@ -215,17 +215,17 @@ class OpenRefused {
     OpenRefused& operator=(const OpenRefused&) = delete;
 
   private:
-    static std::string& path_() {
+    static std::string& refusedPath() {
         static std::string path;
         return path;
     }
-    static int& error_() {
+    static int& errnoValue() {
         static int error = 0;
         return error;
     }
     static int open(const char* path, int flags, mode_t mode) {
-        if (std::filesystem::path(path).lexically_normal().string() == path_()) {
-            errno = error_();
+        if (std::filesystem::path(path).lexically_normal().string() == refusedPath()) {
+            errno = errnoValue();
             return -1;
         }
         return systemFileCalls().open(path, flags, mode);
