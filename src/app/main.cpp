@@ -61,6 +61,16 @@ int writeDefaultSetup(const fs::path& folder) {
         setup->write(defaultSetupFileBytes());
         // Never over a file that appeared meanwhile.
         placed = setup->commit(file, SafeFileWrite::Placing::KeepExisting);
+    } catch (const FolderNotSynced& notSynced) {
+        // The file stands under its name; the folder's sync that would keep the name through a
+        // power cut failed.
+        std::printf("quentaro: wrote the default %s in %s\n", kSetupFileName, folder.c_str());
+        writeFileMessage(std::cerr,
+                         {folder.string(), Fault::at("its new " + std::string(kSetupFileName) +
+                                                         " may not survive a power "
+                                                         "cut",
+                                                     notSynced)});
+        return 1;
     } catch (const RunError&) {
         // The error of the failed call, before the temporary file is removed.
         const int error = errno;
