@@ -9,6 +9,7 @@
 #include "model/numbers.h"
 #include "print/print_copies.h"
 #include "storage/private_files.h"
+#include "storage/safe_write.h"
 #include "storage/setup_file.h"
 #include "storage/statement_file.h"
 
@@ -156,6 +157,11 @@ int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPo
     const std::string destination = list.destination();
     try {
         list.finish();
+    } catch (const FolderNotSynced& notSynced) {
+        // The documents stand, but their names are not known to be on the disk.
+        const std::string shown = shownFolder(notSynced.folder, workDir);
+        run.stopRun(shown, Fault::of(notSynced),
+                    "the documents made in " + shown + " may not survive a power cut");
     } catch (const RunError& e) {
         run.report(destination, Fault::of(e));
     }

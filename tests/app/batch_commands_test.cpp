@@ -14,6 +14,7 @@
 
 #include "app/options.h"
 #include "devices/storage/files_fixture.h"
+#include "devices/storage/injected_faults.h"
 #include "storage/file_calls.h"
 #include "storage/setup_file.h"
 #include "storage/statement_file.h"
@@ -195,6 +196,24 @@ TEST_F(OnePlaceTest, AThrowPartWayLeavesTheFilesAsAKillWouldWithoutItsTemporaryF
         EXPECT_EQ(run(c.command), 0) << errors.str();
         writeBytes(dir / "ACME.STA", acme);
     }
+}
+
+// The documents' folder synced once at the end of --print: a failure says that the documents
+// made may not survive a power cut, with status 1.
+TEST_F(OnePlaceTest, APdfFolderThatCannotBeSyncedEndsThePrintWithStatusOne) {
+    fs::create_directory(dir / "pdf");
+    int status = 0;
+    {
+        const testing::FailedSync failing(dir / "pdf", 1, EIO);
+        status = run({"--print", "ACME.STA", "--printer", (dir / "pdf" / "A.pdf").string()});
+        EXPECT_TRUE(failing.injected());
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(errors.str(),
+              "quentaro: pdf: input/output error (error 57)\n"
+              "quentaro: the documents made in pdf may not survive a power cut\n");
+    EXPECT_EQ(out.str(), "pdf/A-0001.pdf\n");
+    EXPECT_TRUE(fs::exists(dir / "pdf" / "A-0001.pdf"));
 }
 
 }  // namespace
