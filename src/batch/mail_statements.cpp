@@ -255,9 +255,7 @@ class MailRun {
         }
         run_.choose(options_.files);
         run_.forEach([this](BatchStatement& file) { mailOne(file); });
-        if (!run_.stopped()) {
-            delivery_->finish(run_);
-        }
+        delivery_->finish(run_);
         writeCounts();
         // A refused row counts where it kept a statement of this run from being mailed.
         return outputStatus(out_, errors_, run_.status());
