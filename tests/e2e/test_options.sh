@@ -109,7 +109,8 @@ extern "C" int fsync(int fd) {
 EOF
 if g++ -shared -fPIC -o "$E2E_DIR/folder_sync_fails.so" "$E2E_DIR/folder_sync_fails.cpp" -ldl \
     2>/dev/null; then
-    LD_PRELOAD="$E2E_DIR/folder_sync_fails.so" run --init
+    # (A sanitizer build lets the shim come before its own library.)
+    LD_PRELOAD="$E2E_DIR/folder_sync_fails.so" ASAN_OPTIONS=verify_asan_link_order=0 run --init
     e2e_expect_eq "--init with a failed folder sync status" 1 "$status"
     cmp -s STATESET "$E2E_ROOT/data/STATESET" || e2e_fail "--init did not leave STATESET"
     e2e_expect_eq "--init with a failed folder sync message" \
