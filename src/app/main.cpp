@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -15,14 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/batch_commands.h"
 #include "app/options.h"
 #include "app/program.h"
 #include "app/working_folder.h"
-#include "batch/batch_print.h"
-#include "batch/close_month.h"
-#include "batch/import_lines.h"
-#include "batch/mail_statements.h"
-#include "batch/summary.h"
 #include "console/curses_terminal.h"
 #include "console/run_error.h"
 #include "console/terminal_signals.h"
@@ -30,7 +25,6 @@
 #include "model/app.h"
 #include "model/errors.h"
 #include "model/version.h"
-#include "printers/pdf_document.h"
 #include "printers/printer_destination.h"
 #include "storage/safe_write.h"
 #include "storage/setup_file.h"
@@ -67,6 +61,16 @@ int writeDefaultSetup(const fs::path& folder) {
         setup->write(defaultSetupFileBytes());
         // Never over a file that appeared meanwhile.
         placed = setup->commit(file, SafeFileWrite::Placing::KeepExisting);
+    } catch (const FolderNotSynced& notSynced) {
+        // The file stands under its name; the folder's sync that would keep the name through a
+        // power cut failed.
+        std::printf("quentaro: wrote the default %s in %s\n", kSetupFileName, folder.c_str());
+        writeFileMessage(std::cerr,
+                         {folder.string(), Fault::at("its new " + std::string(kSetupFileName) +
+                                                         " may not survive a power "
+                                                         "cut",
+                                                     notSynced)});
+        return 1;
     } catch (const RunError&) {
         // The error of the failed call, before the temporary file is removed.
         const int error = errno;
@@ -123,71 +127,8 @@ void repeatFatalMessage(const App& app) {
     }
 }
 
-std::unique_ptr<PrinterPort> openPrinter(const Options& options, const fs::path& workDir) {
-    try {
-        Paper paper = Paper::Letter;
-        if (!options.paper.empty()) {
-            parsePaper(options.paper, paper);  // the option parser let only a4 or letter by
-        }
-        return openPrinterDestination(options.printer, workDir, paper);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "quentaro: cannot use the printer %s: %s\n", options.printer.c_str(),
-                     error.what());
-        return nullptr;
-    }
-}
-
-// A command without a screen that may wait on a printer or mail command: a signal ends the
-// wait and the run, with the status 128 + the signal's number.
-int underSignalHandlers(const std::function<int()>& run) {
-    try {
-        SignalHandlers signals;
-        return run();
-    } catch (const TerminalSignal& signal) {
-        return 128 + signal.signal;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "quentaro: internal error: %s\n", error.what());
-        return kBatchFailed;
-    }
-}
-
-// Month-end batch printing: no terminal is touched, no key is read. A signal ends the run
-// after the row being printed, or at once while it waits for the printer; the printer
-// command goes with it.
-int runBatch(const Options& options, const fs::path& workDir) {
-    std::unique_ptr<PrinterPort> printer = openPrinter(options, workDir);
-    if (!printer) {
-        return kBatchFailed;
-    }
-    SystemClock clock;
-    return underSignalHandlers([&] {
-        return runBatchPrint(options.files, options.copies, *printer, clock, workDir, std::cerr,
-                             programBatchOperations(), std::cout, options.onePdf);
-    });
-}
-
-// quentaro --mail: like batch printing, no terminal and no key; a signal ends the run, and the
-// mail command's process group with it.
-int runMailCommand(const Options& options, const fs::path& workDir) {
-    MailOptions mail;
-    mail.files = options.files;
-    mail.from = options.mailFrom;
-    mail.subject = options.mailSubject;
-    mail.outbox = options.outbox;
-    mail.sendmailGiven = !options.sendmail.empty();
-    if (mail.sendmailGiven) {
-        mail.sendmail = options.sendmail;
-    }
-    mail.again = options.again;
-    if (!options.paper.empty()) {
-        parsePaper(options.paper, mail.paper);
-    }
-    SystemClock clock;
-    return underSignalHandlers([&] { return runMail(mail, clock, workDir, std::cout, std::cerr); });
-}
-
 int runOnTerminal(const Options& options, const fs::path& workDir) {
-    std::unique_ptr<PrinterPort> printer = openPrinter(options, workDir);
+    std::unique_ptr<PrinterPort> printer = openPrinter(options, workDir, std::cerr);
     if (!printer) {
         return 1;
     }
@@ -261,41 +202,16 @@ int main(int argc, char** argv) {
     if (!options.summary.pdf.empty()) {
         const std::string why = newFileFault(options.summary.pdf, *workDir);
         if (!why.empty()) {
-            std::cerr << "quentaro: cannot write the report to " << options.summary.pdf << ": "
-                      << why << "\n";
+            writeRunMessage(std::cerr,
+                            "cannot write the report to " + options.summary.pdf + ": " + why);
             return kUsageError;
         }
     }
-    switch (options.command) {
-        case Command::Init:
-            return writeDefaultSetup(*workDir);
-        case Command::Print:
-            return runBatch(options, *workDir);
-        case Command::Summary: {
-            SystemClock clock;
-            return runSummary(options.summary, clock, *workDir, std::cout, std::cerr);
-        }
-        case Command::Export:
-            return runExport(options.files, *workDir, std::cout, std::cerr);
-        case Command::CloseMonth: {
-            SystemClock clock;
-            CloseMonthOptions close;
-            close.files = options.files;
-            close.asOf = options.summary.asOf;
-            close.archive = options.archive;
-            return runCloseMonth(close, clock, *workDir, std::cout, std::cerr);
-        }
-        case Command::Mail:
-            return runMailCommand(options, *workDir);
-        case Command::Import: {
-            SystemClock clock;
-            ImportOptions import;
-            import.csvFile = options.files.front();
-            import.dryRun = options.dryRun;
-            import.again = options.again;
-            return runImport(import, clock, *workDir, std::cout, std::cerr);
-        }
-        default:
-            return runOnTerminal(options, *workDir);
+    if (options.command == Command::Init) {
+        return writeDefaultSetup(*workDir);
     }
+    if (isBatchCommand(options.command)) {
+        return runBatchCommand(options, *workDir, std::cout, std::cerr);
+    }
+    return runOnTerminal(options, *workDir);
 }

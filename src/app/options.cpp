@@ -13,6 +13,7 @@
 #include "console/cp437.h"
 #include "console/text.h"
 #include "mail/mail_address.h"
+#include "model/errors.h"
 #include "model/limits.h"
 #include "model/numbers.h"
 #include "printers/pdf_printer.h"
@@ -191,7 +192,7 @@ class Parser {
                              ? "unknown option for --print: " + unknown_
                              : "unknown option '" + unknown_ + "' (try quentaro --help)";
             }
-            errors_ << "quentaro: " << fault_ << "\n";
+            writeRunMessage(errors_, fault_);
             return std::nullopt;
         }
         if (help_ || version_) {

@@ -8,6 +8,8 @@
 #include "model/errors.h"
 #include "model/numbers.h"
 #include "print/print_copies.h"
+#include "storage/private_files.h"
+#include "storage/safe_write.h"
 #include "storage/setup_file.h"
 #include "storage/statement_file.h"
 
@@ -92,7 +94,7 @@ bool loadBatchSetup(App& app, BatchRun& run, const BatchOperations& operations,
     } catch (const RunError& e) {
         run.report(kSetupFileName, e.number == kErrorInputPastEnd
                                        ? Fault::worded("not a complete setup file", e.number)
-                                       : Fault::of(e.number));
+                                       : Fault::of(e));
         std::error_code error;
         if (e.number == kErrorFileNotFound && std::filesystem::is_directory(app.workDir, error) &&
             !setupFileExists(app.workDir)) {
@@ -114,7 +116,7 @@ double printBatchStatement(App& app, BatchStatement& file, float copies,
         operations.printCopies(app);
     } catch (const RunError& e) {
         // The printer failed: so would it for every file after this one.
-        throw BatchStop{Fault::of(e.number)};
+        throw BatchStop{Fault::of(e)};
     } catch (const Abort&) {
         throw BatchStop{Fault::because("stopped")};
     }
@@ -132,18 +134,36 @@ int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPo
         return kBatchFailed;
     }
     run.choose(files);
+    // A document is no more open than the statements it holds: the run's one document than all
+    // of them.
+    AccessLimit access;
+    const bool makesDocuments = printer.documentRun() != nullptr;
     run.forEach([&](BatchStatement& file) {
         if (file.statement.lineCount < 1) {
             // The print command refuses such a statement with the beep alone.
             throw BatchRefusal{Fault::because("no lines to print")};
+        }
+        if (makesDocuments) {
+            const AccessLimit statement = accessLimitOf(file.path, file.status);
+            if (oneDocument) {
+                access.add(statement);
+            } else {
+                access = statement;
+            }
+            printer.limitAccess(access);
         }
         printBatchStatement(app, file, copies, operations);
     });
     const std::string destination = list.destination();
     try {
         list.finish();
+    } catch (const FolderNotSynced& notSynced) {
+        // The documents stand, but their names are not known to be on the disk.
+        const std::string shown = shownFolder(notSynced.folder, workDir);
+        run.stopRun(shown, Fault::of(notSynced),
+                    "the documents made in " + shown + " may not survive a power cut");
     } catch (const RunError& e) {
-        run.report(destination, Fault::of(e.number));
+        run.report(destination, Fault::of(e));
     }
     // A script reads the documents made from the list: a list that could not be written is
     // a failure, as the other batch commands' output is.

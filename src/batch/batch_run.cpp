@@ -52,7 +52,7 @@ bool BatchRun::choose(const std::vector<std::string>& typed) {
         names_ = folderStatementFiles(workDir_);
         return true;
     } catch (const RunError& e) {
-        report(cp437ToUtf8(displayName(workDir_.string())), Fault::of(e.number));
+        report(cp437ToUtf8(displayName(workDir_.string())), Fault::of(e));
         return false;
     }
 }
@@ -172,18 +172,19 @@ void BatchRun::guarded(const std::string& shown, const std::function<void()>& st
     try {
         step();
     } catch (const RunError& e) {
-        report(shown, Fault::of(e.number));
+        report(shown, Fault::of(e));
     } catch (const FileChanged& changed) {
         report(shown, changed.fault());
     } catch (const BatchRefusal& refusal) {
         report(shown, refusal.fault);
     } catch (const BatchStop& stop) {
-        report(shown, stop.fault);
+        report(stop.name.empty() ? shown : stop.name, stop.fault);
         if (filesAfter_) {
             writeRunMessage(errors_,
                             "the run stopped at " + shown + "; the files after it were not read");
         }
         stopped_ = true;
+        runFailed_ = runFailed_ || stop.status == kRunFailed;
     } catch (const std::bad_alloc&) {
         report(shown, Fault::of(kErrorOutOfMemory));
     }
@@ -192,6 +193,19 @@ void BatchRun::guarded(const std::string& shown, const std::function<void()>& st
 void BatchRun::report(std::string_view name, const Fault& fault) {
     writeFileMessage(errors_, {name, fault});
     failed_ = true;
+}
+
+void BatchRun::note(std::string_view text) {
+    writeRunMessage(errors_, text);
+}
+
+void BatchRun::stopRun(std::string_view name, const Fault& fault, std::string_view then) {
+    report(name, fault);
+    if (!then.empty()) {
+        writeRunMessage(errors_, then);
+    }
+    stopped_ = true;
+    runFailed_ = true;
 }
 
 int outputStatus(std::ostream& out, std::ostream& errors, int status) {
@@ -216,6 +230,11 @@ std::string shownPath(const fs::path& path, const fs::path& workDir) {
     const fs::path inside = path.lexically_relative(workDir);
     const bool below = !inside.empty() && *inside.begin() != "..";
     return (below ? inside : path).string();
+}
+
+std::string shownFolder(const fs::path& folder, const fs::path& workDir) {
+    const std::string shown = shownPath(folder.lexically_normal(), workDir.lexically_normal());
+    return shown == "." || shown.empty() ? workDir.string() : shown;
 }
 
 }  // namespace quentaro

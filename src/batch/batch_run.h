@@ -23,6 +23,10 @@ namespace quentaro {
 
 // The exit status of a batch command that skipped a statement or was stopped.
 inline constexpr int kBatchFailed = 2;
+// The exit status of a batch command stopped by a failure that leaves the run's work undone or
+// not known to be on the disk: a failed sync, a log that could not be written, anything the
+// program did not expect.
+inline constexpr int kRunFailed = 1;
 
 // A statement that is not acted on, and why ("no lines to print"): it is named with the
 // fault and the run goes on.
@@ -34,6 +38,12 @@ struct BatchRefusal {
 // cannot be made): the statement is named with it and the run ends.
 struct BatchStop {
     Fault fault;
+    // What the message names instead of the statement (the folder whose sync failed); empty:
+    // the statement.
+    std::string name = {};
+    // The run's exit status: kBatchFailed, or kRunFailed where what the run was to do is not
+    // known to be on the disk (a failed sync).
+    int status = kBatchFailed;
 };
 
 // One statement file of the run as it was read.
@@ -81,12 +91,19 @@ class BatchRun {
     // Names a file or folder (UTF-8, as shown) on `errors` with what went wrong, and counts the
     // run as failed.
     void report(std::string_view name, const Fault& fault);
+    // A line about the run on `errors` ("quentaro: TEXT").
+    void note(std::string_view text);
+    // Names the folder (as shown) whose sync failed, or what else stopped the run, with `then`
+    // on a line of its own after it when not empty ("the run stopped at ..."), and ends the run
+    // with kRunFailed: no statement is read or acted on after it.
+    void stopRun(std::string_view name, const Fault& fault, std::string_view then = {});
 
     // The files of the working folder passed over as not statement files.
     int passedOver() const { return passedOver_; }
     bool stopped() const { return stopped_; }
-    // 0 when every statement was acted on, else kBatchFailed.
-    int status() const { return failed_ ? kBatchFailed : 0; }
+    // 0 when every statement was acted on; kRunFailed when the run was stopped by a failure
+    // that leaves its work not known to be on the disk; else kBatchFailed.
+    int status() const { return runFailed_ ? kRunFailed : failed_ ? kBatchFailed : 0; }
 
     const std::filesystem::path& workDir() const { return workDir_; }
     FolderNames& folderNames() { return folderNames_; }
@@ -121,6 +138,7 @@ class BatchRun {
     std::vector<std::filesystem::path> lockedFolders_;  // whose lock did not come in time
     int passedOver_ = 0;
     bool failed_ = false;
+    bool runFailed_ = false;
     bool stopped_ = false;
     bool filesAfter_ = false;  // whether names follow the one being read
     FolderNames folderNames_;
@@ -135,6 +153,8 @@ int outputStatus(std::ostream& out, std::ostream& errors, int status);
 // A path as a message shows it: relative to the working folder when it lies inside it, else
 // whole.
 std::string shownPath(const std::filesystem::path& path, const std::filesystem::path& workDir);
+// A folder as a message shows it: as shownPath, the working folder itself whole.
+std::string shownFolder(const std::filesystem::path& folder, const std::filesystem::path& workDir);
 
 // The line of a table that says how many files of the folder were passed over ("2 files of
 // the folder are not statements and were passed over."); empty for none.

@@ -16,6 +16,7 @@
 #include "model/errors.h"
 #include "storage/file_names.h"
 #include "storage/file_reads.h"
+#include "storage/private_files.h"
 #include "storage/safe_write.h"
 #include "storage/statement_file.h"
 
@@ -38,7 +39,10 @@ constexpr int kBalanceEnd = 79;
 class Archive {
   public:
     Archive(fs::path folder, const fs::path& workDir)
-        : folder_(std::move(folder)), shown_(shownPath(folder_, workDir)) {}
+        : folder_(std::move(folder)),
+          shown_(shownPath(folder_, workDir)),
+          workDir_(workDir),
+          folderMode_(madeFolderMode(workDir)) {}
 
     const fs::path& folder() const { return folder_; }
     const std::string& shown() const { return shown_; }
@@ -62,7 +66,7 @@ class Archive {
                 return false;
             }
         } catch (const RunError& e) {
-            throw BatchRefusal{Fault::at(archived(file), e.number)};
+            throw BatchRefusal{Fault::at(archived(file), e)};
         } catch (const FileChanged&) {
             throw BatchRefusal{Fault::because(archived(file) + " changed while it was read")};
         }
@@ -82,13 +86,17 @@ class Archive {
             try {
                 SafeFileWrite copy(folder_);
                 copy.keepStandingOf(file.path, file.status);
+                copy.limitAccess(accessLimitOf(file.path, file.status));
                 copy.write(file.bytes);
                 if (copy.commit(folder_ / file.path.filename(),
                                 SafeFileWrite::Placing::KeepExisting)) {
                     return;
                 }
+            } catch (const FolderNotSynced& notSynced) {
+                // The copy stands, but not known to be on the disk: the statement stays.
+                throw folderStop(notSynced);
             } catch (const RunError& e) {
-                throw BatchRefusal{Fault::at(archived(file), e.number)};
+                throw BatchRefusal{Fault::at(archived(file), e)};
             }
         }
         throw BatchRefusal{Fault::because(archived(file) + " keeps changing")};
@@ -111,26 +119,27 @@ class Archive {
         return lastIsArchive_;
     }
 
-    // Made once, when the first statement is to be kept, each new folder's name synced in its
-    // parent so that the archive files stand on the disk before a statement is replaced; what
-    // a killed run left there goes.
+    // A folder of the archive that could not be synced: the run stops there, with status 1.
+    BatchStop folderStop(const FolderNotSynced& notSynced) const {
+        return BatchStop{Fault::of(notSynced), shownFolder(notSynced.folder, workDir_), kRunFailed};
+    }
+
+    // Made once, when the first statement is to be kept (the missing folders with the working
+    // folder's mode under the umask), and its name synced in its parent (each new folder's in
+    // its own), so that the archive files stand on the disk before a statement is replaced;
+    // what a killed run left there goes. A folder that cannot be made or synced stops the run.
     void makeFolder() {
         if (made_) {
             return;
         }
-        std::vector<fs::path> missing;  // innermost first
-        std::error_code error;
-        for (fs::path folder = folder_; !folder.empty() && !fs::exists(folder, error);
-             folder = folder.parent_path()) {
-            missing.push_back(folder);
-        }
-        fs::create_directories(folder_, error);
-        if (error) {
-            throw BatchStop{Fault::at("the archive folder " + shown_ + " cannot be made",
-                                      errorNumberForCreate(error.value()))};
-        }
-        for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
-            syncFolder(folderOf(*made));
+        try {
+            if (makeMissingFolders(folder_, folderMode_).empty()) {
+                syncFolder(folderOf(folder_));
+            }
+        } catch (const FolderNotSynced& notSynced) {
+            throw folderStop(notSynced);
+        } catch (const RunError& e) {
+            throw BatchStop{Fault::at("the archive folder " + shown_ + " cannot be made", e)};
         }
         removeLeftoverTemporaryFiles(folder_);
         made_ = true;
@@ -138,6 +147,8 @@ class Archive {
 
     fs::path folder_;
     std::string shown_;
+    fs::path workDir_;
+    mode_t folderMode_;
     bool made_ = false;
     fs::path lastFolder_;
     bool lastIsArchive_ = false;

@@ -99,7 +99,7 @@ class Import {
         try {
             rows_.emplace(options_.csvFile, workDir_, run_.folderNames(), errors_);
         } catch (const RunError& e) {
-            run_.report(cp437ToUtf8(displayName(workDir_.string())), Fault::of(e.number));
+            run_.report(cp437ToUtf8(displayName(workDir_.string())), Fault::of(e));
             return kBatchFailed;
         }
         if (!rows_->read(bytes)) {
@@ -132,7 +132,7 @@ class Import {
                 resolveFileName(workDir_, displayName(options_.csvFile), &run_.folderNames());
             bytes = readFileWhole(csv);
         } catch (const RunError& e) {
-            run_.report(options_.csvFile, Fault::of(e.number));
+            run_.report(options_.csvFile, Fault::of(e));
             return false;
         } catch (const FileChanged& changed) {
             run_.report(options_.csvFile, changed.fault());
@@ -155,7 +155,7 @@ class Import {
             writeFileMessage(errors_, {logName(), Fault::because(kLogBusy)});
             return false;
         } catch (const RunError& e) {
-            writeFileMessage(errors_, {logName(), Fault::at("nothing was imported", e.number)});
+            writeFileMessage(errors_, {logName(), Fault::at("nothing was imported", e)});
             return false;
         }
         const ImportLogContents& contents = log_.contents();
@@ -374,7 +374,7 @@ void Import::write() {
     try {
         appendToLog(records);
     } catch (const RunError& e) {
-        writeFileMessage(errors_, {logName(), Fault::at("nothing was imported", e.number)});
+        writeFileMessage(errors_, {logName(), Fault::at("nothing was imported", e)});
         logFailed_ = true;
         writeTotal(0, 0);
         return;
@@ -392,8 +392,7 @@ void Import::write() {
             try {
                 appendToLog(again);
             } catch (const RunError& e) {
-                throw BatchRefusal{
-                    Fault::at(std::string(kLeftAsItIs) + ": " + logName(), e.number)};
+                throw BatchRefusal{Fault::at(std::string(kLeftAsItIs) + ": " + logName(), e)};
             }
             save.saveAlone(file);
         }

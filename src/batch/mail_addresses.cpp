@@ -35,7 +35,7 @@ std::optional<std::string> readAddressFile(const fs::path& workDir, FolderNames&
     try {
         return readFileWhole(resolveFileName(workDir, kAddressFileName, &names));
     } catch (const RunError& e) {
-        writeFileMessage(errors, {kAddressFileName, Fault::of(e.number)});
+        writeFileMessage(errors, {kAddressFileName, Fault::of(e)});
         if (e.number == kErrorFileNotFound) {
             writeRunMessage(errors, std::string(kAddressFileName) +
                                         " in the working folder gives the addresses: a header "

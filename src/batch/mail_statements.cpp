@@ -1,5 +1,6 @@
 #include "batch/mail_statements.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -21,7 +22,9 @@
 #include "model/numbers.h"
 #include "printers/pdf_printer.h"
 #include "storage/file_reads.h"
+#include "storage/private_files.h"
 #include "storage/safe_write.h"
+#include "storage/setup_file.h"
 
 namespace quentaro {
 
@@ -87,40 +90,58 @@ class Delivery {
 
     bool toOutbox() const { return !outbox_.empty(); }
 
-    // Makes the outbox folder when it is missing; false after a message on `errors`.
-    bool prepare(std::ostream& errors) {
+    // Makes the outbox folder when it is missing (with the working folder's mode under the
+    // umask, its name synced in its parent); the exit status after a message on `errors` (1 for
+    // a failed sync), nothing when all is well.
+    std::optional<int> prepare(std::ostream& errors) {
         if (!toOutbox()) {
-            return true;
+            return std::nullopt;
         }
-        std::error_code error;
-        fs::create_directories(outbox_, error);
-        if (error || !fs::is_directory(outbox_, error)) {
-            const int number = error ? errorNumberForCreate(error.value()) : kErrorPathFileAccess;
-            writeFileMessage(errors, {shownPath(outbox_, workDir_), Fault::of(number)});
-            return false;
+        try {
+            makeMissingFolders(outbox_, madeFolderMode(workDir_));
+        } catch (const FolderNotSynced& notSynced) {
+            writeFileMessage(errors,
+                             {shownFolder(notSynced.folder, workDir_), Fault::of(notSynced)});
+            return kRunFailed;
+        } catch (const RunError& e) {
+            writeFileMessage(errors, {shownPath(outbox_, workDir_), Fault::of(e)});
+            return kBatchFailed;
         }
         removeLeftoverTemporaryFiles(outbox_);
-        return true;
+        return std::nullopt;
     }
 
-    // Hands the message over; for the outbox, the file it was written to.
-    std::optional<fs::path> deliver(const std::string& message, const std::string& stem) {
+    // Hands the message over; for the outbox, the file it was written to, no more open than the
+    // statement (`access`).
+    std::optional<fs::path> deliver(const std::string& message, const std::string& stem,
+                                    const AccessLimit& access) {
         if (!toOutbox()) {
             sendmail_->send(message);
             return std::nullopt;
         }
         SafeFileWrite file(outbox_);
+        file.limitAccess(access);
         file.write(message);
         written_ = true;
         return names_->claim(file, stem, true);
     }
 
-    // The outbox's new names synced once, at the end.
-    void finish() {
-        if (written_) {
+    // The outbox's new names synced once, at the end; a failure stops the run (status 1), the
+    // messages written standing, their names perhaps not surviving a power cut.
+    void finish(BatchRun& run) {
+        if (!written_) {
+            return;
+        }
+        try {
             syncFolder(outbox_);
+        } catch (const FolderNotSynced& notSynced) {
+            const std::string shown = shownFolder(notSynced.folder, workDir_);
+            run.stopRun(shown, Fault::of(notSynced),
+                        "the messages written to " + shown + " may not survive a power cut");
         }
     }
+
+    const fs::path& outbox() const { return outbox_; }
 
   private:
     fs::path workDir_;
@@ -205,14 +226,18 @@ class MailRun {
         });
     }
 
-    // The setup, EMAIL.CSV and MAIL.LOG read, the outbox made; false after a message.
-    bool prepare() {
+    // The setup, EMAIL.CSV and MAIL.LOG read, the outbox made; the exit status after a
+    // message, nothing when all is well.
+    std::optional<int> prepare() {
         if (!loadBatchSetup(app_, run_, operations_, errors_) ||
             !book_.read(workDir_, run_.folderNames(), errors_)) {
-            return false;
+            return kBatchFailed;
         }
         delivery_.emplace(options_, workDir_);
-        return openLog() && delivery_->prepare(errors_);
+        if (!openLog()) {
+            return kBatchFailed;
+        }
+        return delivery_->prepare(errors_);
     }
 
     // Mails each statement, then the counts; the exit status.
@@ -224,9 +249,13 @@ class MailRun {
         if (from_.name.empty()) {
             from_.name = company_;
         }
+        if (options_.again) {
+            // The messages of this run, sent again on purpose, get Message-IDs of their own.
+            againSalt_ = newMessageId(from_.address);
+        }
         run_.choose(options_.files);
         run_.forEach([this](BatchStatement& file) { mailOne(file); });
-        delivery_->finish();
+        delivery_->finish(run_);
         writeCounts();
         // A refused row counts where it kept a statement of this run from being mailed.
         return outputStatus(out_, errors_, run_.status());
@@ -235,18 +264,29 @@ class MailRun {
   private:
     bool openLog() {
         try {
-            log_.open(workDir_, run_.folderNames(), !delivery_->toOutbox());
+            log_.open(workDir_, run_.folderNames(), !delivery_->toOutbox(), setupAccess());
             return true;
         } catch (const RunError& e) {
-            writeFileMessage(errors_, {kMailLogName, Fault::of(e.number)});
+            writeFileMessage(errors_, {kMailLogName, Fault::of(e)});
         } catch (const FileChanged& changed) {
             writeFileMessage(errors_, {kMailLogName, changed.fault()});
         } catch (const MailLogBusy&) {
             writeFileMessage(errors_, {kMailLogName, Fault::because("another quentaro --mail is "
-                                                                    "sending from this folder; "
-                                                                    "nothing was sent")});
+                                                                    "sending in this folder")});
         }
         return false;
+    }
+
+    // The access of STATESET, which a new MAIL.LOG gets no more of; no limit when it is gone.
+    AccessLimit setupAccess() {
+        fs::path setup = workDir_ / kSetupFileName;
+        try {
+            setup = resolveFileName(workDir_, kSetupFileName, &run_.folderNames());
+        } catch (const RunError&) {
+            // Not found as typed: the name as it is.
+        }
+        struct stat st {};
+        return ::stat(setup.c_str(), &st) == 0 ? accessLimitOf(setup, st) : AccessLimit();
     }
 
     void mailOne(BatchStatement& file) {
@@ -257,7 +297,7 @@ class MailRun {
             return;
         }
         const MailMessage mail = messageOf(file, addresses);
-        const std::optional<fs::path> written = deliver(mail);
+        const std::optional<fs::path> written = deliver(mail, file);
         if (written) {
             out_ << key.shownName << ": " << shownPath(*written, workDir_) << "\n";
         } else {
@@ -323,19 +363,22 @@ class MailRun {
         mail.cc = addresses.cc;
         mail.subject = subjectOf(options_, date_, company_);
         mail.date = clock_.now();
-        mail.messageId = newMessageId(from_.address);
         mail.body = mailBodyText(statement, app_.setup, printedBalance, aging, date_);
         mail.attachmentName = attachmentName_;
         mail.attachment = std::move(attachment_);
+        // Derived from the message: sent again after a crash before its log line, it is the
+        // same message to the customer's mail reader.
+        mail.messageId = messageIdOf(mail, againSalt_);
         return mail;
     }
 
     // Hands the message over; for the outbox, the file it was written to. A mail command that
     // hangs stops the run, as every later message would meet it.
-    std::optional<fs::path> deliver(const MailMessage& mail) {
+    std::optional<fs::path> deliver(const MailMessage& mail, const BatchStatement& file) {
         try {
-            return delivery_->deliver(buildMailMessage(mail),
-                                      fs::path(mail.attachmentName).stem().string());
+            return delivery_->deliver(
+                buildMailMessage(mail), fs::path(mail.attachmentName).stem().string(),
+                delivery_->toOutbox() ? accessLimitOf(file.path, file.status) : AccessLimit());
         } catch (const MailNotSent& failure) {
             if (failure.number == kErrorDeviceTimeout) {
                 throw BatchStop{notSentFault(failure, options_.timeoutSeconds)};
@@ -351,16 +394,18 @@ class MailRun {
             log_.append(SentMail{logDate(mail.date), key.loggedName, key.digest, key.to,
                                  "<" + mail.messageId + ">"});
         } catch (const RunError& e) {
+            // The message counts as sent only once its line is on the disk.
             throw BatchStop{
-                Fault::at("sent, but " + std::string(kMailLogName) + " could not be written",
-                          e.number, "; the run stopped so that nothing is sent twice")};
+                Fault::at("sent, but " + std::string(kMailLogName) + " could not be written", e,
+                          "; the run stopped so that nothing is sent twice"),
+                "", kRunFailed};
         }
     }
 
     void writeCounts() {
         if (delivery_->toOutbox()) {
             out_ << countText(sent_, "message", "messages") << " written to "
-                 << shownPath(workDir_ / options_.outbox, workDir_) << "; nothing was sent\n";
+                 << shownPath(delivery_->outbox(), workDir_) << "; nothing was sent\n";
             return;
         }
         out_ << countText(sent_, "statement", "statements") << " sent";
@@ -389,6 +434,7 @@ class MailRun {
     std::string date_;  // as printed, MM-DD-YYYY
     std::string company_;
     Mailbox from_;
+    std::string againSalt_;  // --again: what makes this run's Message-IDs its own
     int sent_ = 0;
     int alreadySent_ = 0;
 };
@@ -418,8 +464,8 @@ int runMail(const MailOptions& options, Clock& clock, const fs::path& workDir, s
         return kBatchFailed;
     }
     MailRun mail(options, clock, workDir, out, errors);
-    if (!mail.prepare()) {
-        return kBatchFailed;
+    if (const std::optional<int> status = mail.prepare()) {
+        return *status;
     }
     return mail.mailEach(sender.mailbox);
 }

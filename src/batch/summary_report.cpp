@@ -82,7 +82,7 @@ int SummaryReport::write(const std::vector<SummaryRow>& rows, const SummaryTotal
     } catch (const RunError& failed) {
         // Also a folder that could not be synced: the report stands under its name, which a
         // power cut may yet take back.
-        writeFileMessage(errors, {shownPath(file_, workDir_), Fault::of(failed.number)});
+        writeFileMessage(errors, {shownPath(file_, workDir_), Fault::of(failed)});
         return 1;
     }
     return status;

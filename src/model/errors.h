@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/run_error.h"
+
 namespace quentaro {
 
 inline constexpr int kErrorIllegalFunctionCall = 5;
@@ -35,12 +37,29 @@ int errorNumberForCreate(int errnoValue);
 // (EBUSY, EAGAIN) 24, not allowed (EACCES, EPERM) 75, anything else 57.
 int errorNumberForDeviceOpen(int errnoValue);
 
+// The RunError of a failed file call, as errorNumberForErrno numbers it, with its cause where
+// the number is shared (75: EACCES and EPERM a permission refused, EISDIR and the like no plain
+// file).
+RunError errorForErrno(int errnoValue);
+// The same for an open that creates the file (errorNumberForCreate).
+RunError errorForCreate(int errnoValue);
+// A name that is no plain file where one was to be read or written (a folder, a FIFO, a device):
+// 75.
+RunError notPlainFileError();
+
 // Throws the RunError for an errno value.
 [[noreturn]] void raiseSystemError(int errnoValue);
 
 // What an error number means, in a few words for a message on standard error ("file not
-// found"); "error" for a number the program does not give. The screens show the number alone.
-const char* errorText(int number);
+// found"), with its cause where the number is shared ("permission denied", "not a plain file");
+// "error" for a number the program does not give. The screens show the number alone.
+const char* errorText(int number, ErrorCause cause = ErrorCause::Unsaid);
+
+// A text for a message of a command without a screen, safe for the user's terminal and
+// readable: well-formed UTF-8 as it is, every control code (0-31, 127, U+0080-U+009F) and every
+// byte that is not part of a well-formed UTF-8 character as "?". So no file name, address or
+// customer can move the cursor, clear the screen or change the terminal's settings.
+std::string messageText(std::string_view text);
 
 struct FileMessage;
 
@@ -50,13 +69,16 @@ struct FileMessage;
 // writeFileMessage alone.
 class Fault {
   public:
-    // "file not found (error 53)"
-    static Fault of(int number);
+    // "file not found (error 53)"; of a RunError with its cause ("permission denied (error
+    // 75)").
+    static Fault of(int number, ErrorCause cause = ErrorCause::Unsaid);
+    static Fault of(const RunError& error);
     // "changed while it was read"
     static Fault because(std::string reason);
     // What failed, then the number's text: "not closed: archive/1989-03/A.STA: disk full (error
     // 61)"; `after` follows the number ("; the run stopped ...").
     static Fault at(std::string what, int number, std::string after = "");
+    static Fault at(std::string what, const RunError& error, std::string after = "");
     // The command's own words for the number: "not a complete setup file (error 62)".
     static Fault worded(std::string words, int number);
 
@@ -69,12 +91,14 @@ class Fault {
     std::string text() const;
 
     enum class Form { Number, Reason, At, Worded };
-    Fault(Form form, std::string words, int number, std::string after = "");
+    Fault(Form form, std::string words, int number, std::string after = "",
+          ErrorCause cause = ErrorCause::Unsaid);
 
     Form form_;
     std::string words_;
     int number_;
     std::string after_;
+    ErrorCause cause_;
 };
 
 // The file or folder a message names (UTF-8, as shown; also an option such as --from), for a
@@ -90,10 +114,12 @@ struct FileMessage {
 
 // The one writer of the messages about files of the commands without a screen, one line on
 // `errors`: "quentaro: A.STA: file not found (error 53)", "quentaro: A.STA: changed while it was
-// read", "quentaro: APRIL.CSV:7: the charge ... (such as 1250.00)".
+// read", "quentaro: APRIL.CSV:7: the charge ... (such as 1250.00)". The name and the texts are
+// written as messageText() makes them.
 void writeFileMessage(std::ostream& errors, const FileMessage& message);
 
-// A message of such a command about its run rather than one file: "quentaro: TEXT", one line.
+// A message of such a command about its run rather than one file: "quentaro: TEXT", one line,
+// the text as messageText() makes it.
 void writeRunMessage(std::ostream& errors, std::string_view text);
 
 }  // namespace quentaro

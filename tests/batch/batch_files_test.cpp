@@ -134,7 +134,7 @@ TEST_F(BatchFiles, FileThatDoesNotLoadIsNamedAndSkipped) {
         {"MISSING.STA", "quentaro: MISSING.STA: file not found (error 53)\n"},
         {"NOPE/A.STA", "quentaro: NOPE/A.STA: folder not found (error 76)\n"},
         {"BAD.STA", "quentaro: BAD.STA: a number out of range (error 6)\n"},
-        {"OLD", "quentaro: OLD: not a plain file or not allowed (error 75)\n"},
+        {"OLD", "quentaro: OLD: not a plain file (error 75)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/program.h"
 #include "batch/import_lines.h"
@@ -261,8 +262,8 @@ TEST_F(CloseMonth, AnArchiveFileIsNeverReplaced) {
     EXPECT_EQ(errors.str(),
               "quentaro: BAKER.STA: not closed: archive/1989-03/BAKER.STA already holds other "
               "bytes and is never replaced\n"
-              "quentaro: COLE.STA: not closed: archive/1989-03/COLE.STA: not a plain file or not "
-              "allowed (error 75)\n");
+              "quentaro: COLE.STA: not closed: archive/1989-03/COLE.STA: not a plain file "
+              "(error 75)\n");
     EXPECT_EQ(readBytes(archive / "BAKER.STA"), "other bytes");
     EXPECT_EQ(readBytes(dir / "BAKER.STA"), baker);
     EXPECT_EQ(readBytes(dir / "COLE.STA"), cole);
@@ -500,7 +501,7 @@ TEST_F(CloseMonth, AFaultAtAnyFileCallLeavesEachStatementAsItWasOrClosed) {
                 status = close(options);
                 EXPECT_TRUE(faults.injected());
             }
-            EXPECT_EQ(status == 2, !errors.str().empty()) << errors.str();
+            EXPECT_EQ(status != 0, !errors.str().empty()) << errors.str();
             for (const std::string& file : files) {
                 SCOPED_TRACE(file);
                 const std::string now = readBytes(dir / file);
@@ -690,6 +691,209 @@ TEST_F(CloseMonth, AStatementUnderTwoNamesIsClosedOnce) {
     EXPECT_TRUE(fs::is_symlink(dir / "LINK.STA"));
     EXPECT_EQ(readBytes(dir / "HARD.STA"), readBytes(dir / "COLE.STA"));
     EXPECT_TRUE(temporaryFiles(dir.path()).empty());
+}
+
+// A sync that fails stops the close before its next step that cannot be undone, names the
+// folder, and ends with status 1: no statement is replaced before its archive folder is known
+// to be on the disk, and the statements saved before their own folder's sync failed are
+// closed (their names may not survive a power cut). The close run again finishes the month.
+TEST_F(CloseMonth, AFailedSyncStopsTheCloseBeforeItsNextStepThatCannotBeUndone) {
+    CloseMonthOptions options;
+    options.files = {"ACME.STA", "COLE.STA"};
+    const std::string work = dir.path().string();
+    const fs::path archive = dir / "archive" / "1989-03";
+    const struct {
+        const char* what;
+        fs::path path;  // empty: the flush's syncfs
+        int occurrence;
+        std::string errors;
+        bool closed;  // the statements are closed
+        bool copies;  // their archive files stand
+    } cases[] = {
+        {"the new archive folder's name in its parent", dir / "archive", 1,
+         "quentaro: archive: input/output error (error 57)\n"
+         "quentaro: the run stopped at ACME.STA; the files after it were not read\n",
+         false, false},
+        {"the flush of the new files", "", 1,
+         "quentaro: archive/1989-03: input/output error (error 57)\n"
+         "quentaro: the run stopped at archive/1989-03; 2 statements were left as they were\n",
+         false, false},
+        {"the archive folder after its files got their names", archive, 1,
+         "quentaro: archive/1989-03: input/output error (error 57)\n"
+         "quentaro: the run stopped at archive/1989-03; 2 statements were left as they were\n",
+         false, true},
+        {"the statements' folder after they were replaced", dir.path(), 2,
+         "quentaro: " + work + ": input/output error (error 57)\n" +
+             "quentaro: the run stopped at " + work +
+             "; the 2 statements saved there may not survive a power cut\n",
+         true, true},
+    };
+    std::map<std::string, std::string> old;
+    for (const std::string& file : options.files) {
+        old[file] = readBytes(dir / file);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "archive");
+        for (const std::string& file : options.files) {
+            writeBytes(dir / file, old[file]);
+        }
+        int status = 0;
+        {
+            const FailedSync failing(c.path, c.occurrence, EIO);
+            status = close(options);
+            EXPECT_TRUE(failing.injected());
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(errors.str(), c.errors);
+        for (const std::string& file : options.files) {
+            SCOPED_TRACE(file);
+            EXPECT_EQ(readBytes(dir / file) != old[file], c.closed);
+            EXPECT_EQ(fs::exists(archive / file), c.copies);
+            if (fs::exists(archive / file)) {
+                EXPECT_EQ(readBytes(archive / file), old[file]);
+            }
+        }
+        // The table lists what was closed, and nothing else.
+        EXPECT_EQ(out.str().find("ACME.STA      ACME SUPPLY CO.") != std::string::npos, c.closed)
+            << out.str();
+        EXPECT_TRUE(temporaryFiles(dir.path()).empty());
+        EXPECT_TRUE(temporaryFiles(archive).empty());
+        EXPECT_EQ(close(options), 0) << errors.str();
+        for (const std::string& file : options.files) {
+            EXPECT_EQ(readBytes(archive / file), old[file]);
+        }
+    }
+}
+
+// The same for a statement that another program saved meanwhile, closed alone: a failed sync of
+// its new archive file's folder leaves it as that program saved it; one of its own folder after
+// its save leaves it closed. Both stop the run with status 1.
+TEST_F(CloseMonth, AFailedSyncOfAStatementClosedAloneStopsTheRun) {
+    const Statement newer = statementOf("ACME SUPPLY CO.", 0, {{"03/30/89", 999}});
+    CloseMonthOptions options;
+    options.files = {"ACME.STA", "COLE.STA"};
+    const std::string work = dir.path().string();
+    const fs::path archive = dir / "archive" / "1989-03";
+    const struct {
+        const char* what;
+        fs::path path;
+        int occurrence;
+        std::string errors;
+        bool closed;
+    } cases[] = {
+        {"its archive file's folder", archive, 2,
+         "quentaro: archive/1989-03: input/output error (error 57)\n", false},
+        {"its own folder", dir.path(), 3,
+         "quentaro: " + work + ": input/output error (error 57)\n" +
+             "quentaro: the run stopped at " + work +
+             "; the statement saved there may not survive a power cut\n",
+         true},
+    };
+    const std::string acme = readBytes(dir / "ACME.STA");
+    const std::string cole = readBytes(dir / "COLE.STA");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "archive");
+        writeBytes(dir / "ACME.STA", acme);
+        writeBytes(dir / "COLE.STA", cole);
+        int status = 0;
+        {
+            const FailedSync failing(c.path, c.occurrence, EIO);
+            const AtTheFlush flush([&] {
+                inAnotherProgram([&] {
+                    const FolderLock lock(dir.path());
+                    writeStatementFile(dir.path(), "ACME.STA", newer);
+                });
+            });
+            status = close(options);
+            EXPECT_TRUE(failing.injected());
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(errors.str(), c.errors);
+        Statement now;
+        readStatementFile(dir.path(), "ACME.STA", now);
+        EXPECT_EQ(now.lineCount == 0, c.closed);
+        EXPECT_EQ(now.lineCount == 0 ? now.balanceForward : now.lines[1].lineCharge, 999);
+        EXPECT_EQ(readBytes(archive / "ACME.STA"), statementFileBytes(newer));
+        EXPECT_EQ(out.str().find("$999.00") != std::string::npos, c.closed) << out.str();
+    }
+}
+
+// A file system that cannot sync a file or a folder at all (EINVAL, ENOTSUP) takes the close
+// and the import without an error: nothing is made less safe than the file system can be.
+TEST_F(CloseMonth, AFileSystemThatCannotSyncStillClosesAndImports) {
+    writeBytes(dir / "LINES.CSV",
+               "File,Date,Invoice,Description,Charge,Credit\r\nACME.STA,04/01/89,A1,SEED,1,\r\n");
+    CloseMonthOptions options;
+    options.files = {"ACME.STA", "COLE.STA"};
+    const std::string acme = readBytes(dir / "ACME.STA");
+    const std::string cole = readBytes(dir / "COLE.STA");
+    for (const int error : {EINVAL, ENOTSUP}) {
+        SCOPED_TRACE(error);
+        fs::remove_all(dir / "archive");
+        writeBytes(dir / "ACME.STA", acme);
+        writeBytes(dir / "COLE.STA", cole);
+        const SyncsNotSupported unsupported(error);
+        EXPECT_EQ(close(options), 0);
+        EXPECT_EQ(errors.str(), "");
+        EXPECT_NE(out.str().find("TOTAL         2 statements closed"), std::string::npos);
+        EXPECT_EQ(readBytes(dir / "archive" / "1989-03" / "ACME.STA"), acme);
+        EXPECT_EQ(runImport(ImportOptions{"LINES.CSV"}, clock, dir.path(), out, errors), 0);
+        EXPECT_EQ(errors.str(), "");
+        Statement closed;
+        readStatementFile(dir.path(), "ACME.STA", closed);
+        EXPECT_EQ(closed.lineCount, 1);
+        EXPECT_GT(unsupported.count(), 3);
+    }
+}
+
+// A statement made unreadable to the program between the folder's listing and its read is
+// named with the reason, and the others are closed.
+TEST_F(CloseMonth, AStatementMadeUnreadableAfterTheListingIsNamedAndTheOthersClosed) {
+    const std::string acme = readBytes(dir / "ACME.STA");
+    {
+        const OpenRefused unreadable(dir / "ACME.STA", EACCES);
+        EXPECT_EQ(close(), 2);
+    }
+    EXPECT_EQ(errors.str(),
+              "quentaro: ACME.STA: permission denied (error 75)\n"
+              "quentaro: BIG.STA: a number out of range (error 6)\n");
+    EXPECT_EQ(readBytes(dir / "ACME.STA"), acme);
+    EXPECT_FALSE(fs::exists(dir / "archive" / "1989-03" / "ACME.STA"));
+    EXPECT_NE(out.str().find("TOTAL         4 statements closed, 2 already closed"),
+              std::string::npos)
+        << out.str();
+}
+
+// A file system that cannot take the statement's ACL on its archive file: the copy gets the
+// mode that gives nobody more than the statement, without a word, as a save does.
+TEST_F(CloseMonth, AnAclTheArchiveCannotTakeIsLeftOutWithoutAWord) {
+    const fs::path acme = dir / "ACME.STA";
+    ::chmod(acme.c_str(), 0600);
+    if (std::system(("setfacl -m u:65534:r '" + acme.string() + "' 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "setfacl cannot give the statement an ACL here";
+    }
+    struct stat statement {};
+    ASSERT_EQ(::stat(acme.c_str(), &statement), 0);
+    CloseMonthOptions options;
+    options.files = {"ACME.STA"};
+    const mode_t umask = ::umask(022);
+    int status = 0;
+    int refused = 0;
+    {
+        const AclsRefused noAcls;
+        status = close(options);
+        refused = noAcls.count();
+    }
+    ::umask(umask);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_GT(refused, 0);
+    struct stat copy {};
+    ASSERT_EQ(::stat((dir / "archive" / "1989-03" / "ACME.STA").c_str(), &copy), 0);
+    EXPECT_EQ(copy.st_mode & 0777 & ~(statement.st_mode & 0777), 0U);
+    EXPECT_EQ(copy.st_mode & 077 & ~0040U, 0U);  // at most the mask's read for the group
 }
 
 }  // namespace

@@ -209,7 +209,7 @@ TEST_F(Import, RowsThatNameNoStatement) {
         {"NOPE/A.STA", "quentaro: LINES.CSV:2: no statement NOPE/A.STA in the working folder\n"},
         // Import does not make customers.
         {"NEW.STA", "quentaro: LINES.CSV:2: no statement NEW.STA in the working folder\n"},
-        {"OLD", "quentaro: LINES.CSV:2: OLD: not a plain file or not allowed (error 75)\n"},
+        {"OLD", "quentaro: LINES.CSV:2: OLD: not a plain file (error 75)\n"},
         {"notes.txt", "quentaro: notes.txt: not a complete statement file (error 62)\n"},
         // By identity: a link out of the folder, onto a protected file, a hard link of the setup.
         {"OUTSIDE.STA", "quentaro: LINES.CSV:2: OUTSIDE.STA leads outside the working folder\n"},

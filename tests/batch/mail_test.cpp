@@ -8,6 +8,7 @@
 #include <sys/file.h>
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <sstream>
 
@@ -16,6 +17,7 @@
 #include "batch/mail_statements.h"
 #include "devices/printers/process_fixture.h"
 #include "devices/storage/files_fixture.h"
+#include "devices/storage/injected_faults.h"
 #include "mail/mail_message.h"
 #include "model/balance.h"
 #include "printers/pdf_printer.h"
@@ -191,6 +193,80 @@ TEST_F(MailTest, TheLogKeepsAStatementFromBeingSentTwice) {
     EXPECT_EQ(sentMessages(dir.path()).size(), 4u);
 }
 
+// The Message-ID header of a message.
+std::string messageIdHeader(const std::string& message) {
+    const std::size_t start = message.find("\nMessage-Id: ");
+    return start == std::string::npos
+               ? ""
+               : message.substr(start + 1, message.find('\n', start + 1) - start - 1);
+}
+
+// A crash between a message's hand-over and its log line leaves it unlogged, and the next run
+// sends it again: the same message, with the same Message-ID, so that the customer's mail
+// reader shows one statement; later, with another Date. --again sends a message of its own.
+TEST_F(MailTest, AMessageSentAgainAfterItsLogLineWasLostCarriesTheSameMessageId) {
+    EXPECT_EQ(mail({"ABLE.STA"}), 0);
+    const std::string log = readBytes(dir / "MAIL.LOG");
+    writeBytes(dir / "MAIL.LOG", "");  // the line the crash did not let the run write
+    clock.instant += 3600;
+    EXPECT_EQ(mail({"ABLE.STA"}), 0);
+    EXPECT_EQ(out.str(), "ABLE.STA: sent to able@example.com\n1 statement sent\n");
+    options.again = true;
+    EXPECT_EQ(mail({"ABLE.STA"}), 0);
+    EXPECT_EQ(mail({"ABLE.STA"}), 0);
+    const std::vector<std::string> sent = sentMessages(dir.path());
+    ASSERT_EQ(sent.size(), 4u);
+    const std::string first = messageIdHeader(sent[0]);
+    EXPECT_NE(first, "");
+    EXPECT_EQ(messageIdHeader(sent[1]), first);
+    EXPECT_NE(sent[1], sent[0]);  // its Date is the hour later
+    EXPECT_NE(messageIdHeader(sent[2]), first);
+    EXPECT_NE(messageIdHeader(sent[3]), first);
+    EXPECT_NE(messageIdHeader(sent[3]), messageIdHeader(sent[2]));
+    // The log names the Message-ID each message went with.
+    EXPECT_EQ(log.substr(log.rfind('\t') + 1), first.substr(std::strlen("Message-Id: ")) + "\n");
+}
+
+// A message counts as sent only once its line of MAIL.LOG is on the disk: a failed sync of the
+// log (or of its new name in the folder) stops the run after that statement, with status 1, so
+// that nothing is sent twice; the statement is not listed as sent.
+TEST_F(MailTest, ALogThatCannotBeSyncedStopsTheRunAfterThatStatement) {
+    for (const fs::path& synced : {dir / "MAIL.LOG", dir.path()}) {
+        SCOPED_TRACE(synced);
+        fs::remove_all(dir / "sent");
+        fs::remove(dir / "MAIL.LOG");
+        int status = 0;
+        {
+            const testing::FailedSync failing(synced, 1, EIO);
+            status = mail({"ABLE.STA", "BAKER.STA"});
+            EXPECT_TRUE(failing.injected());
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(errors.str(),
+                  "quentaro: ABLE.STA: sent, but MAIL.LOG could not be written: input/output "
+                  "error (error 57); the run stopped so that nothing is sent twice\n"
+                  "quentaro: the run stopped at ABLE.STA; the files after it were not read\n");
+        EXPECT_EQ(out.str(), "0 statements sent\n");
+        EXPECT_EQ(sentMessages(dir.path()).size(), 1u);
+    }
+}
+
+// A file system that cannot sync at all (EINVAL) takes MAIL.LOG and the outbox without an
+// error.
+TEST_F(MailTest, AFileSystemThatCannotSyncStillLogsAndWritesTheOutbox) {
+    const testing::SyncsNotSupported unsupported;
+    EXPECT_EQ(mail({"ABLE.STA", "BAKER.STA"}), 0);
+    EXPECT_EQ(errors.str(), "");
+    const std::string log = readBytes(dir / "MAIL.LOG");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
+    options.outbox = "out";
+    options.again = true;  // sent before: the outbox would pass it over
+    EXPECT_EQ(mail({"ABLE.STA"}), 0);
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_TRUE(fs::exists(dir / "out" / "ABLE-BAKERY-1989-03-31.eml"));
+    EXPECT_GE(unsupported.count(), 4);
+}
+
 // The Date header and the log's date are the program's clock, in the system's zone.
 TEST_F(MailTest, TheDateIsTheInstantOfTheClock) {
     clock.instant = 607340102;  // 03/31/1989 09:35:02 UTC
@@ -222,6 +298,38 @@ TEST_F(MailTest, AnOutboxGetsEachMessageAsAFileAndNothingIsSentOrLogged) {
               std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "MAIL.LOG"));
     EXPECT_EQ(testing::entryNames(dir / "out").size(), 3u);  // no temporary file is left
+}
+
+// The outbox is made with its name synced in the working folder, and its messages' names are
+// synced once at the end: a failure of either is named with its folder and ends with status 1.
+TEST_F(MailTest, AnOutboxWhoseFolderCannotBeSyncedEndsWithStatusOne) {
+    options.outbox = "out";
+    const std::string work = dir.path().string();
+    const struct {
+        fs::path synced;
+        std::string errors;
+        std::string out;
+    } cases[] = {
+        {dir.path(), "quentaro: " + work + ": input/output error (error 57)\n", ""},
+        {dir / "out",
+         "quentaro: out: input/output error (error 57)\n"
+         "quentaro: the messages written to out may not survive a power cut\n",
+         "ABLE.STA: out/ABLE-BAKERY-1989-03-31.eml\n"
+         "1 message written to out; nothing was sent\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.synced);
+        fs::remove_all(dir / "out");
+        int status = 0;
+        {
+            const testing::FailedSync failing(c.synced, 1, EIO);
+            status = mail({"ABLE.STA"});
+            EXPECT_TRUE(failing.injected());
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(errors.str(), c.errors);
+        EXPECT_EQ(out.str(), c.out);
+    }
 }
 
 TEST_F(MailTest, WhatIsNotMailedIsNamedAndTheOthersAreSent) {
@@ -333,8 +441,7 @@ TEST_F(MailTest, ASecondRunInTheFolderWaitsForNone) {
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     EXPECT_EQ(mail({"ABLE.STA"}), kBatchFailed);
     EXPECT_EQ(errors.str(),
-              "quentaro: MAIL.LOG: another quentaro --mail is sending from this folder; nothing "
-              "was sent\n");
+              "quentaro: MAIL.LOG: another quentaro --mail is sending in this folder\n");
     ::close(fd);
     EXPECT_EQ(sentMessages(dir.path()).size(), 0u);
 }

@@ -254,9 +254,8 @@ TEST_F(SummaryFolder, ReadFailureGivesItsNumber) {
         int error;
         const char* message;
     };
-    const Case cases[] = {
-        {EIO, "quentaro: ACME.STA: input/output error (error 57)\n"},
-        {EACCES, "quentaro: ACME.STA: not a plain file or not allowed (error 75)\n"}};
+    const Case cases[] = {{EIO, "quentaro: ACME.STA: input/output error (error 57)\n"},
+                          {EACCES, "quentaro: ACME.STA: permission denied (error 75)\n"}};
     for (const Case& c : cases) {
         RecordedCalls calls;
         calls.failRead(1, c.error);
@@ -280,8 +279,8 @@ TEST_F(SummaryFolder, NamesThatAreNotPlainFilesAreRefusedWithoutWaiting) {
     options.files = {"PIPE.STA", "/dev/null"};
     EXPECT_EQ(summary(options), 2);
     EXPECT_EQ(errors.str(),
-              "quentaro: PIPE.STA: not a plain file or not allowed (error 75)\n"
-              "quentaro: /dev/null: not a plain file or not allowed (error 75)\n");
+              "quentaro: PIPE.STA: not a plain file (error 75)\n"
+              "quentaro: /dev/null: not a plain file (error 75)\n");
     ::close(writer);
 }
 

@@ -127,7 +127,7 @@ TEST_F(SummaryFolder, TypedFilesThatDoNotLoadAreNamedAndTheRestSummed) {
     options.files = {"acme.sta", "OLD", "MISSING.STA", "NOPE/A.STA", "", "BAD.STA", "delta.sta"};
     EXPECT_EQ(summary(options), 2);
     EXPECT_EQ(errors.str(),
-              "quentaro: OLD: not a plain file or not allowed (error 75)\n"
+              "quentaro: OLD: not a plain file (error 75)\n"
               "quentaro: MISSING.STA: file not found (error 53)\n"
               "quentaro: NOPE/A.STA: folder not found (error 76)\n"
               "quentaro: : bad file name (error 64)\n"

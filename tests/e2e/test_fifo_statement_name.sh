@@ -21,5 +21,5 @@ e2e_quit
 status=0
 (cd "$E2E_WORK" && timeout 20 "$QUENTARO" --print PIPE.STA 2>"$E2E_DIR/batch.err") || status=$?
 e2e_expect_eq "exit status of --print PIPE.STA" 2 "$status"
-e2e_expect_eq "message of --print PIPE.STA" "quentaro: PIPE.STA: not a plain file or not allowed (error 75)" "$(cat "$E2E_DIR/batch.err")"
+e2e_expect_eq "message of --print PIPE.STA" "quentaro: PIPE.STA: not a plain file (error 75)" "$(cat "$E2E_DIR/batch.err")"
 E2E_PASSED=3 e2e_pass

@@ -90,6 +90,38 @@ e2e_expect_eq "--init over Stateset status" 0 "$status"
 rm Stateset
 check
 
+# A folder that cannot be synced after STATESET got its name (a shim fails every fsync of a
+# folder with EIO): the file stands, and the run says that its name may not survive a power cut,
+# with status 1.
+cat >"$E2E_DIR/folder_sync_fails.cpp" <<'EOF'
+#include <dlfcn.h>
+#include <errno.h>
+#include <sys/stat.h>
+extern "C" int fsync(int fd) {
+    static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd);
+}
+EOF
+if g++ -shared -fPIC -o "$E2E_DIR/folder_sync_fails.so" "$E2E_DIR/folder_sync_fails.cpp" -ldl \
+    2>/dev/null; then
+    # (A sanitizer build lets the shim come before its own library.)
+    LD_PRELOAD="$E2E_DIR/folder_sync_fails.so" ASAN_OPTIONS=verify_asan_link_order=0 run --init
+    e2e_expect_eq "--init with a failed folder sync status" 1 "$status"
+    cmp -s STATESET "$E2E_ROOT/data/STATESET" || e2e_fail "--init did not leave STATESET"
+    e2e_expect_eq "--init with a failed folder sync message" \
+        "quentaro: $E2E_WORK: its new STATESET may not survive a power cut: input/output error (error 57)" \
+        "$(cat "$E2E_DIR/err")"
+    rm STATESET
+    check
+else
+    echo "skipped: the shim that fails a folder's sync does not build"
+fi
+
 # A missing folder is made, with its parents; the folder of QUENTARO_DIR too.
 run --dir "$E2E_DIR/new/2026/accounts" --init
 e2e_expect_eq "--init into a missing folder status" 0 "$status"

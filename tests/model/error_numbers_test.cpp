@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "console/cp437.h"
+#include "console/run_error.h"
 #include "model/errors.h"
 
 namespace quentaro {
@@ -112,6 +114,72 @@ TEST(ErrorNumbers, EachFormOfAFileMessage) {
     std::ostringstream run;
     writeRunMessage(run, "the output could not be written");
     EXPECT_EQ(run.str(), "quentaro: the output could not be written\n");
+}
+
+// Error 75 keeps its number and says which failure it is: a permission refused, or a name that
+// is no plain file. Every errno value that gives 75 says which.
+TEST(ErrorNumbers, SeventyFiveSaysWhichItIs) {
+    const auto message = [](const RunError& error) {
+        std::ostringstream errors;
+        writeFileMessage(errors, {"A.STA", Fault::of(error)});
+        return errors.str();
+    };
+    EXPECT_EQ(message(errorForErrno(EACCES)), "quentaro: A.STA: permission denied (error 75)\n");
+    EXPECT_EQ(message(errorForErrno(EPERM)), "quentaro: A.STA: permission denied (error 75)\n");
+    EXPECT_EQ(message(errorForErrno(EISDIR)), "quentaro: A.STA: not a plain file (error 75)\n");
+    EXPECT_EQ(message(notPlainFileError()), "quentaro: A.STA: not a plain file (error 75)\n");
+    EXPECT_EQ(message(errorForCreate(EACCES)), "quentaro: A.STA: permission denied (error 75)\n");
+    EXPECT_EQ(message(errorForCreate(ENOENT)), "quentaro: A.STA: folder not found (error 76)\n");
+    EXPECT_EQ(message(errorForErrno(EIO)), "quentaro: A.STA: input/output error (error 57)\n");
+    std::ostringstream at;
+    writeFileMessage(at, {"A.STA", Fault::at("not closed: archive/A.STA", errorForErrno(EACCES))});
+    EXPECT_EQ(at.str(),
+              "quentaro: A.STA: not closed: archive/A.STA: permission denied (error 75)\n");
+    for (int errnoValue = 1; errnoValue < 200; ++errnoValue) {
+        const RunError error = errorForErrno(errnoValue);
+        EXPECT_EQ(error.number, errorNumberForErrno(errnoValue)) << errnoValue;
+        if (error.number == kErrorPathFileAccess) {
+            EXPECT_NE(error.cause, ErrorCause::Unsaid) << errnoValue;
+        }
+    }
+}
+
+// A text named in a message is readable UTF-8 that cannot drive the user's terminal: statement
+// texts through their PC characters' Unicode forms, UTF-8 as it is, control codes and bytes that
+// are not UTF-8 as "?". The name, the fault's words and a run's message alike.
+TEST(ErrorNumbers, TextsInMessagesAreReadableAndCannotDriveTheTerminal) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"j\xc3\xb6rg@m\xc3\xbcller.example", "j\xc3\xb6rg@m\xc3\xbcller.example"},
+        // A statement's name with PC characters, a bell (7) among them, as the commands name it.
+        {cp437ToUtf8("M\x9aLLER\x07.STA"), "M\xc3\x9cLLER\xe2\x80\xa2.STA"},
+        {"\x1b[2J\x1b]0;title\x07", "?[2J?]0;title?"},
+        {"a\rb\nc\td\x7f", "a?b?c?d?"},
+        {"\xc2\x9b"
+         "31m",
+         "?31m"},  // U+009B, the one-character escape
+        {"\x9b"
+         "31m\xc2\x85",
+         "?31m?"},                          // a stray byte; U+0085
+        {"\xff\xfe", "??"},                 // no UTF-8
+        {"\xc0\xaf\xed\xa0\x80", "?????"},  // an overlong form, a surrogate
+        {"\xe2\x82", "??"},                 // cut short
+        {"\xc2\xa0\xe2\x82\xac\xf0\x9f\x93\x84", "\xc2\xa0\xe2\x82\xac\xf0\x9f\x93\x84"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(messageText(c.text), c.shown);
+        std::ostringstream file;
+        writeFileMessage(file, {c.text, Fault::at(c.text, 53)});
+        EXPECT_EQ(file.str(),
+                  "quentaro: " + c.shown + ": " + c.shown + ": file not found (error 53)\n");
+        std::ostringstream run;
+        writeRunMessage(run, c.text);
+        EXPECT_EQ(run.str(), "quentaro: " + c.shown + "\n");
+    }
 }
 
 }  // namespace

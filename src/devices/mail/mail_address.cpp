@@ -2,6 +2,11 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <optional>
+
+#include "console/cp437.h"
+
 namespace quentaro {
 
 namespace {
@@ -44,15 +49,18 @@ std::string dotFault(std::string_view part, const char* what) {
     return "";
 }
 
-// A text of outside input as a message shows it: printable ASCII, every other byte "?" (a
-// control code would act on the terminal), cut short when long.
+// A text of outside input as a message names it, cut short after 60 characters (never inside
+// one); the message writer shows its control codes and stray bytes as "?".
 std::string shownText(std::string_view text) {
     constexpr std::size_t kLongestShown = 60;
-    std::string shown;
-    for (char c : text.substr(0, kLongestShown)) {
-        shown += c >= ' ' && c < 127 ? c : '?';
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < text.size() && characters < kLongestShown;
+         ++characters) {
+        const std::optional<Utf8Char> next = utf8First(text.substr(end));
+        end += next ? next->length : 1;
     }
-    return text.size() > kLongestShown ? shown + "..." : shown;
+    end = std::min(end, text.size());
+    return end < text.size() ? std::string(text.substr(0, end)) + "..." : std::string(text);
 }
 
 std::string_view trimmed(std::string_view text) {

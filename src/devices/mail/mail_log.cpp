@@ -13,6 +13,7 @@
 #include "model/errors.h"
 #include "storage/file_calls.h"
 #include "storage/file_reads.h"
+#include "storage/private_files.h"
 #include "storage/safe_write.h"
 
 namespace quentaro {
@@ -22,6 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kSeparator = '\t';
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
+// The mode of a new log where there is no STATESET to take it from: that of a new STATESET.
+constexpr mode_t kModeWithoutSetup = 0644;
 constexpr std::size_t kFields = 5;
 
 std::vector<std::string_view> fieldsOf(std::string_view line) {
@@ -56,18 +60,15 @@ std::string loggedFileName(std::string_view name) {
 
 MailLog::~MailLog() = default;  // the lock goes with the descriptor
 
-void MailLog::open(const fs::path& workDir, FolderNames& names, bool forWriting) {
+void MailLog::open(const fs::path& workDir, FolderNames& names, bool forWriting,
+                   const AccessLimit& access) {
     path_ = resolveFileName(workDir, kMailLogName, &names);
     struct stat st {};
     const bool exists = ::lstat(path_.c_str(), &st) == 0;
     if (forWriting) {
-        fd_.reset(fileCalls().open(path_.c_str(),
-                                   O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644));
-        if (!fd_) {
-            throw RunError(errorNumberForCreate(errno));
-        }
+        openToAppend(access);
         if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            throw RunError(kErrorPathFileAccess);
+            throw notPlainFileError();
         }
         if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK) {
@@ -75,7 +76,6 @@ void MailLog::open(const fs::path& workDir, FolderNames& names, bool forWriting)
             }
             raiseSystemError(errno);
         }
-        created_ = !exists;
     } else if (!exists) {
         return;
     }
@@ -95,6 +95,40 @@ void MailLog::open(const fs::path& workDir, FolderNames& names, bool forWriting)
                                      std::string(fields[2]), std::string(fields[3]),
                                      std::string(fields[4])});
         }
+    }
+}
+
+void MailLog::openToAppend(const AccessLimit& access) {
+    struct stat st {};
+    // A new log is made private first and then given what STATESET allows, never more for a
+    // moment.
+    for (int attempt = 0; attempt < 3 && !fd_; ++attempt) {
+        fd_.reset(fileCalls().open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | kOpenFlags,
+                                   0600));
+        if (fd_) {
+            created_ = true;
+            if (access.limits()) {
+                applyAccessLimit(fd_.get(), access);
+                // Read by no one STATESET is not read by, but read and written by its owner
+                // also where STATESET is kept read-only: the next run appends to it.
+                if (::fstat(fd_.get(), &st) == 0 && (st.st_mode & 0600) != 0600) {
+                    ::fchmod(fd_.get(), (st.st_mode & 07777) | 0600);
+                }
+            } else {
+                ::fchmod(fd_.get(), kModeWithoutSetup & ~currentUmask());
+            }
+            return;
+        }
+        if (errno != EEXIST) {
+            throw errorForCreate(errno);
+        }
+        fd_.reset(fileCalls().open(path_.c_str(), O_RDWR | O_APPEND | kOpenFlags, 0));
+        if (!fd_ && errno != ENOENT) {
+            raiseSystemError(errno);
+        }
+    }
+    if (!fd_) {
+        throw RunError(kErrorFileNotFound);  // a link to nothing, or removed each time
     }
 }
 
@@ -118,9 +152,8 @@ void MailLog::append(const SentMail& sent) {
         line += field == &sent.messageId ? '\n' : kSeparator;
     }
     writeWhole(fd_.get(), line);
-    if (fileCalls().fsync(fd_.get()) != 0) {
-        raiseSystemError(errno);
-    }
+    // A file system that cannot sync a file takes the line as it is; any other failure is told.
+    syncDescriptor(fd_.get());
     endsInLineEnd_ = true;
     if (created_) {
         syncFolder(folderOf(path_));  // the log's own name, once

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/access_limit.h"
 #include "storage/file_calls.h"
 #include "storage/file_names.h"
 
@@ -39,10 +40,12 @@ class MailLog {
     MailLog(const MailLog&) = delete;
     MailLog& operator=(const MailLog&) = delete;
 
-    // Opens (made when missing) and locks the log of the working folder, then reads it; with
-    // forWriting false it is only read, and a missing log is an empty one. RunError with the
-    // number of the failure; MailLogBusy when another run holds its lock.
-    void open(const std::filesystem::path& workDir, FolderNames& names, bool forWriting);
+    // Opens (made when missing, with no permission `access` lacks: that of STATESET) and locks
+    // the log of the working folder, then reads it; with forWriting false it is only read, and a
+    // missing log is an empty one. RunError with the number of the failure; MailLogBusy when
+    // another run holds its lock.
+    void open(const std::filesystem::path& workDir, FolderNames& names, bool forWriting,
+              const AccessLimit& access = {});
 
     // The earlier line of the same file, bytes and addresses; null when there is none.
     const SentMail* findSent(std::string_view file, std::string_view digest,
@@ -55,6 +58,9 @@ class MailLog {
     const std::filesystem::path& path() const { return path_; }
 
   private:
+    // Opens the log to append, made when missing; RunError on failure.
+    void openToAppend(const AccessLimit& access);
+
     std::filesystem::path path_;
     FileFd fd_;
     bool endsInLineEnd_ = true;

@@ -368,8 +368,8 @@ void PdfPrinter::syncFolder() {
     // their names may not survive a power cut: it is the printer's fault, tried only once.
     try {
         quentaro::syncFolder(folderOf(destination_));
-    } catch (const RunError& error) {
-        throw RunError(pdfErrorNumber(error.number));
+    } catch (const FolderNotSynced& notSynced) {
+        throw FolderNotSynced(RunError(pdfErrorNumber(notSynced.number)), notSynced.folder);
     }
 }
 

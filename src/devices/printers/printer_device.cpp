@@ -82,7 +82,10 @@ void DevicePrinter::openDevice() {
         fd = io_->open(path_);
     }
     if (fd < 0) {
-        throw RunError(errorNumberForDeviceOpen(-fd));
+        // Of the device's refusals only a permission shares its number (75) with another cause.
+        const int number = errorNumberForDeviceOpen(-fd);
+        throw RunError(number, number == kErrorPathFileAccess ? ErrorCause::PermissionDenied
+                                                              : ErrorCause::Unsaid);
     }
     device_ = BasicUniqueFd<DeviceClose>(fd, DeviceClose{io_.get()});
     statusAnswered_ = true;

@@ -22,7 +22,7 @@ void FilePrinter::open() {
     if (!file_) {
         file_.reset(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
         if (!file_) {
-            throw RunError(errorNumberForCreate(errno));
+            throw errorForCreate(errno);
         }
         pending_.reserve(kPieceSize);
     }

@@ -231,7 +231,7 @@ void PipePrinter::start() {
     }
     UniquePipe pipe;
     if (!openPipe(pipe, O_CLOEXEC)) {
-        throw RunError(errorNumberForErrno(errno));
+        throw errorForErrno(errno);
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

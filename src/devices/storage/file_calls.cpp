@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/acl.h>
 #include <unistd.h>
 
 namespace quentaro {
@@ -43,6 +44,10 @@ int FileCalls::systemFtruncate(int fd, off_t length) {
 
 int FileCalls::systemSyncfs(int fd) {
     return ::syncfs(fd);
+}
+
+int FileCalls::systemSetAcl(int fd, void* acl) {
+    return ::acl_set_fd(fd, static_cast<acl_t>(acl));
 }
 
 const FileCalls& systemFileCalls() {

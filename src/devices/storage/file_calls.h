@@ -21,9 +21,12 @@ struct FileCalls {
     int (*ftruncate)(int fd, off_t length) = systemFtruncate;
     // Writes back every file of the file system that fd lies on, as syncfs.
     int (*syncfs)(int fd) = systemSyncfs;
+    // Gives the file its access ACL (an acl_t), as acl_set_fd.
+    int (*setAcl)(int fd, void* acl) = systemSetAcl;
 
     static int systemFtruncate(int fd, off_t length);
     static int systemSyncfs(int fd);
+    static int systemSetAcl(int fd, void* acl);
 };
 
 // The real POSIX calls.

@@ -58,7 +58,7 @@ FileFd openPlainFile(const fs::path& path, struct stat& status) {
     // A folder, a pipe or a device is no statement file, as for the load: a pipe or a terminal
     // could keep the summary waiting for good.
     if (!S_ISREG(status.st_mode)) {
-        throw RunError(kErrorPathFileAccess);
+        throw notPlainFileError();
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) {

@@ -20,10 +20,11 @@ bool isSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
-ImportStatement refused(StatementRefusal refusal, int error = 0) {
+ImportStatement refused(StatementRefusal refusal, const RunError& error = RunError(0)) {
     ImportStatement found;
     found.refusal = refusal;
-    found.error = error;
+    found.error = error.number;
+    found.cause = error.cause;
     return found;
 }
 
@@ -83,7 +84,7 @@ Fault statementRefusal(const ImportStatement& found, std::string_view shownName,
         case StatementRefusal::ProtectedFile:
             return because(name + kStatementProtectedFile);
         case StatementRefusal::FileError:
-            return Fault::at(std::string(before) + name, found.error);
+            return Fault::at(std::string(before) + name, RunError(found.error, found.cause));
     }
     return because("");
 }
@@ -137,7 +138,7 @@ ImportStatement StatementFinder::find(std::string_view pcName) const {
         if (e.number == kErrorPathNotFound || e.number == kErrorFileNotFound) {
             return refused(StatementRefusal::NotFound);
         }
-        return refused(StatementRefusal::FileError, e.number);
+        return refused(StatementRefusal::FileError, e);
     }
     if (std::optional<ImportStatement> plain = plainFileOfTheFolder(found.path)) {
         return std::move(*plain);
@@ -148,10 +149,10 @@ ImportStatement StatementFinder::find(std::string_view pcName) const {
         if (error == ENOENT || error == ENOTDIR) {
             return refused(StatementRefusal::NotFound);
         }
-        return refused(StatementRefusal::FileError, errorNumberForErrno(error));
+        return refused(StatementRefusal::FileError, errorForErrno(error));
     }
     if (!S_ISREG(st.st_mode)) {
-        return refused(StatementRefusal::FileError, kErrorPathFileAccess);
+        return refused(StatementRefusal::FileError, notPlainFileError());
     }
 
     // By identity: the file, every link followed, lies in the working folder or in a folder of
@@ -159,7 +160,7 @@ ImportStatement StatementFinder::find(std::string_view pcName) const {
     std::error_code error;
     found.realPath = fs::canonical(found.path, error);
     if (error) {
-        return refused(StatementRefusal::FileError, errorNumberForErrno(error.value()));
+        return refused(StatementRefusal::FileError, errorForErrno(error.value()));
     }
     std::optional<std::string> nameInFolder = nameInWorkingFolder(found.realPath);
     if (!nameInFolder) {

@@ -31,7 +31,7 @@ enum class StatementRefusal {
 
 // The reasons of a refusal, after "APRIL.CSV:7: " and the name as the row gives it (kept
 // safe for a terminal by the import); FileError gives the name, ": " and the text of the
-// error number instead ("X: not a plain file or not allowed (error 75)").
+// error number instead ("X: not a plain file (error 75)").
 inline constexpr const char* kStatementNoName = "no statement file is named";
 inline constexpr const char* kStatementOutsideByName = " lies outside the working folder";
 inline constexpr const char* kStatementSetupFile = " is the setup file, not a statement";
@@ -44,7 +44,8 @@ inline constexpr const char* kStatementProtectedFile =
 
 struct ImportStatement {
     StatementRefusal refusal = StatementRefusal::None;
-    int error = 0;  // FileError: the program's error number
+    int error = 0;                          // FileError: the program's error number
+    ErrorCause cause = ErrorCause::Unsaid;  // and which failure of that number it was
     // The file as resolveFileName finds the typed name, a link left a link: the name the
     // batch commands read and save through.
     std::filesystem::path path;

@@ -154,7 +154,7 @@ void makeFolders(const fs::path& folder) {
     }
     for (auto part = missing.rbegin(); part != missing.rend(); ++part) {
         if (::mkdir(part->c_str(), 0700) != 0 && errno != EEXIST) {
-            throw RunError(errorNumberForCreate(errno));
+            throw errorForCreate(errno);
         }
     }
 }

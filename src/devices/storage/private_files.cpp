@@ -15,6 +15,7 @@
 #include "console/run_error.h"
 #include "console/unique_fd.h"
 #include "model/errors.h"
+#include "storage/file_calls.h"
 #include "storage/safe_write.h"
 
 namespace quentaro {
@@ -215,7 +216,7 @@ void applyAccessLimit(int fd, const AccessLimit& limit) {
     const FileAccess access = limit.newFileAccess(now.st_uid, now.st_gid, currentUmask());
     if (access.hasNamedEntries()) {
         const OwnedAcl acl = aclOf(access);
-        if (acl && acl_set_fd(fd, acl.get()) == 0) {
+        if (acl && fileCalls().setAcl(fd, acl.get()) == 0) {
             return;
         }
     }
@@ -254,7 +255,7 @@ std::vector<fs::path> makeMissingFolders(const fs::path& folder, mode_t mode) {
             if (errno == EEXIST) {
                 continue;  // made meanwhile by another program
             }
-            throw RunError(errorNumberForCreate(errno));
+            throw errorForCreate(errno);
         }
         made.push_back(*part);
         syncFolder(folderOf(*part));

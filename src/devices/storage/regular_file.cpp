@@ -19,13 +19,13 @@ FileFd openRegularFile(const char* path) {
         // not a file.
         const int error = errno;
         if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-            throw RunError(kErrorPathFileAccess);
+            throw notPlainFileError();
         }
         errno = error;
         return file;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        throw RunError(kErrorPathFileAccess);
+        throw notPlainFileError();
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return file;

@@ -155,7 +155,7 @@ SafeFileWrite::SafeFileWrite(const fs::path& folder) {
             break;
         }
     }
-    throw RunError(errorNumberForCreate(errno));
+    throw errorForCreate(errno);
 }
 
 SafeFileWrite::~SafeFileWrite() {
@@ -253,7 +253,7 @@ fs::path folderOf(const fs::path& file) {
 void syncFolder(const fs::path& folder) {
     const FileFd entries(fileCalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
     if (!entries || (fileCalls().fsync(entries.get()) != 0 && !isSyncNotSupported(errno))) {
-        throw FolderNotSynced(errorNumberForErrno(errno), folder);
+        throw FolderNotSynced(errorForErrno(errno), folder);
     }
 }
 
@@ -336,6 +336,10 @@ SafeWriteBatch::File SafeWriteBatch::addTemporary(Entry entry, const fs::path& t
     SafeFileWrite file(folderOf(target));
     if (standingPath != nullptr) {
         file.keepStandingOf(*standingPath, standing);
+        if (!entry.replacing) {
+            // A new file made from a statement (an archive copy) is no more open than it.
+            file.limitAccess(accessLimitOf(*standingPath, standing));
+        }
     }
     watchFileSystemOf(file.temporaryPath(), entry.folder);
     file.write(bytes);
@@ -370,12 +374,12 @@ void SafeWriteBatch::watchFileSystemOf(const fs::path& newFile, std::uint32_t fo
         raiseSystemError(errno);
     }
     if (std::none_of(fileSystems_.begin(), fileSystems_.end(),
-                     [&](const auto& known) { return known.first == st.st_dev; })) {
+                     [&](const FileSystem& known) { return known.device == st.st_dev; })) {
         FileFd fd(fileCalls().open(newFile.c_str(), O_RDONLY | O_CLOEXEC, 0));
         if (!fd) {
             raiseSystemError(errno);
         }
-        fileSystems_.emplace_back(st.st_dev, std::move(fd));
+        fileSystems_.push_back(FileSystem{st.st_dev, std::move(fd), folder});
     }
     watched_[folder] = true;
 }
@@ -391,9 +395,11 @@ void SafeWriteBatch::flush() {
         throw RunError(flushFailed_);
     }
     int error = 0;
-    for (const auto& [device, fd] : fileSystems_) {
-        if (error == 0 && fileCalls().syncfs(fd.get()) != 0 && !isSyncNotSupported(errno)) {
+    for (const FileSystem& fileSystem : fileSystems_) {
+        if (error == 0 && fileCalls().syncfs(fileSystem.fd.get()) != 0 &&
+            !isSyncNotSupported(errno)) {
             error = errno;
+            flushFailedAt_ = folders_[fileSystem.folder];
         }
     }
     closeFileSystems();

@@ -30,8 +30,8 @@ namespace quentaro {
 // at all, EINVAL, counts as synced): what was just placed in it stands under its name, but a
 // power cut may yet take the name back. `number` is the error number of the failed call.
 struct FolderNotSynced : RunError {
-    FolderNotSynced(int errorNumber, std::filesystem::path folderNotSynced)
-        : RunError(errorNumber), folder(std::move(folderNotSynced)) {}
+    FolderNotSynced(const RunError& error, std::filesystem::path folderNotSynced)
+        : RunError(error), folder(std::move(folderNotSynced)) {}
     std::filesystem::path folder;
     // The file a commit had just given its name, as synced; none where no file was placed.
     std::optional<struct stat> placed;
@@ -113,15 +113,19 @@ class SafeWriteBatch {
     // replaceFile puts them: a new file with the standing of the old one or, for a file that
     // replaceFile rewrites in place, the bytes kept in memory until place() rewrites it.
     File addReplacing(const std::filesystem::path& target, std::string_view bytes);
-    // The bytes as a new file of the target's name that never replaces one, with the mode
-    // and, where the user may, the owner, ACL and extended attributes of the file at
-    // standingPath (as `standing`).
+    // The bytes as a new file of the target's name that never replaces one, made from the file
+    // at standingPath (as `standing`, a statement): where the user may, its owner, ACL and
+    // extended attributes, and no permission it lacks (its mode and ACL under 0666 & ~umask,
+    // applyAccessLimit).
     File addNew(const std::filesystem::path& target, std::string_view bytes,
                 const std::filesystem::path& standingPath, const struct stat& standing);
 
     // Makes every file added so far durable. A flush that failed is never tried again: every
     // later flush() and place() of the files it was to make durable throws its error.
     void flush();
+    // After a failed flush: a folder on the file system that could not be made durable (the
+    // first one a file was added to there); empty before.
+    const std::filesystem::path& flushFailedAt() const { return flushFailedAt_; }
     // Gives the file its name (after flush(), which it calls when needed). False, for a file
     // of addNew, when a file of the name exists: the file stays to be dropped.
     bool place(File file);
@@ -159,10 +163,17 @@ class SafeWriteBatch {
     std::vector<Entry> files_;
     std::size_t flushed_ = 0;  // the files that the last flush() made durable
     int flushFailed_ = 0;      // the error number of a failed flush
+    std::filesystem::path flushFailedAt_;
     std::vector<std::filesystem::path> folders_;
     std::vector<bool> watched_;  // for each folder: its file system is in fileSystems_
-    // The file systems written since the last flush, each with a descriptor on it.
-    std::vector<std::pair<dev_t, FileFd>> fileSystems_;
+    // The file systems written since the last flush, each with a descriptor on it and the
+    // folder of the first file on it.
+    struct FileSystem {
+        dev_t device;
+        FileFd fd;
+        std::uint32_t folder;
+    };
+    std::vector<FileSystem> fileSystems_;
     std::vector<std::pair<File, std::string>> inPlace_;
     std::vector<std::uint32_t> foldersToSync_;
     std::optional<FolderNotSynced> folderNotSynced_;

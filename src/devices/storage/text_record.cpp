@@ -47,7 +47,7 @@ void TextRecordWriter::createAt(fs::path target) {
     }
     if (::stat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
-            throw RunError(kErrorPathFileAccess);  // a folder, a FIFO, a device
+            throw notPlainFileError();  // a folder, a FIFO, a device
         }
         if (::access(target.c_str(), W_OK) != 0) {
             raiseSystemError(errno);

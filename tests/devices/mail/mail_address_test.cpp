@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "model/errors.h"
+
 namespace quentaro {
 namespace {
 
@@ -38,6 +42,19 @@ TEST(MailAddress, PlainAddressesAndWhyOthersAreNot) {
         {std::string(65, 'a') + "@example.com",
          "its part before the @ is longer than 64 characters"},
         {"a@" + std::string(250, 'b') + ".com", "it is longer than 254 characters"},
+        // The edges: 64 characters before the @, a label of 63, 254 in all are the most.
+        {std::string(64, 'a') + "@example.com", ""},
+        {"anna@" + std::string(63, 'b') + ".com", ""},
+        {"anna@" + std::string(64, 'b') + ".com",
+         "its domain has a part that begins or ends with a hyphen or is too long"},
+        {"anna@example." + std::string(64, 'c'),
+         "its domain has a part that begins or ends with a hyphen or is too long"},
+        {"a@" + std::string(62, 'b') + "." + std::string(62, 'c') + "." + std::string(62, 'd') +
+             "." + std::string(63, 'e'),
+         ""},
+        {"ab@" + std::string(62, 'b') + "." + std::string(62, 'c') + "." + std::string(62, 'd') +
+             "." + std::string(63, 'e'),
+         "it is longer than 254 characters"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(addressFault(c.text), c.fault) << c.text;
@@ -52,8 +69,24 @@ TEST(MailAddress, ListsSeparatedByCommasOrSemicolons) {
     EXPECT_TRUE(readAddressList("  ").addresses.empty());
     list = readAddressList("a@example.com; b@\x1b[2J");
     EXPECT_TRUE(list.addresses.empty());
-    // What the message shows of outside input cannot act on the terminal.
-    EXPECT_EQ(list.fault, "\"b@?[2J\" is not an e-mail address: it holds a control code");
+    // What the message shows of outside input cannot act on the terminal: the message writer
+    // shows the escape as "?".
+    std::ostringstream shown;
+    writeFileMessage(shown, {"EMAIL.CSV", 2, Fault::because(list.fault)});
+    EXPECT_EQ(shown.str(),
+              "quentaro: EMAIL.CSV:2: \"b@?[2J\" is not an e-mail address: it holds a control "
+              "code\n");
+    // Letters beyond ASCII are named as they are written, a long text cut after 60 of them.
+    EXPECT_EQ(readAddressList("j\xc3\xb6rg@m\xc3\xbcller.example").fault,
+              "\"j\xc3\xb6rg@m\xc3\xbcller.example\" is not an e-mail address: it holds a "
+              "character beyond ASCII");
+    std::string umlauts;
+    for (int i = 0; i < 70; ++i) {
+        umlauts += "\xc3\xbc";
+    }
+    EXPECT_EQ(readAddressList(umlauts + "@example.com").fault,
+              "\"" + umlauts.substr(0, 120) +
+                  "...\" is not an e-mail address: it holds a character beyond ASCII");
 }
 
 TEST(MailAddress, TheSenderWithOrWithoutAName) {

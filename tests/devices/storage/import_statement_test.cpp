@@ -182,10 +182,10 @@ TEST_F(FindStatement, RefusedByIdentity) {
         {"ACME.STA/X", Refusal::NotFound, "no statement ACME.STA/X in the working folder"},
         {"DANGLING.STA", Refusal::NotFound, "no statement DANGLING.STA in the working folder"},
         {"GONE.STA", Refusal::NotFound, "no statement GONE.STA in the working folder"},
-        {"east", Refusal::FileError, "east: not a plain file or not allowed (error 75)"},
-        {"PIPE.STA", Refusal::FileError, "PIPE.STA: not a plain file or not allowed (error 75)"},
+        {"east", Refusal::FileError, "east: not a plain file (error 75)"},
+        {"PIPE.STA", Refusal::FileError, "PIPE.STA: not a plain file (error 75)"},
         {"LOOP.STA", Refusal::FileError, "LOOP.STA: folder not found (error 76)"},
-        {"east/", Refusal::FileError, "east/: not a plain file or not allowed (error 75)"},
+        {"east/", Refusal::FileError, "east/: not a plain file (error 75)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

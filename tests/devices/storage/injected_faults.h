@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,7 @@ struct FaultPlan {
 class InjectedFaults {
   public:
     explicit InjectedFaults(FaultPlan plan) {
-        state() = State{plan, {}};
+        state() = State{plan, {}, {}, {}};
         fileCalls() = FileCalls{countedOpen,  countedRead,   countedWrite,     countedFsync,
                                 countedClose, countedRename, countedFtruncate, countedSyncfs};
     }
@@ -39,6 +41,9 @@ class InjectedFaults {
 
     // The names of the calls made, in order ("open", "write", ...).
     const std::vector<const char*>& calls() const { return state().calls; }
+    // For each call, the file or folder it concerned: the path opened (for a call on a
+    // descriptor, the path it was opened with, made lexically normal; for a rename, its target).
+    const std::vector<std::string>& paths() const { return state().paths; }
     // Whether the planned fault has been injected.
     bool injected() const {
         return state().plan.failAt > 0 && int(state().calls.size()) >= state().plan.failAt;
@@ -48,15 +53,22 @@ class InjectedFaults {
     struct State {
         FaultPlan plan;
         std::vector<const char*> calls;
+        std::vector<std::string> paths;
+        std::map<int, std::string> opened;
     };
     static State& state() {
         static State s;
         return s;
     }
+    static std::string normal(const char* path) {
+        return std::filesystem::path(path).lexically_normal().string();
+    }
     // Counts the call; true when it is the one to fail (errno is then set).
-    static bool fails(const char* name) {
+    static bool fails(const char* name, int fd) { return fails(name, state().opened[fd]); }
+    static bool fails(const char* name, const std::string& path) {
         State& s = state();
         s.calls.push_back(name);
+        s.paths.push_back(path);
         if (int(s.calls.size()) == s.plan.failAt) {
             errno = s.plan.error;
             return true;
@@ -64,22 +76,29 @@ class InjectedFaults {
         return false;
     }
     static int countedOpen(const char* path, int flags, mode_t mode) {
-        return fails("open") ? -1 : systemFileCalls().open(path, flags, mode);
+        if (fails("open", normal(path))) {
+            return -1;
+        }
+        const int fd = systemFileCalls().open(path, flags, mode);
+        if (fd >= 0) {
+            state().opened[fd] = normal(path);
+        }
+        return fd;
     }
     static ssize_t countedRead(int fd, void* data, std::size_t size) {
-        return fails("read") ? -1 : systemFileCalls().read(fd, data, size);
+        return fails("read", fd) ? -1 : systemFileCalls().read(fd, data, size);
     }
     static ssize_t countedWrite(int fd, const void* data, std::size_t size) {
-        if (fails("write")) {
+        if (fails("write", fd)) {
             return -1;
         }
         return systemFileCalls().write(fd, data, std::min(size, state().plan.bytesPerWrite));
     }
     // Durability is not under test here: a sync that does not fail returns at once.
-    static int countedFsync(int /*fd*/) { return fails("fsync") ? -1 : 0; }
+    static int countedFsync(int fd) { return fails("fsync", fd) ? -1 : 0; }
     // A failing close still releases the descriptor, as Linux does.
     static int countedClose(int fd) {
-        const bool failing = fails("close");
+        const bool failing = fails("close", fd);
         const int result = systemFileCalls().close(fd);
         if (failing) {
             errno = state().plan.error;
@@ -88,12 +107,155 @@ class InjectedFaults {
         return result;
     }
     static int countedRename(const char* from, const char* to) {
-        return fails("rename") ? -1 : systemFileCalls().rename(from, to);
+        return fails("rename", normal(to)) ? -1 : systemFileCalls().rename(from, to);
     }
     static int countedFtruncate(int fd, off_t length) {
-        return fails("ftruncate") ? -1 : systemFileCalls().ftruncate(fd, length);
+        return fails("ftruncate", fd) ? -1 : systemFileCalls().ftruncate(fd, length);
     }
-    static int countedSyncfs(int /*fd*/) { return fails("syncfs") ? -1 : 0; }
+    static int countedSyncfs(int fd) { return fails("syncfs", fd) ? -1 : 0; }
+};
+
+// The file calls as the system makes them, syncs returning at once as above, but for one sync
+// that fails with the errno: the n-th fsync of a folder or file (by its path as it was opened,
+// made lexically normal), or with an empty path the n-th syncfs. One at a time.
+class FailedSync {
+  public:
+    FailedSync(const std::filesystem::path& path, int occurrence, int error) {
+        state() = State{path.lexically_normal().string(), occurrence, error, 0, {}};
+        fileCalls() = FileCalls{open,
+                                systemFileCalls().read,
+                                systemFileCalls().write,
+                                fsync,
+                                systemFileCalls().close,
+                                systemFileCalls().rename,
+                                systemFileCalls().ftruncate,
+                                syncfs};
+    }
+    ~FailedSync() { fileCalls() = systemFileCalls(); }
+    FailedSync(const FailedSync&) = delete;
+    FailedSync& operator=(const FailedSync&) = delete;
+
+    bool injected() const { return state().seen >= state().occurrence; }
+
+  private:
+    struct State {
+        std::string path;
+        int occurrence = 0;
+        int error = 0;
+        int seen = 0;
+        std::map<int, std::string> opened;
+    };
+    static State& state() {
+        static State s;
+        return s;
+    }
+    static bool fails(const std::string& path) {
+        State& s = state();
+        if (path != s.path || ++s.seen != s.occurrence) {
+            return false;
+        }
+        errno = s.error;
+        return true;
+    }
+    static int open(const char* path, int flags, mode_t mode) {
+        const int fd = systemFileCalls().open(path, flags, mode);
+        if (fd >= 0) {
+            state().opened[fd] = std::filesystem::path(path).lexically_normal().string();
+        }
+        return fd;
+    }
+    static int fsync(int fd) { return fails(state().opened[fd]) ? -1 : 0; }
+    static int syncfs(int /*fd*/) { return fails("") ? -1 : 0; }
+};
+
+// A file system that cannot sync a file or a folder at all: every fsync and syncfs fails with
+// EINVAL (or another errno of the kind), counted. One at a time.
+class SyncsNotSupported {
+  public:
+    explicit SyncsNotSupported(int error = EINVAL) {
+        errnoValue() = error;
+        refused() = 0;
+        fileCalls().fsync = refuse;
+        fileCalls().syncfs = refuse;
+    }
+    ~SyncsNotSupported() { fileCalls() = systemFileCalls(); }
+    SyncsNotSupported(const SyncsNotSupported&) = delete;
+    SyncsNotSupported& operator=(const SyncsNotSupported&) = delete;
+
+    // The syncs refused so far.
+    int count() const { return refused(); }
+
+  private:
+    static int& errnoValue() {
+        static int error = EINVAL;
+        return error;
+    }
+    static int& refused() {
+        static int n = 0;
+        return n;
+    }
+    static int refuse(int /*fd*/) {
+        ++refused();
+        errno = errnoValue();
+        return -1;
+    }
+};
+
+// The file calls as the system makes them, but opening one file fails with the errno: a file
+// made unreadable to the program (or gone) after it was listed. One at a time.
+class OpenRefused {
+  public:
+    OpenRefused(const std::filesystem::path& path, int error) {
+        refusedPath() = path.lexically_normal().string();
+        errnoValue() = error;
+        fileCalls().open = open;
+    }
+    ~OpenRefused() { fileCalls() = systemFileCalls(); }
+    OpenRefused(const OpenRefused&) = delete;
+    OpenRefused& operator=(const OpenRefused&) = delete;
+
+  private:
+    static std::string& refusedPath() {
+        static std::string path;
+        return path;
+    }
+    static int& errnoValue() {
+        static int error = 0;
+        return error;
+    }
+    static int open(const char* path, int flags, mode_t mode) {
+        if (std::filesystem::path(path).lexically_normal().string() == refusedPath()) {
+            errno = errnoValue();
+            return -1;
+        }
+        return systemFileCalls().open(path, flags, mode);
+    }
+};
+
+// The file calls as the system makes them, but a file system that takes no ACL: setting one
+// fails with EOPNOTSUPP, counted. One at a time.
+class AclsRefused {
+  public:
+    AclsRefused() {
+        refused() = 0;
+        fileCalls().setAcl = refuse;
+    }
+    ~AclsRefused() { fileCalls() = systemFileCalls(); }
+    AclsRefused(const AclsRefused&) = delete;
+    AclsRefused& operator=(const AclsRefused&) = delete;
+
+    int count() const { return refused(); }
+
+  private:
+    static int& refused() {
+        static int n = 0;
+        return n;
+    }
+    static int refuse(int /*fd*/, void* /*acl*/) {
+        ++refused();
+        errno = EOPNOTSUPP;
+        return -1;
+    }
 };
 
 // The errno cases of one round at call n of a run: every case at the opening, syncing, closing

@@ -1,0 +1,159 @@
+#include "app/batch_commands.h"
+
+#include <exception>
+#include <new>
+#include <string>
+
+#include "batch/batch_print.h"
+#include "batch/batch_run.h"
+#include "batch/close_month.h"
+#include "batch/import_lines.h"
+#include "batch/mail_statements.h"
+#include "batch/summary.h"
+#include "console/run_error.h"
+#include "console/terminal.h"
+#include "console/terminal_signals.h"
+#include "model/errors.h"
+#include "printers/pdf_document.h"
+#include "printers/printer_destination.h"
+
+namespace quentaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "input/output error (error 57)"
+std::string numberText(const RunError& error) {
+    return std::string(errorText(error.number, error.cause)) + " (error " +
+           std::to_string(error.number) + ")";
+}
+
+// Month-end batch printing: no terminal is touched, no key is read. A signal ends the run
+// after the row being printed, or at once while it waits for the printer; the printer
+// command goes with it.
+int printBatch(const Options& options, const fs::path& workDir, std::ostream& out,
+               std::ostream& errors) {
+    std::unique_ptr<PrinterPort> printer = openPrinter(options, workDir, errors);
+    if (!printer) {
+        return kBatchFailed;
+    }
+    SystemClock clock;
+    const SignalHandlers signals;
+    return runBatchPrint(options.files, options.copies, *printer, clock, workDir, errors,
+                         programBatchOperations(), out, options.onePdf);
+}
+
+// quentaro --mail: like batch printing, no terminal and no key; a signal ends the run, and the
+// mail command's process group with it.
+int mail(const Options& options, const fs::path& workDir, std::ostream& out, std::ostream& errors) {
+    MailOptions mail;
+    mail.files = options.files;
+    mail.from = options.mailFrom;
+    mail.subject = options.mailSubject;
+    mail.outbox = options.outbox;
+    mail.sendmailGiven = !options.sendmail.empty();
+    if (mail.sendmailGiven) {
+        mail.sendmail = options.sendmail;
+    }
+    mail.again = options.again;
+    if (!options.paper.empty()) {
+        parsePaper(options.paper, mail.paper);
+    }
+    SystemClock clock;
+    const SignalHandlers signals;
+    return runMail(mail, clock, workDir, out, errors);
+}
+
+int closeMonth(const Options& options, const fs::path& workDir, std::ostream& out,
+               std::ostream& errors) {
+    SystemClock clock;
+    CloseMonthOptions close;
+    close.files = options.files;
+    close.asOf = options.summary.asOf;
+    close.archive = options.archive;
+    return runCloseMonth(close, clock, workDir, out, errors);
+}
+
+int runCommand(const Options& options, const fs::path& workDir, std::ostream& out,
+               std::ostream& errors) {
+    switch (options.command) {
+        case Command::Print:
+            return printBatch(options, workDir, out, errors);
+        case Command::Summary: {
+            SystemClock clock;
+            return runSummary(options.summary, clock, workDir, out, errors);
+        }
+        case Command::Export:
+            return runExport(options.files, workDir, out, errors);
+        case Command::CloseMonth:
+            return closeMonth(options, workDir, out, errors);
+        case Command::Import: {
+            SystemClock clock;
+            ImportOptions import;
+            import.csvFile = options.files.front();
+            import.dryRun = options.dryRun;
+            import.again = options.again;
+            return runImport(import, clock, workDir, out, errors);
+        }
+        case Command::Mail:
+            return mail(options, workDir, out, errors);
+        default:
+            return kUsageError;
+    }
+}
+
+}  // namespace
+
+bool isBatchCommand(Command command) {
+    switch (command) {
+        case Command::Print:
+        case Command::Summary:
+        case Command::Export:
+        case Command::CloseMonth:
+        case Command::Import:
+        case Command::Mail:
+            return true;
+        default:
+            return false;
+    }
+}
+
+int runBatchCommand(const Options& options, const fs::path& workDir, std::ostream& out,
+                    std::ostream& errors) {
+    return endedInOnePlace(errors, [&] { return runCommand(options, workDir, out, errors); });
+}
+
+int endedInOnePlace(std::ostream& errors, const std::function<int()>& command) {
+    try {
+        return command();
+    } catch (const TerminalSignal& signal) {
+        return 128 + signal.signal;
+    } catch (const std::bad_alloc&) {
+        writeRunMessage(errors, numberText(RunError(kErrorOutOfMemory)));
+    } catch (const RunError& error) {
+        writeRunMessage(errors, numberText(error));
+    } catch (const std::exception& error) {
+        writeRunMessage(errors, std::string("internal error: ") + error.what());
+    } catch (...) {
+        writeRunMessage(errors, "internal error");
+    }
+    errors.flush();
+    return kRunFailed;
+}
+
+std::unique_ptr<PrinterPort> openPrinter(const Options& options, const fs::path& workDir,
+                                         std::ostream& errors) {
+    try {
+        Paper paper = Paper::Letter;
+        if (!options.paper.empty()) {
+            parsePaper(options.paper, paper);  // the option parser let only a4 or letter by
+        }
+        return openPrinterDestination(options.printer, workDir, paper);
+    } catch (const std::exception& error) {
+        writeRunMessage(errors, "cannot use the printer " + options.printer + ": " + error.what());
+        return nullptr;
+    }
+}
+
+}  // namespace quentaro
