@@ -1,5 +1,6 @@
 #include "batch/summary.h"
 
+#include "batch/archive_lookup.h"
 #include "batch/batch_run.h"
 #include "batch/csv.h"
 #include "batch/summary_table.h"
@@ -48,9 +49,11 @@ int runSummary(const SummaryOptions& options, Clock& clock, const std::filesyste
         return kBatchFailed;
     }
     const Date asOf = options.asOf ? *options.asOf : clock.today();
+    ArchiveLookup archive(workDir, asOf);
     std::vector<SummaryRow> rows;
-    run.forEach(
-        [&](BatchStatement& file) { rows.push_back(summaryRow(file.name, file.statement, asOf)); });
+    run.forEach([&](BatchStatement& file) {
+        rows.push_back(summaryRow(file.name, file.statement, asOf, archive.forwardOf(file)));
+    });
     sortSummaryRows(rows, options.sortByName);
     if (options.csv) {
         writeSummaryCsv(rows, out);

@@ -20,19 +20,23 @@ struct SummaryRow {
     Aging aging;
 };
 
-// The row of a loaded statement (its running balances are computed on it).
-SummaryRow summaryRow(const std::string& file, Statement& statement, const Date& asOf);
+// The row of a loaded statement (its running balances are computed on it), its balance forward
+// made of `forward` (ArchiveLookup::forwardOf).
+SummaryRow summaryRow(const std::string& file, Statement& statement, const Date& asOf,
+                      std::vector<OpenItem> forward);
 
 // By closing balance, largest first, or by customer name without regard to letter case; rows
 // that tie keep the order of their file names.
 void sortSummaryRows(std::vector<SummaryRow>& rows, bool byCustomer);
 
 // The table: a title with the as-of date, a heading of two lines, two lines for every
-// statement, the totals and, when a row is marked, the note on dates that do not read. Every
-// line fits 79 columns while the amounts fit their money picture.
+// statement, the totals and, when a row is marked, the notes on dates that do not read and on
+// PRIOR that the archive does not explain. Every line fits 79 columns while the amounts fit
+// their money picture.
 void writeSummaryTable(const std::vector<SummaryRow>& rows, const Date& asOf, std::ostream& out);
 
-// A header record and one record for every statement.
+// A header record and one record for every statement; its last two fields mark a date that
+// does not read and PRIOR that the archive does not explain.
 void writeSummaryCsv(const std::vector<SummaryRow>& rows, std::ostream& out);
 
 }  // namespace quentaro

@@ -22,9 +22,9 @@ constexpr const char* kFolderTable =
     "FULL.STA      FULLER BRUSH                          36  03/31/89        $330.00\n"
     "                      $0.00      $110.00      $100.00      $100.00       $20.00\n"
     "BAKER.STA     BAKER & SONS                           3                  $210.00\n"
-    "                     $50.00      $160.00*       $0.00        $0.00        $0.00\n"
+    "                     $50.00?     $160.00*       $0.00        $0.00        $0.00\n"
     "DELTA.STA     DELTA FARMS                            0                   $25.00\n"
-    "                     $25.00        $0.00        $0.00        $0.00        $0.00\n"
+    "                     $25.00?       $0.00        $0.00        $0.00        $0.00\n"
     "EMPTY.STA                                            0                    $0.00\n"
     "                      $0.00        $0.00        $0.00        $0.00        $0.00\n"
     "COLE.STA      COLE, M\xc3\x9cLLER & CO.                     1  03/01/89        $-60.00\n"
@@ -34,22 +34,23 @@ constexpr const char* kFolderTable =
     "                     $75.00  %12345968.9      $250.00      $300.00      $170.00\n"
     "\n"
     "* A charge's date is not a real MM/DD/YY date; it is counted in 0-30.\n"
+    "? A balance forward that archive/ does not explain; its age is not known.\n"
     "\n"
     "6 files of the folder are not statements and were passed over.\n";
 
 constexpr const char* kFolderCsv =
     "\"File\",\"Customer\",\"Lines\",\"Last date\",\"Balance\",\"Prior\",\"0-30\",\"31-60\","
-    "\"61-90\",\"Over 90\",\"Unread date\"\r\n"
+    "\"61-90\",\"Over 90\",\"Unread date\",\"Prior unexplained\"\r\n"
     "\"HUGE.STA\",\"HUGE HOLDINGS\",1,\"03/30/89\",12345678.90,0.00,12345678.90,0.00,0.00,0.00,"
-    "\"\"\r\n"
+    "\"\",\"\"\r\n"
     "\"ACME.STA\",\"ACME SUPPLY "
-    "CO.\",5,\"03/20/89\",580.00,0.00,80.00,150.00,200.00,150.00,\"\"\r\n"
-    "\"FULL.STA\",\"FULLER BRUSH\",36,\"03/31/89\",330.00,0.00,110.00,100.00,100.00,20.00,\"\"\r\n"
-    "\"BAKER.STA\",\"BAKER & SONS\",3,\"\",210.00,50.00,160.00,0.00,0.00,0.00,\"*\"\r\n"
-    "\"DELTA.STA\",\"DELTA FARMS\",0,\"\",25.00,25.00,0.00,0.00,0.00,0.00,\"\"\r\n"
-    "\"EMPTY.STA\",\"\",0,\"\",0.00,0.00,0.00,0.00,0.00,0.00,\"\"\r\n"
+    "CO.\",5,\"03/20/89\",580.00,0.00,80.00,150.00,200.00,150.00,\"\",\"\"\r\n"
+    "\"FULL.STA\",\"FULLER BRUSH\",36,\"03/31/89\",330.00,0.00,110.00,100.00,100.00,20.00,\"\",\"\"\r\n"
+    "\"BAKER.STA\",\"BAKER & SONS\",3,\"\",210.00,50.00,160.00,0.00,0.00,0.00,\"*\",\"?\"\r\n"
+    "\"DELTA.STA\",\"DELTA FARMS\",0,\"\",25.00,25.00,0.00,0.00,0.00,0.00,\"\",\"?\"\r\n"
+    "\"EMPTY.STA\",\"\",0,\"\",0.00,0.00,0.00,0.00,0.00,0.00,\"\",\"\"\r\n"
     "\"COLE.STA\",\"COLE, M\xc3\x9cLLER & CO.\",1,\"03/01/89\",-60.00,0.00,-60.00,0.00,0.00,0.00,"
-    "\"\"\r\n";
+    "\"\",\"\"\r\n";
 
 // Of the folder's files, one is a statement file that does not load; the six that are not
 // statement files are passed over.
@@ -134,10 +135,10 @@ TEST_F(SummaryFolder, TypedFilesThatDoNotLoadAreNamedAndTheRestSummed) {
               "quentaro: BAD.STA: a number out of range (error 6)\n");
     EXPECT_EQ(out.str(),
               "\"File\",\"Customer\",\"Lines\",\"Last date\",\"Balance\",\"Prior\",\"0-30\","
-              "\"31-60\",\"61-90\",\"Over 90\",\"Unread date\"\r\n"
+              "\"31-60\",\"61-90\",\"Over 90\",\"Unread date\",\"Prior unexplained\"\r\n"
               "\"acme.sta\",\"ACME SUPPLY CO.\",5,\"03/20/89\",580.00,0.00,80.00,150.00,200.00,"
-              "150.00,\"\"\r\n"
-              "\"delta.sta\",\"DELTA FARMS\",0,\"\",25.00,25.00,0.00,0.00,0.00,0.00,\"\"\r\n");
+              "150.00,\"\",\"\"\r\n"
+              "\"delta.sta\",\"DELTA FARMS\",0,\"\",25.00,25.00,0.00,0.00,0.00,0.00,\"\",\"?\"\r\n");
 
     options.files = {"ACME.STA", "DELTA.STA"};
     EXPECT_EQ(summary(options), 0);
