@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <tuple>
 
 #include "model/balance.h"
@@ -148,14 +149,21 @@ std::vector<OpenItem> unexplainedForward(double balanceForward) {
 }
 
 std::vector<OpenItem> openItems(const StatementCharges& own, std::vector<OpenItem> forward) {
-    std::vector<OpenItem> items = std::move(forward);
-    items.insert(items.end(), own.charges.begin(), own.charges.end());
-    std::stable_sort(items.begin(), items.end(), isYounger);
+    // The balance forward's items come youngest first; the month's own charges are sorted and
+    // merged into them.
+    std::vector<OpenItem> charges = own.charges;
+    std::stable_sort(charges.begin(), charges.end(), isYounger);
+    std::vector<OpenItem> items;
+    items.reserve(forward.size() + charges.size());
+    std::merge(charges.begin(), charges.end(), forward.begin(), forward.end(),
+               std::back_inserter(items), isYounger);
     return youngestPart(items, own.closingBalance, own.undatedDay);
 }
 
 std::vector<OpenItem> carriedForward(std::vector<OpenItem> open, int month,
                                      double balanceForward) {
+    // Carried, the copy's own charges keep their places among the items, youngest first: of
+    // one day they are younger than those of older months, as they were than carried ones.
     double sum = 0;
     for (OpenItem& item : open) {
         if (item.kind == OpenItem::Own) {
@@ -164,7 +172,6 @@ std::vector<OpenItem> carriedForward(std::vector<OpenItem> open, int month,
         }
         sum += item.amount;
     }
-    std::stable_sort(open.begin(), open.end(), isYounger);
     if (sum > balanceForward) {
         return youngestPart(open, balanceForward, lastDayOfMonth(month));
     }
@@ -172,7 +179,11 @@ std::vector<OpenItem> carriedForward(std::vector<OpenItem> open, int month,
         OpenItem cent;
         cent.kind = OpenItem::Prior;
         cent.amount = balanceForward - sum;
-        open.push_back(cent);
+        open.insert(std::find_if(open.begin(), open.end(),
+                                 [](const OpenItem& item) {
+                                     return item.kind == OpenItem::Prior && item.unexplained;
+                                 }),
+                    cent);
     }
     return open;
 }

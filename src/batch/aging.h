@@ -81,8 +81,8 @@ std::vector<OpenItem> unexplainedForward(double balanceForward);
 // credits and the negative charges) pay PRIOR first, then the items oldest date first (a
 // carried item before the month's own of the same day, one day's charges in line order), so
 // the closing balance is made of the youngest items: it is given to them from the youngest
-// back. A closing balance of zero or less leaves nothing open. The items as they stay open,
-// youngest first.
+// back. A closing balance of zero or less leaves nothing open. `forward` comes youngest first
+// (as openItems and carriedForward give them); the items as they stay open, youngest first.
 std::vector<OpenItem> openItems(const StatementCharges& own, std::vector<OpenItem> forward);
 
 // The open items of an archive copy of `month`, as the balance forward of the statement that
