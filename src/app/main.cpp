@@ -159,10 +159,13 @@ int runBatch(const Options& options, const fs::path& workDir) {
     if (!printer) {
         return kBatchFailed;
     }
-    SystemClock clock;
+    SystemClock systemClock;
+    // The statements' date is the day of --as-of, where it is given.
+    AsOfClock clock(systemClock, options.summary.asOf);
     return underSignalHandlers([&] {
         return runBatchPrint(options.files, options.copies, *printer, clock, workDir, std::cerr,
-                             programBatchOperations(), std::cout, options.onePdf);
+                             programBatchOperations(), std::cout, options.onePdf,
+                             options.unmailed);
     });
 }
 
@@ -179,6 +182,7 @@ int runMailCommand(const Options& options, const fs::path& workDir) {
         mail.sendmail = options.sendmail;
     }
     mail.again = options.again;
+    mail.asOf = options.summary.asOf;
     if (!options.paper.empty()) {
         parsePaper(options.paper, mail.paper);
     }

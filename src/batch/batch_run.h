@@ -85,6 +85,8 @@ class BatchRun {
     // The files of the working folder passed over as not statement files.
     int passedOver() const { return passedOver_; }
     bool stopped() const { return stopped_; }
+    // Whether the statements were named; else they are those of the working folder.
+    bool typed() const { return typed_; }
     // 0 when every statement was acted on, else kBatchFailed.
     int status() const { return failed_ ? kBatchFailed : 0; }
 
