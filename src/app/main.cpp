@@ -1,5 +1,7 @@
 // The quentaro command: options, the real ports, and the terminal given back on the way out.
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -22,6 +24,7 @@
 #include "batch/close_month.h"
 #include "batch/import_lines.h"
 #include "batch/mail_statements.h"
+#include "batch/progress_line.h"
 #include "batch/summary.h"
 #include "console/curses_terminal.h"
 #include "console/run_error.h"
@@ -137,6 +140,20 @@ std::unique_ptr<PrinterPort> openPrinter(const Options& options, const fs::path&
     }
 }
 
+// The width of the terminal that standard error is; 0 when it does not say.
+int terminalColumns() {
+    winsize size{};
+    return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+// A month-end command run with its output and error streams, which show how far it is on a
+// progress line when standard error is a terminal.
+int withProgress(Clock& clock, const std::function<int(std::ostream&, std::ostream&)>& run) {
+    ProgressStreams streams(clock, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1,
+                            ::isatty(STDOUT_FILENO) == 1, terminalColumns);
+    return run(streams.out(), streams.errors());
+}
+
 // A command without a screen that may wait on a printer or mail command: a signal ends the
 // wait and the run, with the status 128 + the signal's number.
 int underSignalHandlers(const std::function<int()>& run) {
@@ -162,10 +179,11 @@ int runBatch(const Options& options, const fs::path& workDir) {
     SystemClock systemClock;
     // The statements' date is the day of --as-of, where it is given.
     AsOfClock clock(systemClock, options.summary.asOf);
-    return underSignalHandlers([&] {
-        return runBatchPrint(options.files, options.copies, *printer, clock, workDir, std::cerr,
-                             programBatchOperations(), std::cout, options.onePdf,
-                             options.unmailed);
+    return withProgress(systemClock, [&](std::ostream& out, std::ostream& errors) {
+        return underSignalHandlers([&] {
+            return runBatchPrint(options.files, options.copies, *printer, clock, workDir, errors,
+                                 programBatchOperations(), out, options.onePdf, options.unmailed);
+        });
     });
 }
 
@@ -187,7 +205,9 @@ int runMailCommand(const Options& options, const fs::path& workDir) {
         parsePaper(options.paper, mail.paper);
     }
     SystemClock clock;
-    return underSignalHandlers([&] { return runMail(mail, clock, workDir, std::cout, std::cerr); });
+    return withProgress(clock, [&](std::ostream& out, std::ostream& errors) {
+        return underSignalHandlers([&] { return runMail(mail, clock, workDir, out, errors); });
+    });
 }
 
 int runOnTerminal(const Options& options, const fs::path& workDir) {
@@ -268,7 +288,9 @@ int main(int argc, char** argv) {
             return runBatch(options, *workDir);
         case Command::Summary: {
             SystemClock clock;
-            return runSummary(options.summary, clock, *workDir, std::cout, std::cerr);
+            return withProgress(clock, [&](std::ostream& out, std::ostream& errors) {
+                return runSummary(options.summary, clock, *workDir, out, errors);
+            });
         }
         case Command::Export:
             return runExport(options.files, *workDir, std::cout, std::cerr);
@@ -278,13 +300,19 @@ int main(int argc, char** argv) {
             close.files = options.files;
             close.asOf = options.summary.asOf;
             close.archive = options.archive;
-            return runCloseMonth(close, clock, *workDir, std::cout, std::cerr);
+            return withProgress(clock, [&](std::ostream& out, std::ostream& errors) {
+                return runCloseMonth(close, clock, *workDir, out, errors);
+            });
         }
         case Command::Mail:
             return runMailCommand(options, *workDir);
-        case Command::Import:
-            return runImport(ImportOptions{options.files.front(), options.dryRun}, *workDir,
-                             std::cout, std::cerr);
+        case Command::Import: {
+            SystemClock clock;
+            return withProgress(clock, [&](std::ostream& out, std::ostream& errors) {
+                return runImport(ImportOptions{options.files.front(), options.dryRun}, *workDir,
+                                 out, errors);
+            });
+        }
         default:
             return runOnTerminal(options, *workDir);
     }
