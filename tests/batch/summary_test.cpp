@@ -318,3 +318,47 @@ TEST_F(SummaryFolder, ExportWithoutFilesTakesTheFolder) {
 
 }  // namespace
 }  // namespace quentaro::testing
+
+namespace quentaro::testing {
+namespace {
+
+// A backup beside a statement is no customer; two statements of one customer are both summed
+// and named together as a possible copy, a note that changes no status.
+TEST_F(SummaryFolder, BackupsArePassedOverAndCopiesNamed) {
+    const std::string baker = readBytes(dir / "BAKER.STA");
+    for (const char* backup : {"BAKERB01.BAK", "baker.bak", "BAKER.STA.Bak", "BAKER.STA~"}) {
+        writeBytes(dir / backup, baker);
+    }
+    SummaryOptions options;
+    options.csv = true;
+    EXPECT_EQ(summary(options), 2);  // BIG.STA, as before
+    EXPECT_EQ(errors.str(), kFolderErrors);
+    EXPECT_EQ(out.str(), kFolderCsv);
+
+    // The same customer and address under another name, blanks at the ends aside.
+    Statement copy = statementOf("BAKER & SONS  ", 7, {});
+    copy.customerStreet = " 1 MAIN ST";
+    save("BAKER2.STA", copy);
+    // Another street: another customer of the same name.
+    Statement other = statementOf("BAKER & SONS", 3, {});
+    other.customerStreet = "9 MILL LANE";
+    save("BAKER3.STA", other);
+    out.str("");
+    errors.str("");
+    EXPECT_EQ(runSummary(options, clock, dir.path(), out, errors), 2);
+    EXPECT_EQ(errors.str(),
+              "quentaro: BAKER.STA and BAKER2.STA hold the same customer and address: one may be a "
+              "copy of the other (both are read)\n" +
+                  std::string(kFolderErrors));
+    EXPECT_NE(out.str().find("\"BAKER2.STA\""), std::string::npos);
+    EXPECT_NE(out.str().find("\"BAKER3.STA\""), std::string::npos);
+    // Named on the command line, the statements are what the user chose: no note.
+    options.files = {"BAKER.STA", "BAKER2.STA"};
+    out.str("");
+    errors.str("");
+    EXPECT_EQ(runSummary(options, clock, dir.path(), out, errors), 0);
+    EXPECT_EQ(errors.str(), "");
+}
+
+}  // namespace
+}  // namespace quentaro::testing
