@@ -91,6 +91,7 @@ void MailLog::open(const fs::path& workDir, FolderNames& names, bool forWriting)
             fieldsOf(std::string_view(bytes).substr(start, end - start));
         start = end + 1;
         if (fields.size() == kFields) {
+            byFile_.emplace(std::string(fields[1]), sent_.size());
             sent_.push_back(SentMail{std::string(fields[0]), std::string(fields[1]),
                                      std::string(fields[2]), std::string(fields[3]),
                                      std::string(fields[4])});
@@ -100,14 +101,17 @@ void MailLog::open(const fs::path& workDir, FolderNames& names, bool forWriting)
 
 const SentMail* MailLog::findSent(std::string_view file, std::string_view digest,
                                   std::string_view address) const {
-    const std::string logged = loggedFileName(file);
-    for (const SentMail& sent : sent_) {
-        if (sent.file == logged && sent.digest == digest &&
-            equalIgnoringCase(sent.address, address)) {
-            return &sent;
+    // The earliest such line, as the log was written.
+    const SentMail* found = nullptr;
+    const auto [first, last] = byFile_.equal_range(loggedFileName(file));
+    for (auto line = first; line != last; ++line) {
+        const SentMail& sent = sent_[line->second];
+        if (sent.digest == digest && equalIgnoringCase(sent.address, address) &&
+            (found == nullptr || &sent < found)) {
+            found = &sent;
         }
     }
-    return nullptr;
+    return found;
 }
 
 void MailLog::append(const SentMail& sent) {
@@ -126,6 +130,7 @@ void MailLog::append(const SentMail& sent) {
         syncFolder(folderOf(path_));  // the log's own name, once
         created_ = false;
     }
+    byFile_.emplace(loggedFileName(sent.file), sent_.size());
     sent_.push_back(sent);
     sent_.back().file = loggedFileName(sent.file);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "storage/file_calls.h"
@@ -60,6 +61,9 @@ class MailLog {
     bool endsInLineEnd_ = true;
     bool created_ = false;
     std::vector<SentMail> sent_;
+    // The lines of each file (its name as the log writes it): a run over a thousand statements
+    // and a year of the log looks at a statement's own lines only.
+    std::unordered_multimap<std::string, std::size_t> byFile_;
 };
 
 // The file's name as the log writes it.
