@@ -10,6 +10,7 @@
 //   month_to_month_bench [--base FOLDER] [--rounds N] [MONTHS...]   (default: 1 6 12 24)
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -217,16 +218,21 @@ void unmailed(const fs::path& base, int rounds) {
         return time;
     };
     run(false);
-    std::vector<double> prints, unmailedPrints;
-    for (int round = 0; round < rounds; ++round) {
+    // Taken in pairs, each pair's ratio: the load of a shared machine moves both alike.
+    std::vector<double> prints, unmailedPrints, ratios;
+    for (int round = 0; round < 3 * rounds; ++round) {
         prints.push_back(run(false));
         unmailedPrints.push_back(run(true));
+        ratios.push_back(unmailedPrints.back() / prints.back());
     }
     std::printf("--print of 1,000 statements to a file, and --print --unmailed with a MAIL.LOG of "
-                "%zu bytes (12,000 lines), median of %d:\n",
-                log.size(), rounds);
-    std::printf("  --print %.1f ms, --print --unmailed %.1f ms: %.2fx\n", median(prints) * 1e3,
-                median(unmailedPrints) * 1e3, median(unmailedPrints) / median(prints));
+                "%zu bytes (12,000 lines), medians of %d pairs:\n",
+                log.size(), 3 * rounds);
+    std::printf("  --print %.1f ms, --print --unmailed %.1f ms: %.2fx (the pairs' ratios %.2f to "
+                "%.2fx)\n",
+                median(prints) * 1e3, median(unmailedPrints) * 1e3, median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
     fs::remove_all(folder.dir);
 }
 

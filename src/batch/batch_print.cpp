@@ -81,7 +81,7 @@ class MailedBefore {
     }
 
     bool mailed(const BatchStatement& file) const {
-        return read_ && mailPlanOf(file, book_, log_, workDir_).sentBefore != nullptr;
+        return read_ && mailPlanOf(file, book_, log_, workDir_).sentBefore.has_value();
     }
 
   private:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "batch/batch_run.h"
@@ -24,8 +25,8 @@ struct MailPlan {
     const StatementAddresses* addresses = nullptr;
     SentKey key;
     // The line of MAIL.LOG by which --mail without --again passes the statement over as
-    // already sent; null when --mail would not pass it over so.
-    const SentMail* sentBefore = nullptr;
+    // already sent; nothing when --mail would not pass it over so.
+    std::optional<SentMail> sentBefore;
 };
 
 // The plan of a statement read by a run in the working folder: it is passed over as already

@@ -246,7 +246,7 @@ class MailRun {
             return;
         }
         const MailPlan plan = mailPlanOf(file, book_, log_, workDir_);
-        if (!options_.again && plan.sentBefore != nullptr) {
+        if (!options_.again && plan.sentBefore) {
             listAlreadySent(plan);
             return;
         }

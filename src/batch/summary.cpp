@@ -14,7 +14,9 @@ constexpr const char* kExportHeadings[] = {"File",        "Customer", "Item",   
                                            "Description", "Charge",   "Credit", "Balance"};
 
 void exportStatement(CsvWriter& csv, const std::string& file, Statement& statement) {
-    computeRunningBalances(statement);
+    // The running balances and the closing balance of the summary's one computation; the last
+    // line's balance is the closing balance the summary and the mail show.
+    const StatementCharges own = statementCharges(statement, Date{});
     csv.pcText(file);
     csv.pcText(statement.customerName);
     csv.empty();
@@ -35,7 +37,7 @@ void exportStatement(CsvWriter& csv, const std::string& file, Statement& stateme
         csv.pcText(line.lineDescription);
         csv.amount(line.lineCharge);
         csv.amount(line.lineCredit);
-        csv.amount(line.lineBalance);
+        csv.amount(i == linesInUse(statement) ? own.closingBalance : line.lineBalance);
         csv.endRecord();
     }
 }
