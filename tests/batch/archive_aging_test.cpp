@@ -161,6 +161,16 @@ TEST_F(ArchiveAging, WhatIsNoCopyLeavesTheBalanceForwardUnexplained) {
     }
 }
 
+// Only the newest folder that holds the name is tried: an older copy that would explain the
+// balance forward is not read past a spoilt newer one.
+TEST_F(ArchiveAging, NoOlderFolderIsTriedPastTheNewestCopy) {
+    copy("2026-12", "ACME.STA", statementOf("ACME SUPPLIES", 330, {{"12/12/26", 50}}));
+    copy("2026-11", "ACME.STA", statementOf("ACME SUPPLY", 0, {{"11/15/26", 280}}));
+    const Aging aging = aged("ACME.STA");
+    EXPECT_EQ(aging.columns, (Columns{280, 20, 0, 0, 0}));
+    EXPECT_TRUE(aging.priorUnexplained);
+}
+
 TEST_F(ArchiveAging, ArchiveClutterIsPassedOver) {
     // Folders and files that are no month folder, and month folders of other customers.
     fs::create_directories(dir / "archive/2026-13");

@@ -182,6 +182,19 @@ TEST_F(MailAndPaper, UnmailedIsWhatMailWouldNotPassOverAsSent) {
     EXPECT_EQ(passedOver, (std::set<std::string>{"ABLE.STA"}));
 }
 
+// Sent before, but its row is refused now (a second row names it): --mail would name it, not
+// pass it over, so it is printed.
+TEST_F(MailAndPaper, ARefusedRowIsNoMailSentBefore) {
+    EXPECT_EQ(mail({"ABLE.STA"}), 0);
+    writeBytes(dir / "EMAIL.CSV", readBytes(dir / "EMAIL.CSV") + "able.sta,able@example.com,\r\n");
+    EXPECT_EQ(print({"--unmailed", "ABLE.STA"}), "ABLE x1\r\n");
+    EXPECT_EQ(mail({"ABLE.STA"}), kBatchFailed);
+    EXPECT_NE(errors.str().find("quentaro: ABLE.STA: not mailed: its row of EMAIL.CSV (line 2) was "
+                                "refused\n"),
+              std::string::npos)
+        << errors.str();
+}
+
 TEST_F(MailAndPaper, UnmailedWithoutTheAddressesPrintsEverything) {
     fs::remove(dir / "EMAIL.CSV");
     EXPECT_EQ(print({"--unmailed", "ABLE.STA", "BAKER.STA"}, kBatchFailed),
