@@ -53,8 +53,7 @@ Statement monthOf(int n, int month, double forward) {
     for (int i = 1; i <= kLines; ++i) {
         quentaro::TransactionLine& line = s.lines[i];
         char date[16];
-        std::snprintf(date, sizeof date, "%02d/%02d/%02d", month % 12 + 1, 1 + i,
-                      month / 12 % 100);
+        std::snprintf(date, sizeof date, "%02d/%02d/%02d", month % 12 + 1, 1 + i, month / 12 % 100);
         line.lineDate = date;
         line.lineCharge = i == kLines ? 0 : 10.25;
         line.lineCredit = i == kLines ? 100 : 0;
@@ -145,8 +144,9 @@ double timedSummary(const Folder& folder, std::string& firstRow) {
 void summaries(const fs::path& base, int rounds, const std::vector<int>& monthCounts) {
     std::printf("the summary, its balances forward explained by the archive (median of %d):\n",
                 rounds);
-    std::printf("  statements  months  files read  load each once  --summary  ratio  per copy"
-                "  peak memory\n");
+    std::printf(
+        "  statements  months  files read  load each once  --summary  ratio  per copy"
+        "  peak memory\n");
     for (const auto& [count, months] : [&] {
              std::vector<std::pair<int, int>> sizes;
              for (int m : monthCounts) {
@@ -164,8 +164,8 @@ void summaries(const fs::path& base, int rounds, const std::vector<int>& monthCo
             loads.push_back(loadEveryFile(folder));
             runs.push_back(timedSummary(folder, row));
         }
-        const double memory = quentaro::bench::peakMemory(
-            QUENTARO_BINARY, folder.dir, {"--summary", "--as-of", "01/31/27"});
+        const double memory = quentaro::bench::peakMemory(QUENTARO_BINARY, folder.dir,
+                                                          {"--summary", "--as-of", "01/31/27"});
         const double load = median(loads);
         const double run = median(runs);
         const double files = double(count) * (months + 1);
@@ -200,8 +200,8 @@ void unmailed(const fs::path& base, int rounds) {
     write(folder.dir / "MAIL.LOG", log);
     const auto run = [&](bool unmailedOnly) {
         fs::remove(folder.dir / "OUT.PRN");
-        std::unique_ptr<quentaro::PrinterPort> printer = quentaro::openPrinterDestination(
-            "OUT.PRN", folder.dir, quentaro::Paper::Letter);
+        std::unique_ptr<quentaro::PrinterPort> printer =
+            quentaro::openPrinterDestination("OUT.PRN", folder.dir, quentaro::Paper::Letter);
         quentaro::FakeClock clock;
         Discard discard;
         std::ostream documents(&discard);
@@ -225,14 +225,16 @@ void unmailed(const fs::path& base, int rounds) {
         unmailedPrints.push_back(run(true));
         ratios.push_back(unmailedPrints.back() / prints.back());
     }
-    std::printf("--print of 1,000 statements to a file, and --print --unmailed with a MAIL.LOG of "
-                "%zu bytes (12,000 lines), medians of %d pairs:\n",
-                log.size(), 3 * rounds);
-    std::printf("  --print %.1f ms, --print --unmailed %.1f ms: %.2fx (the pairs' ratios %.2f to "
-                "%.2fx)\n",
-                median(prints) * 1e3, median(unmailedPrints) * 1e3, median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()));
+    std::printf(
+        "--print of 1,000 statements to a file, and --print --unmailed with a MAIL.LOG of "
+        "%zu bytes (12,000 lines), medians of %d pairs:\n",
+        log.size(), 3 * rounds);
+    std::printf(
+        "  --print %.1f ms, --print --unmailed %.1f ms: %.2fx (the pairs' ratios %.2f to "
+        "%.2fx)\n",
+        median(prints) * 1e3, median(unmailedPrints) * 1e3, median(ratios),
+        *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()));
     fs::remove_all(folder.dir);
 }
 
@@ -268,9 +270,10 @@ void closes(const fs::path& base, int rounds) {
         given.push_back(run(true));
         read.push_back(run(false));
     }
-    std::printf("--close-month of 1,000 statements, median of %d: with --as-of %.1f ms, the month "
-                "read from the lines %.1f ms (%.2fx)\n",
-                rounds, median(given) * 1e3, median(read) * 1e3, median(read) / median(given));
+    std::printf(
+        "--close-month of 1,000 statements, median of %d: with --as-of %.1f ms, the month "
+        "read from the lines %.1f ms (%.2fx)\n",
+        rounds, median(given) * 1e3, median(read) * 1e3, median(read) / median(given));
     fs::remove_all(folder.dir);
     fs::remove_all(original);
 }

@@ -160,8 +160,7 @@ std::vector<OpenItem> openItems(const StatementCharges& own, std::vector<OpenIte
     return youngestPart(items, own.closingBalance, own.undatedDay);
 }
 
-std::vector<OpenItem> carriedForward(std::vector<OpenItem> open, int month,
-                                     double balanceForward) {
+std::vector<OpenItem> carriedForward(std::vector<OpenItem> open, int month, double balanceForward) {
     // Carried, the copy's own charges keep their places among the items, youngest first: of
     // one day they are younger than those of older months, as they were than carried ones.
     double sum = 0;
@@ -202,8 +201,8 @@ Aging agingOf(const StatementCharges& own, const std::vector<OpenItem>& open, co
         aging.columns[column] += item.amount;
         if (item.amount > 0) {
             aging.priorUnexplained = aging.priorUnexplained || (prior && item.unexplained);
-            aging.carriedUnreadDate = aging.carriedUnreadDate ||
-                                      (item.kind == OpenItem::Carried && item.unreadDate);
+            aging.carriedUnreadDate =
+                aging.carriedUnreadDate || (item.kind == OpenItem::Carried && item.unreadDate);
         }
     }
     return aging;

@@ -89,8 +89,7 @@ std::vector<OpenItem> openItems(const StatementCharges& own, std::vector<OpenIte
 // followed it: its own charges become carried ones of that month; they are cut to the balance
 // forward from the youngest back, or what the balance forward has more (a cent of rounding) is
 // added as PRIOR that the archive explains.
-std::vector<OpenItem> carriedForward(std::vector<OpenItem> open, int month,
-                                     double balanceForward);
+std::vector<OpenItem> carriedForward(std::vector<OpenItem> open, int month, double balanceForward);
 
 struct Aging {
     // The last running balance (the balance forward of a statement without lines).

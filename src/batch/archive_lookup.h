@@ -43,8 +43,8 @@ class ArchiveLookup {
     // The copy of `name` in the newest month folder before the month `before`; nothing when no
     // folder holds the name, or when the copy there is no copy of this customer's balance
     // forward.
-    std::optional<Copy> copyBefore(int before, const std::string& name,
-                                   const std::string& customer, double balanceForward) const;
+    std::optional<Copy> copyBefore(int before, const std::string& name, const std::string& customer,
+                                   double balanceForward) const;
     std::optional<Copy> loadCopy(const std::filesystem::path& path, int month,
                                  const std::string& customer, double balanceForward) const;
 

@@ -8,8 +8,8 @@
 
 #include "batch/progress_line.h"
 #include "console/cp437.h"
-#include "console/text.h"
 #include "console/run_error.h"
+#include "console/text.h"
 #include "model/balance.h"
 #include "model/errors.h"
 #include "storage/file_reads.h"
@@ -100,8 +100,8 @@ void BatchRun::forEach(const std::function<void(BatchStatement&)>& act) {
 
 void BatchRun::noteLikelyCopy(const BatchStatement& file) {
     const Statement& s = file.statement;
-    std::string customer = trimmed(s.customerName) + '\n' + trimmed(s.customerStreet) + '\n' +
-                           trimmed(s.customerCity);
+    std::string customer =
+        trimmed(s.customerName) + '\n' + trimmed(s.customerStreet) + '\n' + trimmed(s.customerCity);
     if (customer.size() == 2) {
         return;  // no customer at all
     }

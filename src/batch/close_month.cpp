@@ -283,6 +283,15 @@ Date monthOfTheLines(const std::vector<std::string>& files, const fs::path& work
     return lastDayOfMonth(most->first);
 }
 
+// The folder of --archive, else archive/YYYY-MM for the month of --as-of or of the lines.
+fs::path archiveFolderOf(const CloseMonthOptions& options, const fs::path& workDir, Clock& clock) {
+    if (!options.archive.empty()) {
+        return workDir / options.archive;
+    }
+    return defaultArchiveFolder(
+        workDir, options.asOf ? *options.asOf : monthOfTheLines(options.files, workDir, clock));
+}
+
 }  // namespace
 
 fs::path defaultArchiveFolder(const fs::path& workDir, const Date& day) {
@@ -298,13 +307,7 @@ int runCloseMonth(const CloseMonthOptions& options, Clock& clock, const fs::path
         return kBatchFailed;
     }
     removeLeftoverTemporaryFiles(workDir);
-    Archive archive(options.archive.empty()
-                        ? defaultArchiveFolder(workDir, options.asOf ? *options.asOf
-                                                                     : monthOfTheLines(
-                                                                           options.files, workDir,
-                                                                           clock))
-                        : workDir / options.archive,
-                    workDir);
+    Archive archive(archiveFolderOf(options, workDir, clock), workDir);
     writeHeading(archive, out);
     writeRows(closeEach(run, archive, options.lockWait), out);
     if (run.passedOver() > 0) {

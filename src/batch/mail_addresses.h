@@ -34,9 +34,10 @@ struct StatementAddresses {
 // The rows of EMAIL.CSV (RFC 4180 as the other CSV files; UTF-8): a header row naming File and
 // Email, and Cc if wanted, in any order and letter case; then a row for each statement file.
 // Email and Cc hold one address or several separated by "," or ";"; an empty Email means the
-// customer gets the statement on paper only, and the row's Cc is not read. A row is found for a statement by the file it names (found as a typed
-// name is), so any spelling of the name that finds the file will do; a row that names no file
-// that exists stands for no statement mailed now and is left alone.
+// customer gets the statement on paper only, and the row's Cc is not read. A row is found for a
+// statement by the file it names (found as a typed name is), so any spelling of the name that finds
+// the file will do; a row that names no file that exists stands for no statement mailed now and is
+// left alone.
 class AddressBook {
   public:
     // Reads EMAIL.CSV of the working folder (any letter case). False, after a message on

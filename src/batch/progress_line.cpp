@@ -80,7 +80,8 @@ void ProgressLine::draw() {
         return;  // drawn again when the lines begun have ended
     }
     const int columns = columns_ ? columns_() : 0;
-    const std::size_t room = static_cast<std::size_t>((columns > 1 ? columns : kDefaultColumns) - 1);
+    const std::size_t room =
+        static_cast<std::size_t>((columns > 1 ? columns : kDefaultColumns) - 1);
     const std::string shown = cutTo(text_, room);
     const std::size_t width = charactersOf(shown);
     // Over what was drawn before: blanks where the new text is shorter.

@@ -43,7 +43,7 @@ class ProgressLine {
     Clock& clock_;
     std::streambuf& terminal_;
     std::function<int()> columns_;
-    std::string text_;         // what is to be shown; empty after end()
+    std::string text_;            // what is to be shown; empty after end()
     std::size_t drawnWidth_ = 0;  // the characters on the terminal now; 0: not drawn
     int openLines_ = 0;           // lines of other output begun and not ended
     double lastDrawn_ = -1;       // the clock's seconds of the day; -1: never

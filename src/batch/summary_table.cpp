@@ -47,8 +47,8 @@ constexpr int kPriorMarkColumn = 28;
 
 constexpr const char* kAgingHeadings[kAgingColumns] = {"PRIOR", "0-30", "31-60", "61-90",
                                                        "OVER 90"};
-constexpr const char* kCsvHeadings[] = {"File",    "Customer", "Lines",      "Last date",
-                                        "Balance", "Prior",    "0-30",       "31-60",
+constexpr const char* kCsvHeadings[] = {"File",    "Customer", "Lines",       "Last date",
+                                        "Balance", "Prior",    "0-30",        "31-60",
                                         "61-90",   "Over 90",  "Unread date", "Prior unexplained"};
 
 std::string statementsText(std::size_t count) {

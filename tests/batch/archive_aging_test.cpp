@@ -117,9 +117,13 @@ TEST_F(ArchiveAging, WhatIsNoCopyLeavesTheBalanceForwardUnexplained) {
     };
     const Case cases[] = {
         {"another customer's copy under the name",
-         [&] { copy("2026-12", "ACME.STA", statementOf("ACME SUPPLIES", 330, {{"12/12/26", 50}})); }},
+         [&] {
+             copy("2026-12", "ACME.STA", statementOf("ACME SUPPLIES", 330, {{"12/12/26", 50}}));
+         }},
         {"a copy whose closing balance is another money text",
-         [&] { copy("2026-12", "ACME.STA", statementOf("ACME SUPPLY", 330, {{"12/12/26", 49.99}})); }},
+         [&] {
+             copy("2026-12", "ACME.STA", statementOf("ACME SUPPLY", 330, {{"12/12/26", 49.99}}));
+         }},
         {"a copy that is not a statement",
          [&] { writeBytes(dir / "archive/2026-12/ACME.STA", "Call ACME about the invoice\n"); }},
         {"a copy cut short",
@@ -145,8 +149,7 @@ TEST_F(ArchiveAging, WhatIsNoCopyLeavesTheBalanceForwardUnexplained) {
         {"a copy larger than any statement",
          [&] {
              writeBytes(dir / "archive/2026-12/ACME.STA",
-                        statementFileBytes(december()) +
-                            std::string(kStatementFileStart, ' '));
+                        statementFileBytes(december()) + std::string(kStatementFileStart, ' '));
          }},
     };
     for (const Case& c : cases) {

@@ -132,11 +132,12 @@ TEST_F(MailAndPaper, TheFolderIsMailedWhenNoFileIsNamed) {
     writeBytes(dir / "ABLE.STA~", readBytes(dir / "ABLE.STA"));
     writeBytes(dir / "NOTES.TXT", "Call Baker\n");
     EXPECT_EQ(mail({}), kBatchFailed);  // DELTA has no row, EVANS's send fails, FOX's is refused
-    EXPECT_EQ(errors.str(),
-              std::string(kFoxRefused) +
-              "quentaro: DELTA.STA: not mailed: no row of EMAIL.CSV names it\n"
-              "quentaro: EVANS.STA: not sent: the mail command failed: relay refused (error 57)\n"
-              "quentaro: FOX.STA: not mailed: its row of EMAIL.CSV (line 6) was refused\n");
+    EXPECT_EQ(
+        errors.str(),
+        std::string(kFoxRefused) +
+            "quentaro: DELTA.STA: not mailed: no row of EMAIL.CSV names it\n"
+            "quentaro: EVANS.STA: not sent: the mail command failed: relay refused (error 57)\n"
+            "quentaro: FOX.STA: not mailed: its row of EMAIL.CSV (line 6) was refused\n");
     // The backups are no customers; HALL has no lines this month.
     EXPECT_EQ(out.str(),
               "ABLE.STA: sent to able@example.com\n"
@@ -165,8 +166,8 @@ TEST_F(MailAndPaper, UnmailedIsWhatMailWouldNotPassOverAsSent) {
               "BAKER x1\r\nCOLE x1\r\nDELTA x1\r\nEVANS x1\r\nFOX x1\r\nGRAY x1\r\n");
     EXPECT_EQ(errors.str(),
               std::string(kFoxRefused) +
-              "quentaro: 1 statement sent by --mail before and not printed (--unmailed)\n"
-              "quentaro: 1 statement without lines passed over\n");
+                  "quentaro: 1 statement sent by --mail before and not printed (--unmailed)\n"
+                  "quentaro: 1 statement without lines passed over\n");
     // Named statements, with copies: the same rule.
     EXPECT_EQ(print({"--unmailed", "ABLE.STA", "COLE.STA", "--copies", "2"}), "COLE x2\r\n");
 
@@ -254,8 +255,9 @@ TEST_F(MailAndPaper, TheDayOfAsOfIsTheStatementsDate) {
     mailOptions.asOf.reset();
     mailOptions.again = true;
     EXPECT_EQ(mail({"ABLE.STA"}), 0);
-    EXPECT_NE(readBytes(dir / "sent/2.eml").find("  0-30 days:               $0.00\n  31-60 days:  "
-                                                 "           $80.00\n"),
+    EXPECT_NE(readBytes(dir / "sent/2.eml")
+                  .find("  0-30 days:               $0.00\n  31-60 days:  "
+                        "           $80.00\n"),
               std::string::npos);
 }
 

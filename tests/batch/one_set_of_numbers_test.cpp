@@ -103,7 +103,8 @@ class OneSetOfNumbers : public ::testing::Test {
             // 0: no archive, a balance forward typed; 1: December's copy; 2, 3: November's
             // and December's.
             const int months = history(random);
-            double forward = months == 0 ? std::uniform_int_distribution<int>(-500, 900)(random) / 7.0 : 0;
+            double forward =
+                months == 0 ? std::uniform_int_distribution<int>(-500, 900)(random) / 7.0 : 0;
             for (int m = months == 3 ? 2 : months; m >= 1; --m) {
                 const int month = monthNumber(2027, 1) - m;
                 Statement copy = randomStatement(random, customer, forward, month, 0);

@@ -102,7 +102,8 @@ TEST_F(Progress, StandardOutputOnTheSameTerminalToo) {
     EXPECT_EQ(terminal.str(), erased + "quentaro: a note\n");
     out << "a@example.com\n";
     EXPECT_EQ(outTarget.str(), "A.STA: sent to a@example.com\n");
-    EXPECT_EQ(shownLines(terminal.str()), (std::vector<std::string>{"quentaro: a note", "1 of 2  A.STA"}));
+    EXPECT_EQ(shownLines(terminal.str()),
+              (std::vector<std::string>{"quentaro: a note", "1 of 2  A.STA"}));
 }
 
 TEST_F(Progress, CutToTheTerminalsWidthByCharacters) {

@@ -45,7 +45,8 @@ constexpr const char* kFolderCsv =
     "\"\",\"\"\r\n"
     "\"ACME.STA\",\"ACME SUPPLY "
     "CO.\",5,\"03/20/89\",580.00,0.00,80.00,150.00,200.00,150.00,\"\",\"\"\r\n"
-    "\"FULL.STA\",\"FULLER BRUSH\",36,\"03/31/89\",330.00,0.00,110.00,100.00,100.00,20.00,\"\",\"\"\r\n"
+    "\"FULL.STA\",\"FULLER "
+    "BRUSH\",36,\"03/31/89\",330.00,0.00,110.00,100.00,100.00,20.00,\"\",\"\"\r\n"
     "\"BAKER.STA\",\"BAKER & SONS\",3,\"\",210.00,50.00,160.00,0.00,0.00,0.00,\"*\",\"?\"\r\n"
     "\"DELTA.STA\",\"DELTA FARMS\",0,\"\",25.00,25.00,0.00,0.00,0.00,0.00,\"\",\"?\"\r\n"
     "\"EMPTY.STA\",\"\",0,\"\",0.00,0.00,0.00,0.00,0.00,0.00,\"\",\"\"\r\n"
@@ -133,12 +134,13 @@ TEST_F(SummaryFolder, TypedFilesThatDoNotLoadAreNamedAndTheRestSummed) {
               "quentaro: NOPE/A.STA: folder not found (error 76)\n"
               "quentaro: : bad file name (error 64)\n"
               "quentaro: BAD.STA: a number out of range (error 6)\n");
-    EXPECT_EQ(out.str(),
-              "\"File\",\"Customer\",\"Lines\",\"Last date\",\"Balance\",\"Prior\",\"0-30\","
-              "\"31-60\",\"61-90\",\"Over 90\",\"Unread date\",\"Prior unexplained\"\r\n"
-              "\"acme.sta\",\"ACME SUPPLY CO.\",5,\"03/20/89\",580.00,0.00,80.00,150.00,200.00,"
-              "150.00,\"\",\"\"\r\n"
-              "\"delta.sta\",\"DELTA FARMS\",0,\"\",25.00,25.00,0.00,0.00,0.00,0.00,\"\",\"?\"\r\n");
+    EXPECT_EQ(
+        out.str(),
+        "\"File\",\"Customer\",\"Lines\",\"Last date\",\"Balance\",\"Prior\",\"0-30\","
+        "\"31-60\",\"61-90\",\"Over 90\",\"Unread date\",\"Prior unexplained\"\r\n"
+        "\"acme.sta\",\"ACME SUPPLY CO.\",5,\"03/20/89\",580.00,0.00,80.00,150.00,200.00,"
+        "150.00,\"\",\"\"\r\n"
+        "\"delta.sta\",\"DELTA FARMS\",0,\"\",25.00,25.00,0.00,0.00,0.00,0.00,\"\",\"?\"\r\n");
 
     options.files = {"ACME.STA", "DELTA.STA"};
     EXPECT_EQ(summary(options), 0);

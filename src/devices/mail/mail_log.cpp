@@ -7,8 +7,8 @@
 
 #include <array>
 #include <cerrno>
-#include <optional>
 #include <cstdio>
+#include <optional>
 
 #include "console/run_error.h"
 #include "console/text.h"
