@@ -472,19 +472,27 @@ class Parser {
         if (options_.fit && !isPdfDestination(options_.printer)) {
             return "--fit applies to a .pdf printer destination";
         }
+        if (std::string mail = checkMail(); !mail.empty()) {
+            return mail;
+        }
+        if (!options_.paper.empty() && command.command != Command::Mail &&
+            !isPdfDestination(options_.printer)) {
+            return "--paper applies to a .pdf printer destination";
+        }
+        return "";
+    }
+
+    // What does not go together among the options of --mail; empty when all is well.
+    std::string checkMail() const {
         if (options_.again && options_.files.empty()) {
             return "--again sends again only the statement files named after --mail";
         }
-        if (command.command == Command::Mail && options_.mailFrom.empty()) {
+        if (options_.command == Command::Mail && options_.mailFrom.empty()) {
             return "--mail needs --from ADDRESS, the sender of the messages";
         }
         if (!options_.outbox.empty() && !options_.sendmail.empty()) {
             return "--outbox writes the messages instead of sending them: it does not go "
                    "with --sendmail";
-        }
-        if (!options_.paper.empty() && command.command != Command::Mail &&
-            !isPdfDestination(options_.printer)) {
-            return "--paper applies to a .pdf printer destination";
         }
         return "";
     }
@@ -520,89 +528,97 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::o
     return Parser(errors).parse(args);
 }
 
+namespace {
+
+// The text of --help, every option with a line or two of its own.
+constexpr const char* kUsageText =
+    "Usage: quentaro [--dir FOLDER] [--printer DEST [--fit] [--paper SIZE]]\n"
+    "       quentaro --print [FILE...] [--copies N] [--one-pdf] [--unmailed]\n"
+    "                [--as-of DATE] [--printer DEST ...]\n"
+    "       quentaro --summary [FILE...] [--csv] [--sort name|balance] [--as-of DATE]\n"
+    "       quentaro --export [FILE...]\n"
+    "       quentaro --close-month [FILE...] [--archive FOLDER] [--as-of DATE]\n"
+    "       quentaro --import FILE.CSV [--dry-run]\n"
+    "       quentaro --mail [FILE...] --from ADDRESS [--subject TEXT] [--as-of DATE]\n"
+    "                [--again] [--sendmail COMMAND | --outbox FOLDER] [--paper SIZE]\n"
+    "       quentaro --init [--dir FOLDER] | --help | --version\n"
+    "\n"
+    "Prepares customer billing statements on an 80x25 terminal. It works in one\n"
+    "folder, which must hold the setup file STATESET: --dir FOLDER, else the folder\n"
+    "named by the environment variable QUENTARO_DIR, else the current directory.\n"
+    "Options come in any order, as --opt VALUE or --opt=VALUE; -- ends them.\n"
+    "An option given with a command it does not apply to is a usage error.\n"
+    "With NO_COLOR set (not empty) the screen shows the monochrome colour scheme.\n"
+    "\n"
+    "  --dir FOLDER    the working folder\n"
+    "  --init          write the default STATESET into the working folder, made\n"
+    "                  when missing (an existing STATESET is left as it is)\n"
+    "  --printer DEST  where printing goes: a file (appended), a character device\n"
+    "                  such as /dev/usb/lp0, |command (the bytes piped to the\n"
+    "                  command, e.g. '|lp -o raw'), or NAME.pdf (each print command\n"
+    "                  a new PDF document NAME-0001.pdf, NAME-0002.pdf, ...;\n"
+    "                  '{customer}-{date}.pdf' names each after the statement);\n"
+    "                  default: PRINTER.PRN in the working folder\n"
+    "  --fit           accepted as before: PDF pages always keep a margin now\n"
+    "  --paper SIZE    the page size of PDF documents: letter (default) or a4\n"
+    "  --print [FILE...]\n"
+    "                  print saved statements one after another, as the print\n"
+    "                  command does but without labels, and end; no screen is drawn.\n"
+    "                  Without FILE every statement of the working folder with lines.\n"
+    "                  A file that cannot be printed is named on stderr and skipped\n"
+    "                  (status 2); a printer fault ends the run. The PDF documents\n"
+    "                  made are listed on stdout\n"
+    "  --copies N      the copies of each file for --print, 1 to 16777216 (default 1)\n"
+    "  --one-pdf       --print to a .pdf destination makes one document of the run\n"
+    "  --unmailed      --print only what --mail would not pass over as sent: paper\n"
+    "                  only (an empty Email in EMAIL.CSV), no row, not sent, changed\n"
+    "  --summary [FILE...]\n"
+    "                  a table of the statements (without FILE: every statement file\n"
+    "                  of the working folder): customer, lines, last date, closing\n"
+    "                  balance and its age in days; nothing is written\n"
+    "  --csv           the summary as CSV\n"
+    "  --sort KEY      sort the summary by name, or by balance (the default)\n"
+    "  --as-of DATE    the day the month-end is run for, MM/DD/YY (default: today):\n"
+    "                  the balances are aged to it; the statement date of --print and\n"
+    "                  --mail; for --close-month the month of the archive folder\n"
+    "                  (without it: the month of most of the lines' dates)\n"
+    "  --export [FILE...]\n"
+    "                  every statement line of the files as CSV (without FILE: every\n"
+    "                  statement file of the working folder)\n"
+    "  --close-month [FILE...]\n"
+    "                  start every statement with lines afresh for next month: the\n"
+    "                  file copied into the archive folder, then the balance carried\n"
+    "                  forward and the lines cleared (without FILE: the whole folder)\n"
+    "  --archive FOLDER where --close-month keeps the files (default archive/YYYY-MM)\n"
+    "  --import FILE.CSV\n"
+    "                  add the rows of a CSV (File, Date, Invoice, Description,\n"
+    "                  Charge, Credit) as lines of the statements they name\n"
+    "  --dry-run       --import only shows what it would add\n"
+    "  --mail [FILE...]\n"
+    "                  e-mail each statement (without FILE: every statement of the\n"
+    "                  working folder with lines) as a PDF to the address its row of\n"
+    "                  EMAIL.CSV (columns File, Email, Cc) gives, through\n"
+    "                  /usr/sbin/sendmail -t -oi; each one sent is logged in MAIL.LOG\n"
+    "                  and not sent again with the same bytes to the same address;\n"
+    "                  a row with an empty Email is paper only\n"
+    "  --from ADDRESS  the sender of --mail: an address or 'Name <address>' (the\n"
+    "                  name defaults to the company name of the letterhead)\n"
+    "  --subject TEXT  the subject (default: Statement MM-DD-YYYY from COMPANY)\n"
+    "  --sendmail COMMAND\n"
+    "                  the command that takes each message (the sendmail interface)\n"
+    "  --outbox FOLDER write each message as a .eml file there instead of sending it\n"
+    "  --again         send also what MAIL.LOG says was sent (of the FILEs named)\n"
+    "  --help, -h      show this help\n"
+    "  --version       show the version\n"
+    "\n"
+    "Exit status: 0 done; 1 the program could not start or ended with its fatal\n"
+    "message; 2 a usage error, or a batch command that skipped a file, refused a\n"
+    "row or was stopped. See man quentaro.\n";
+
+}  // namespace
+
 const char* usageText() {
-    return "Usage: quentaro [--dir FOLDER] [--printer DEST [--fit] [--paper SIZE]]\n"
-           "       quentaro --print [FILE...] [--copies N] [--one-pdf] [--unmailed]\n"
-           "                [--as-of DATE] [--printer DEST ...]\n"
-           "       quentaro --summary [FILE...] [--csv] [--sort name|balance] [--as-of DATE]\n"
-           "       quentaro --export [FILE...]\n"
-           "       quentaro --close-month [FILE...] [--archive FOLDER] [--as-of DATE]\n"
-           "       quentaro --import FILE.CSV [--dry-run]\n"
-           "       quentaro --mail [FILE...] --from ADDRESS [--subject TEXT] [--as-of DATE]\n"
-           "                [--again] [--sendmail COMMAND | --outbox FOLDER] [--paper SIZE]\n"
-           "       quentaro --init [--dir FOLDER] | --help | --version\n"
-           "\n"
-           "Prepares customer billing statements on an 80x25 terminal. It works in one\n"
-           "folder, which must hold the setup file STATESET: --dir FOLDER, else the folder\n"
-           "named by the environment variable QUENTARO_DIR, else the current directory.\n"
-           "Options come in any order, as --opt VALUE or --opt=VALUE; -- ends them.\n"
-           "An option given with a command it does not apply to is a usage error.\n"
-           "With NO_COLOR set (not empty) the screen shows the monochrome colour scheme.\n"
-           "\n"
-           "  --dir FOLDER    the working folder\n"
-           "  --init          write the default STATESET into the working folder, made\n"
-           "                  when missing (an existing STATESET is left as it is)\n"
-           "  --printer DEST  where printing goes: a file (appended), a character device\n"
-           "                  such as /dev/usb/lp0, |command (the bytes piped to the\n"
-           "                  command, e.g. '|lp -o raw'), or NAME.pdf (each print command\n"
-           "                  a new PDF document NAME-0001.pdf, NAME-0002.pdf, ...;\n"
-           "                  '{customer}-{date}.pdf' names each after the statement);\n"
-           "                  default: PRINTER.PRN in the working folder\n"
-           "  --fit           accepted as before: PDF pages always keep a margin now\n"
-           "  --paper SIZE    the page size of PDF documents: letter (default) or a4\n"
-           "  --print [FILE...]\n"
-           "                  print saved statements one after another, as the print\n"
-           "                  command does but without labels, and end; no screen is drawn.\n"
-           "                  Without FILE every statement of the working folder with lines.\n"
-           "                  A file that cannot be printed is named on stderr and skipped\n"
-           "                  (status 2); a printer fault ends the run. The PDF documents\n"
-           "                  made are listed on stdout\n"
-           "  --copies N      the copies of each file for --print, 1 to 16777216 (default 1)\n"
-           "  --one-pdf       --print to a .pdf destination makes one document of the run\n"
-           "  --unmailed      --print only what --mail would not pass over as sent: paper\n"
-           "                  only (an empty Email in EMAIL.CSV), no row, not sent, changed\n"
-           "  --summary [FILE...]\n"
-           "                  a table of the statements (without FILE: every statement file\n"
-           "                  of the working folder): customer, lines, last date, closing\n"
-           "                  balance and its age in days; nothing is written\n"
-           "  --csv           the summary as CSV\n"
-           "  --sort KEY      sort the summary by name, or by balance (the default)\n"
-           "  --as-of DATE    the day the month-end is run for, MM/DD/YY (default: today):\n"
-           "                  the balances are aged to it; the statement date of --print and\n"
-           "                  --mail; for --close-month the month of the archive folder\n"
-           "                  (without it: the month of most of the lines' dates)\n"
-           "  --export [FILE...]\n"
-           "                  every statement line of the files as CSV (without FILE: every\n"
-           "                  statement file of the working folder)\n"
-           "  --close-month [FILE...]\n"
-           "                  start every statement with lines afresh for next month: the\n"
-           "                  file copied into the archive folder, then the balance carried\n"
-           "                  forward and the lines cleared (without FILE: the whole folder)\n"
-           "  --archive FOLDER where --close-month keeps the files (default archive/YYYY-MM)\n"
-           "  --import FILE.CSV\n"
-           "                  add the rows of a CSV (File, Date, Invoice, Description,\n"
-           "                  Charge, Credit) as lines of the statements they name\n"
-           "  --dry-run       --import only shows what it would add\n"
-           "  --mail [FILE...]\n"
-           "                  e-mail each statement (without FILE: every statement of the\n"
-           "                  working folder with lines) as a PDF to the address its row of\n"
-           "                  EMAIL.CSV (columns File, Email, Cc) gives, through\n"
-           "                  /usr/sbin/sendmail -t -oi; each one sent is logged in MAIL.LOG\n"
-           "                  and not sent again with the same bytes to the same address;\n"
-           "                  a row with an empty Email is paper only\n"
-           "  --from ADDRESS  the sender of --mail: an address or 'Name <address>' (the\n"
-           "                  name defaults to the company name of the letterhead)\n"
-           "  --subject TEXT  the subject (default: Statement MM-DD-YYYY from COMPANY)\n"
-           "  --sendmail COMMAND\n"
-           "                  the command that takes each message (the sendmail interface)\n"
-           "  --outbox FOLDER write each message as a .eml file there instead of sending it\n"
-           "  --again         send also what MAIL.LOG says was sent (of the FILEs named)\n"
-           "  --help, -h      show this help\n"
-           "  --version       show the version\n"
-           "\n"
-           "Exit status: 0 done; 1 the program could not start or ended with its fatal\n"
-           "message; 2 a usage error, or a batch command that skipped a file, refused a\n"
-           "row or was stopped. See man quentaro.\n";
+    return kUsageText;
 }
 
 }  // namespace quentaro
