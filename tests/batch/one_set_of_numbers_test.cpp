@@ -128,7 +128,8 @@ class OneSetOfNumbers : public ::testing::Test {
         std::ostringstream errors;
         EXPECT_EQ(runSummary(options, clock, dir.path(), out, errors), 0) << errors.str();
         std::map<std::string, Numbers> numbers;
-        CsvReader reader(out.str());
+        const std::string csv = out.str();  // the reader keeps a view of it
+        CsvReader reader(csv);
         reader.next();  // the header
         while (std::optional<CsvRecord> record = reader.next()) {
             Numbers& n = numbers[record->fields.at(0)];
@@ -172,7 +173,8 @@ class OneSetOfNumbers : public ::testing::Test {
         std::ostringstream errors;
         EXPECT_EQ(runExport({}, dir.path(), out, errors), 0) << errors.str();
         std::map<std::string, long long> balances;
-        CsvReader reader(out.str());
+        const std::string csv = out.str();  // the reader keeps a view of it
+        CsvReader reader(csv);
         reader.next();
         while (std::optional<CsvRecord> record = reader.next()) {
             balances[record->fields.at(0)] = centsOfText(record->fields.at(8));  // the last wins
