@@ -1,6 +1,10 @@
 #include "app/batch_commands.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <exception>
+#include <iostream>
 #include <new>
 #include <string>
 
@@ -9,6 +13,7 @@
 #include "batch/close_month.h"
 #include "batch/import_lines.h"
 #include "batch/mail_statements.h"
+#include "batch/progress_line.h"
 #include "batch/summary.h"
 #include "console/run_error.h"
 #include "console/terminal.h"
@@ -29,6 +34,23 @@ std::string numberText(const RunError& error) {
            std::to_string(error.number) + ")";
 }
 
+// The width of the terminal that standard error is; 0 when it does not say.
+int terminalColumns() {
+    winsize size{};
+    return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+// A month-end command run with its output and error streams, which show how far it is on a
+// progress line when they are the program's own and standard error is a terminal.
+int withProgress(Clock& clock, std::ostream& out, std::ostream& errors,
+                 const std::function<int(std::ostream&, std::ostream&)>& run) {
+    const bool ownErrors = &errors == &std::cerr;
+    const bool ownOut = &out == &std::cout;
+    ProgressStreams streams(clock, out, errors, ownErrors && ::isatty(STDERR_FILENO) == 1,
+                            ownOut && ::isatty(STDOUT_FILENO) == 1, terminalColumns);
+    return run(streams.out(), streams.errors());
+}
+
 // Month-end batch printing: no terminal is touched, no key is read. A signal ends the run
 // after the row being printed, or at once while it waits for the printer; the printer
 // command goes with it.
@@ -38,10 +60,14 @@ int printBatch(const Options& options, const fs::path& workDir, std::ostream& ou
     if (!printer) {
         return kBatchFailed;
     }
-    SystemClock clock;
+    SystemClock systemClock;
+    // The statements' date is the day of --as-of, where it is given.
+    AsOfClock clock(systemClock, options.summary.asOf);
     const SignalHandlers signals;
-    return runBatchPrint(options.files, options.copies, *printer, clock, workDir, errors,
-                         programBatchOperations(), out, options.onePdf);
+    return withProgress(systemClock, out, errors, [&](std::ostream& shownOut, std::ostream& shown) {
+        return runBatchPrint(options.files, options.copies, *printer, clock, workDir, shown,
+                             programBatchOperations(), shownOut, options.onePdf, options.unmailed);
+    });
 }
 
 // quentaro --mail: like batch printing, no terminal and no key; a signal ends the run, and the
@@ -57,12 +83,15 @@ int mail(const Options& options, const fs::path& workDir, std::ostream& out, std
         mail.sendmail = options.sendmail;
     }
     mail.again = options.again;
+    mail.asOf = options.summary.asOf;
     if (!options.paper.empty()) {
         parsePaper(options.paper, mail.paper);
     }
     SystemClock clock;
     const SignalHandlers signals;
-    return runMail(mail, clock, workDir, out, errors);
+    return withProgress(clock, out, errors, [&](std::ostream& shownOut, std::ostream& shown) {
+        return runMail(mail, clock, workDir, shownOut, shown);
+    });
 }
 
 int closeMonth(const Options& options, const fs::path& workDir, std::ostream& out,
@@ -72,7 +101,29 @@ int closeMonth(const Options& options, const fs::path& workDir, std::ostream& ou
     close.files = options.files;
     close.asOf = options.summary.asOf;
     close.archive = options.archive;
-    return runCloseMonth(close, clock, workDir, out, errors);
+    return withProgress(clock, out, errors, [&](std::ostream& shownOut, std::ostream& shown) {
+        return runCloseMonth(close, clock, workDir, shownOut, shown);
+    });
+}
+
+int import(const Options& options, const fs::path& workDir, std::ostream& out,
+           std::ostream& errors) {
+    SystemClock clock;
+    ImportOptions import;
+    import.csvFile = options.files.front();
+    import.dryRun = options.dryRun;
+    import.again = options.again;
+    return withProgress(clock, out, errors, [&](std::ostream& shownOut, std::ostream& shown) {
+        return runImport(import, clock, workDir, shownOut, shown);
+    });
+}
+
+int summary(const Options& options, const fs::path& workDir, std::ostream& out,
+            std::ostream& errors) {
+    SystemClock clock;
+    return withProgress(clock, out, errors, [&](std::ostream& shownOut, std::ostream& shown) {
+        return runSummary(options.summary, clock, workDir, shownOut, shown);
+    });
 }
 
 int runCommand(const Options& options, const fs::path& workDir, std::ostream& out,
@@ -80,22 +131,14 @@ int runCommand(const Options& options, const fs::path& workDir, std::ostream& ou
     switch (options.command) {
         case Command::Print:
             return printBatch(options, workDir, out, errors);
-        case Command::Summary: {
-            SystemClock clock;
-            return runSummary(options.summary, clock, workDir, out, errors);
-        }
+        case Command::Summary:
+            return summary(options, workDir, out, errors);
         case Command::Export:
             return runExport(options.files, workDir, out, errors);
         case Command::CloseMonth:
             return closeMonth(options, workDir, out, errors);
-        case Command::Import: {
-            SystemClock clock;
-            ImportOptions import;
-            import.csvFile = options.files.front();
-            import.dryRun = options.dryRun;
-            import.again = options.again;
-            return runImport(import, clock, workDir, out, errors);
-        }
+        case Command::Import:
+            return import(options, workDir, out, errors);
         case Command::Mail:
             return mail(options, workDir, out, errors);
         default:

@@ -49,6 +49,7 @@ enum Code : int {
     kOutboxCode,
     kSendmailCode,
     kAgainCode,
+    kUnmailedCode,
 };
 
 // The commands, as bits of a set: which command an option goes with.
@@ -79,13 +80,13 @@ struct CommandInfo {
 constexpr std::array<CommandInfo, 8> kCommandInfo{{
     {Command::Screen, 0, "the screen", Files::None},
     {Command::Init, kInitCode, "--init", Files::None},
-    {Command::Print, kPrintCode, "--print", Files::Required},
+    {Command::Print, kPrintCode, "--print", Files::Optional},
     {Command::Summary, kSummaryCode, "--summary", Files::Optional},
     {Command::Export, kExportCode, "--export", Files::Optional},
     {Command::CloseMonth, kCloseMonthCode, "--close-month", Files::Optional},
     // One CSV file, checked on its own.
     {Command::Import, kImportCode, "--import", Files::Optional},
-    {Command::Mail, kMailCode, "--mail", Files::Required},
+    {Command::Mail, kMailCode, "--mail", Files::Optional},
 }};
 
 // Each option; for one that takes a value, what the message for a missing value asks for;
@@ -97,7 +98,7 @@ struct OptionInfo {
     Commands appliesTo;
 };
 
-constexpr std::array<OptionInfo, 26> kOptionInfo{{
+constexpr std::array<OptionInfo, 27> kOptionInfo{{
     {"help", kHelpCode, nullptr, kEveryCommand},
     {"version", kVersionCode, nullptr, kEveryCommand},
     {"init", kInitCode, nullptr, only(Command::Init)},
@@ -113,8 +114,11 @@ constexpr std::array<OptionInfo, 26> kOptionInfo{{
     {"csv", kCsvCode, nullptr, only(Command::Summary)},
     {"pdf", kPdfCode, "a file FILE.pdf", only(Command::Summary)},
     {"sort", kSortCode, "name or balance", only(Command::Summary)},
-    {"as-of", kAsOfCode, "a date MM/DD/YY", only(Command::Summary) | only(Command::CloseMonth)},
+    {"as-of", kAsOfCode, "a date MM/DD/YY",
+     only(Command::Summary) | only(Command::CloseMonth) | only(Command::Print) |
+         only(Command::Mail)},
     {"one-pdf", kOnePdfCode, nullptr, only(Command::Print)},
+    {"unmailed", kUnmailedCode, nullptr, only(Command::Print)},
     {"close-month", kCloseMonthCode, nullptr, only(Command::CloseMonth)},
     {"archive", kArchiveCode, "a folder", only(Command::CloseMonth)},
     {"import", kImportCode, nullptr, only(Command::Import)},
@@ -325,6 +329,9 @@ class Parser {
             case kOnePdfCode:
                 options_.onePdf = true;
                 return true;
+            case kUnmailedCode:
+                options_.unmailed = true;
+                return true;
             case kDryRunCode:
                 options_.dryRun = true;
                 return true;
@@ -479,14 +486,25 @@ class Parser {
         if (options_.fit && !isPdfDestination(options_.printer)) {
             return "--fit applies to a .pdf printer destination";
         }
-        if (command.command == Command::Mail && options_.mailFrom.empty()) {
+        if (std::string mail = checkMail(); !mail.empty()) {
+            return mail;
+        }
+        return checkReport(command.command);
+    }
+
+    // What does not go together among the options of --mail; empty when all is well.
+    std::string checkMail() const {
+        if (options_.again && options_.files.empty()) {
+            return "--again sends again only the statement files named after --mail";
+        }
+        if (options_.command == Command::Mail && options_.mailFrom.empty()) {
             return "--mail needs --from ADDRESS, the sender of the messages";
         }
         if (!options_.outbox.empty() && !options_.sendmail.empty()) {
             return "--outbox writes the messages instead of sending them: it does not go "
                    "with --sendmail";
         }
-        return checkReport(command.command);
+        return "";
     }
 
     // --pdf and --paper of --summary, and --paper of the commands that print; empty when all is
@@ -539,85 +557,105 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::o
     return Parser(errors).parse(args);
 }
 
+namespace {
+
+// The text of --help, every option with a line or two of its own.
+constexpr const char* kUsageText =
+    "Usage: quentaro [--dir FOLDER] [--printer DEST [--fit] [--paper SIZE]]\n"
+    "       quentaro --print [FILE...] [--copies N] [--one-pdf] [--unmailed]\n"
+    "                [--as-of DATE] [--printer DEST ...]\n"
+    "       quentaro --summary [FILE...] [--csv | --pdf FILE.pdf [--paper SIZE]]\n"
+    "                [--sort name|balance] [--as-of DATE]\n"
+    "       quentaro --export [FILE...]\n"
+    "       quentaro --close-month [FILE...] [--archive FOLDER] [--as-of DATE]\n"
+    "       quentaro --import FILE.CSV [--dry-run] [--again]\n"
+    "       quentaro --mail [FILE...] --from ADDRESS [--subject TEXT] [--as-of DATE]\n"
+    "                [--again] [--sendmail COMMAND | --outbox FOLDER] [--paper SIZE]\n"
+    "       quentaro --init [--dir FOLDER] | --help | --version\n"
+    "\n"
+    "Prepares customer billing statements on an 80x25 terminal. It works in one\n"
+    "folder, which must hold the setup file STATESET: --dir FOLDER, else the folder\n"
+    "named by the environment variable QUENTARO_DIR, else the current directory.\n"
+    "Options come in any order, as --opt VALUE or --opt=VALUE; -- ends them.\n"
+    "An option given with a command it does not apply to is a usage error.\n"
+    "With NO_COLOR set (not empty) the screen shows the monochrome colour scheme.\n"
+    "\n"
+    "  --dir FOLDER    the working folder\n"
+    "  --init          write the default STATESET into the working folder, made\n"
+    "                  when missing (an existing STATESET is left as it is)\n"
+    "  --printer DEST  where printing goes: a file (appended), a character device\n"
+    "                  such as /dev/usb/lp0, |command (the bytes piped to the\n"
+    "                  command, e.g. '|lp -o raw'), or NAME.pdf (each print command\n"
+    "                  a new PDF document NAME-0001.pdf, NAME-0002.pdf, ...;\n"
+    "                  '{customer}-{date}.pdf' names each after the statement);\n"
+    "                  default: PRINTER.PRN in the working folder\n"
+    "  --fit           accepted as before: PDF pages always keep a margin now\n"
+    "  --paper SIZE    the page size of PDF documents: letter (default) or a4\n"
+    "  --print [FILE...]\n"
+    "                  print saved statements one after another, as the print\n"
+    "                  command does but without labels, and end; no screen is drawn.\n"
+    "                  Without FILE every statement of the working folder with lines.\n"
+    "                  A file that cannot be printed is named on stderr and skipped\n"
+    "                  (status 2); a printer fault ends the run. The PDF documents\n"
+    "                  made are listed on stdout\n"
+    "  --copies N      the copies of each file for --print, 1 to 16777216 (default 1)\n"
+    "  --one-pdf       --print to a .pdf destination makes one document of the run\n"
+    "  --unmailed      --print only what --mail would not pass over as sent: paper\n"
+    "                  only (an empty Email in EMAIL.CSV), no row, not sent, changed\n"
+    "  --summary [FILE...]\n"
+    "                  a table of the statements (without FILE: every statement file\n"
+    "                  of the working folder): customer, lines, last date, closing\n"
+    "                  balance and its age in days; nothing is written\n"
+    "  --csv           the summary as CSV\n"
+    "  --pdf FILE.pdf  the summary as the receivables report, a PDF document with\n"
+    "                  charts of what is owed by age and of the largest balances, in\n"
+    "                  FILE.pdf (replaced when it exists); the table is not shown\n"
+    "  --sort KEY      sort the summary by name, or by balance (the default)\n"
+    "  --as-of DATE    the day the month-end is run for, MM/DD/YY (default: today):\n"
+    "                  the balances are aged to it; the statement date of --print and\n"
+    "                  --mail; for --close-month the month of the archive folder\n"
+    "                  (without it: the month of most of the lines' dates)\n"
+    "  --export [FILE...]\n"
+    "                  every statement line of the files as CSV (without FILE: every\n"
+    "                  statement file of the working folder)\n"
+    "  --close-month [FILE...]\n"
+    "                  start every statement with lines afresh for next month: the\n"
+    "                  file copied into the archive folder, then the balance carried\n"
+    "                  forward and the lines cleared (without FILE: the whole folder)\n"
+    "  --archive FOLDER where --close-month keeps the files (default archive/YYYY-MM)\n"
+    "  --import FILE.CSV\n"
+    "                  add the rows of a CSV (File, Date, Invoice, Description,\n"
+    "                  Charge, Credit) as lines of the statements they name; a row\n"
+    "                  that IMPORT.LOG shows imported already is not added again\n"
+    "  --dry-run       --import only shows what it would add\n"
+    "  --mail [FILE...]\n"
+    "                  e-mail each statement (without FILE: every statement of the\n"
+    "                  working folder with lines) as a PDF to the address its row of\n"
+    "                  EMAIL.CSV (columns File, Email, Cc) gives, through\n"
+    "                  /usr/sbin/sendmail -t -oi; each one sent is logged in MAIL.LOG\n"
+    "                  and not sent again with the same bytes to the same address;\n"
+    "                  a row with an empty Email is paper only\n"
+    "  --from ADDRESS  the sender of --mail: an address or 'Name <address>' (the\n"
+    "                  name defaults to the company name of the letterhead)\n"
+    "  --subject TEXT  the subject (default: Statement MM-DD-YYYY from COMPANY)\n"
+    "  --sendmail COMMAND\n"
+    "                  the command that takes each message (the sendmail interface)\n"
+    "  --outbox FOLDER write each message as a .eml file there instead of sending it\n"
+    "  --again         send also what MAIL.LOG says was sent (of the FILEs named);\n"
+    "                  with --import, add also the rows IMPORT.LOG says were imported\n"
+    "  --help, -h      show this help\n"
+    "  --version       show the version\n"
+    "\n"
+    "Exit status: 0 done; 1 the program could not start or ended with its fatal\n"
+    "message, or a batch command was stopped by a failure that leaves its work not\n"
+    "known to be on the disk (a failed sync) or by one it did not expect; 2 a usage\n"
+    "error, or a batch command that skipped a file, refused a row or was stopped.\n"
+    "See man quentaro.\n";
+
+}  // namespace
+
 const char* usageText() {
-    return "Usage: quentaro [--dir FOLDER] [--printer DEST [--fit] [--paper SIZE]]\n"
-           "       quentaro --print FILE... [--copies N] [--one-pdf] [--printer DEST ...]\n"
-           "       quentaro --summary [FILE...] [--csv | --pdf FILE.pdf [--paper SIZE]]\n"
-           "                [--sort name|balance] [--as-of DATE]\n"
-           "       quentaro --export [FILE...]\n"
-           "       quentaro --close-month [FILE...] [--archive FOLDER] [--as-of DATE]\n"
-           "       quentaro --import FILE.CSV [--dry-run] [--again]\n"
-           "       quentaro --mail FILE... --from ADDRESS [--subject TEXT] [--again]\n"
-           "                [--sendmail COMMAND | --outbox FOLDER] [--paper SIZE]\n"
-           "       quentaro --init [--dir FOLDER] | --help | --version\n"
-           "\n"
-           "Prepares customer billing statements on an 80x25 terminal. It works in one\n"
-           "folder, which must hold the setup file STATESET: --dir FOLDER, else the folder\n"
-           "named by the environment variable QUENTARO_DIR, else the current directory.\n"
-           "Options come in any order, as --opt VALUE or --opt=VALUE; -- ends them.\n"
-           "An option given with a command it does not apply to is a usage error.\n"
-           "With NO_COLOR set (not empty) the screen shows the monochrome colour scheme.\n"
-           "\n"
-           "  --dir FOLDER    the working folder\n"
-           "  --init          write the default STATESET into the working folder, made\n"
-           "                  when missing (an existing STATESET is left as it is)\n"
-           "  --printer DEST  where printing goes: a file (appended), a character device\n"
-           "                  such as /dev/usb/lp0, |command (the bytes piped to the\n"
-           "                  command, e.g. '|lp -o raw'), or NAME.pdf (each print command\n"
-           "                  a new PDF document NAME-0001.pdf, NAME-0002.pdf, ...;\n"
-           "                  '{customer}-{date}.pdf' names each after the statement);\n"
-           "                  default: PRINTER.PRN in the working folder\n"
-           "  --fit           accepted as before: PDF pages always keep a margin now\n"
-           "  --paper SIZE    the page size of PDF documents: letter (default) or a4\n"
-           "  --print FILE... print saved statements one after another, as the print\n"
-           "                  command does but without labels, and end; no screen is drawn.\n"
-           "                  A file that cannot be printed is named on stderr and skipped\n"
-           "                  (status 2); a printer fault ends the run. The PDF documents\n"
-           "                  made are listed on stdout\n"
-           "  --copies N      the copies of each file for --print, 1 to 16777216 (default 1)\n"
-           "  --one-pdf       --print to a .pdf destination makes one document of the run\n"
-           "  --summary [FILE...]\n"
-           "                  a table of the statements (without FILE: every statement file\n"
-           "                  of the working folder): customer, lines, last date, closing\n"
-           "                  balance and its age in days; nothing is written\n"
-           "  --csv           the summary as CSV\n"
-           "  --pdf FILE.pdf  the summary as the receivables report, a PDF document with\n"
-           "                  charts of what is owed by age and of the largest balances, in\n"
-           "                  FILE.pdf (replaced when it exists); the table is not shown\n"
-           "  --sort KEY      sort the summary by name, or by balance (the default)\n"
-           "  --as-of DATE    age the balances to the date MM/DD/YY (default: today); for\n"
-           "                  --close-month the month of the archive folder\n"
-           "  --export [FILE...]\n"
-           "                  every statement line of the files as CSV (without FILE: every\n"
-           "                  statement file of the working folder)\n"
-           "  --close-month [FILE...]\n"
-           "                  start every statement with lines afresh for next month: the\n"
-           "                  file copied into the archive folder, then the balance carried\n"
-           "                  forward and the lines cleared (without FILE: the whole folder)\n"
-           "  --archive FOLDER where --close-month keeps the files (default archive/YYYY-MM)\n"
-           "  --import FILE.CSV\n"
-           "                  add the rows of a CSV (File, Date, Invoice, Description,\n"
-           "                  Charge, Credit) as lines of the statements they name; a row\n"
-           "                  that IMPORT.LOG shows imported already is not added again\n"
-           "  --dry-run       --import only shows what it would add\n"
-           "  --mail FILE...  e-mail each statement as a PDF to the address its row of\n"
-           "                  EMAIL.CSV (columns File, Email, Cc) gives, through\n"
-           "                  /usr/sbin/sendmail -t -oi; each one sent is logged in MAIL.LOG\n"
-           "                  and not sent again with the same bytes to the same address\n"
-           "  --from ADDRESS  the sender of --mail: an address or 'Name <address>' (the\n"
-           "                  name defaults to the company name of the letterhead)\n"
-           "  --subject TEXT  the subject (default: Statement MM-DD-YYYY from COMPANY)\n"
-           "  --sendmail COMMAND\n"
-           "                  the command that takes each message (the sendmail interface)\n"
-           "  --outbox FOLDER write each message as a .eml file there instead of sending it\n"
-           "  --again         send also what MAIL.LOG says was sent; with --import, add\n"
-           "                  also the rows IMPORT.LOG says were imported\n"
-           "  --help, -h      show this help\n"
-           "  --version       show the version\n"
-           "\n"
-           "Exit status: 0 done; 1 the program could not start or ended with its fatal\n"
-           "message; 2 a usage error, or a batch command that skipped a file, refused a\n"
-           "row or was stopped. See man quentaro.\n";
+    return kUsageText;
 }
 
 }  // namespace quentaro

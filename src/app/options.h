@@ -21,12 +21,12 @@ enum class Command {
     Init,        // --init
     Help,        // --help, -h
     Version,     // --version
-    Print,       // --print FILE...
+    Print,       // --print [FILE...]
     Summary,     // --summary [FILE...]
     Export,      // --export [FILE...]
     CloseMonth,  // --close-month [FILE...]
     Import,      // --import FILE.CSV
-    Mail,        // --mail FILE...
+    Mail,        // --mail [FILE...]
 };
 
 struct Options {
@@ -46,10 +46,12 @@ struct Options {
     // fraction counts as at the copies prompt (2.5 prints two copies "of 2.5").
     float copies = 1;
     // --csv, --sort, --as-of, and the files again, for --summary (--as-of also for
-    // --close-month).
+    // --close-month, --print and --mail).
     SummaryOptions summary;
     // --one-pdf for --print: the whole run one PDF document.
     bool onePdf = false;
+    // --unmailed for --print: only the statements that --mail would not pass over as sent.
+    bool unmailed = false;
     // --archive FOLDER for --close-month; empty: archive/YYYY-MM in the working folder.
     std::string archive;
     // --dry-run for --import.

@@ -2,21 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <vector>
+#include <iterator>
+#include <tuple>
 
 #include "model/balance.h"
+#include "model/calendar.h"
 
 namespace quentaro {
 
 namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-int twoDigits(std::string_view text, std::size_t at) {
-    return (text[at] - '0') * 10 + (text[at + 1] - '0');
-}
 
 std::chrono::sys_days dayOf(const Date& date) {
     using namespace std::chrono;
@@ -24,38 +18,83 @@ std::chrono::sys_days dayOf(const Date& date) {
                     day{static_cast<unsigned>(date.day)}};
 }
 
-// An amount owed from one line or from the balance forward.
-struct Charge {
-    double amount = 0;
-    AgingColumn column = kPrior;
-    int age = 0;   // days; the balance forward is older than any charge
-    int line = 0;  // 0: the balance forward
-};
+bool isLater(const Date& a, const Date& b) {
+    return std::tie(a.year, a.month, a.day) > std::tie(b.year, b.month, b.day);
+}
+
+// Whether item a is younger than item b, so that payments reach it after b: a dated item is
+// younger than PRIOR (and a cent left over younger than what the archive does not explain);
+// of two dated items the later date, on one day the month's own before a carried one, the
+// later archive month, the later line.
+bool isYounger(const OpenItem& a, const OpenItem& b) {
+    const bool aPrior = a.kind == OpenItem::Prior;
+    const bool bPrior = b.kind == OpenItem::Prior;
+    if (aPrior || bPrior) {
+        return aPrior && bPrior ? !a.unexplained && b.unexplained : bPrior;
+    }
+    if (isLater(a.date, b.date) || isLater(b.date, a.date)) {
+        return isLater(a.date, b.date);
+    }
+    if (a.kind != b.kind) {
+        return a.kind == OpenItem::Own;
+    }
+    return a.month != b.month ? a.month > b.month : a.line > b.line;
+}
+
+// The youngest `amount` of the items (sorted youngest first), each cut to what is left. What
+// rounding leaves over when the items are added in another order than the running balance adds
+// them is one more part of the oldest item taken (or, with no item at all, of the day given).
+std::vector<OpenItem> youngestPart(const std::vector<OpenItem>& items, double amount,
+                                   const Date& fallbackDay) {
+    std::vector<OpenItem> open;
+    if (!(amount > 0)) {
+        return open;
+    }
+    double left = amount;
+    for (const OpenItem& item : items) {
+        if (!(left > 0)) {
+            break;
+        }
+        open.push_back(item);
+        open.back().amount = std::min(item.amount, left);
+        left -= open.back().amount;
+    }
+    if (left > 0) {
+        OpenItem rest;
+        if (open.empty()) {
+            rest.date = fallbackDay;
+        } else {
+            rest = open.back();
+        }
+        rest.amount = left;
+        open.push_back(rest);
+    }
+    return open;
+}
 
 }  // namespace
 
 std::optional<Date> readStatementDate(std::string_view text) {
-    if (text.size() != 8 || text[2] != '/' || text[5] != '/') {
-        return std::nullopt;
-    }
-    for (std::size_t at : {0, 1, 3, 4, 6, 7}) {
-        if (!isDigit(text[at])) {
-            return std::nullopt;
-        }
-    }
-    const int yy = twoDigits(text, 6);
-    const Date date{yy >= 80 ? 1900 + yy : 2000 + yy, twoDigits(text, 0), twoDigits(text, 3)};
-    using namespace std::chrono;
-    const year_month_day day{year{date.year}, month{static_cast<unsigned>(date.month)},
-                             std::chrono::day{static_cast<unsigned>(date.day)}};
-    if (!day.ok()) {
-        return std::nullopt;
-    }
-    return date;
+    return readLineDate(text);
 }
 
 int daysBetween(const Date& date, const Date& asOf) {
     return static_cast<int>((dayOf(asOf) - dayOf(date)).count());
+}
+
+int monthNumber(int year, int month) {
+    return year * 12 + month - 1;
+}
+
+int monthNumber(const Date& day) {
+    return monthNumber(day.year, day.month);
+}
+
+Date lastDayOfMonth(int month) {
+    using namespace std::chrono;
+    const year_month_day_last last{year{month / 12} / std::chrono::month{unsigned(month % 12 + 1)} /
+                                   std::chrono::last};
+    return Date{month / 12, month % 12 + 1, static_cast<int>(unsigned(last.day()))};
 }
 
 AgingColumn agingColumnOfAge(int days) {
@@ -68,13 +107,13 @@ AgingColumn agingColumnOfAge(int days) {
     return days <= 90 ? kDays61To90 : kDaysOver90;
 }
 
-Aging ageStatement(Statement& statement, const Date& asOf) {
-    Aging aging;
+StatementCharges statementCharges(Statement& statement, const Date& undatedDay) {
+    StatementCharges own;
+    own.undatedDay = undatedDay;
+    own.balanceForward = statement.balanceForward;
     const int count = std::clamp(statement.lineCount, 0, kMaxLines);
     computeRunningBalances(statement);
-    aging.closingBalance = count == 0 ? statement.balanceForward : finalBalance(statement);
-
-    std::vector<Charge> charges;
+    own.closingBalance = count == 0 ? statement.balanceForward : finalBalance(statement);
     for (int i = 1; i <= count; ++i) {
         const TransactionLine& line = statement.lines[i];
         const double owed = (line.lineCharge > 0 ? line.lineCharge : 0) +
@@ -82,44 +121,100 @@ Aging ageStatement(Statement& statement, const Date& asOf) {
         if (owed <= 0) {
             continue;
         }
-        Charge charge{owed, kDays0To30, 0, i};
+        OpenItem charge;
+        charge.amount = owed;
+        charge.line = i;
         if (const std::optional<Date> date = readStatementDate(line.lineDate)) {
-            charge.age = daysBetween(*date, asOf);
+            charge.date = *date;
         } else {
-            aging.unreadDate = true;
+            charge.date = undatedDay;
+            charge.unreadDate = true;
+            own.unreadDate = true;
         }
-        charge.column = agingColumnOfAge(charge.age);
-        charges.push_back(charge);
+        own.charges.push_back(charge);
     }
-    // Youngest first; of the same age the later line first.
-    std::sort(charges.begin(), charges.end(), [](const Charge& a, const Charge& b) {
-        return a.age != b.age ? a.age < b.age : a.line > b.line;
-    });
-    if (statement.balanceForward > 0) {
-        charges.push_back(Charge{statement.balanceForward, kPrior, 0, 0});
-    }
+    return own;
+}
 
-    double open = aging.closingBalance;
-    if (!(open > 0)) {
-        aging.columns[kDays0To30] = open;
+std::vector<OpenItem> unexplainedForward(double balanceForward) {
+    std::vector<OpenItem> forward;
+    if (balanceForward > 0) {
+        OpenItem prior;
+        prior.amount = balanceForward;
+        prior.kind = OpenItem::Prior;
+        prior.unexplained = true;
+        forward.push_back(prior);
+    }
+    return forward;
+}
+
+std::vector<OpenItem> openItems(const StatementCharges& own, std::vector<OpenItem> forward) {
+    // The balance forward's items come youngest first; the month's own charges are sorted and
+    // merged into them.
+    std::vector<OpenItem> charges = own.charges;
+    std::stable_sort(charges.begin(), charges.end(), isYounger);
+    std::vector<OpenItem> items;
+    items.reserve(forward.size() + charges.size());
+    std::merge(charges.begin(), charges.end(), forward.begin(), forward.end(),
+               std::back_inserter(items), isYounger);
+    return youngestPart(items, own.closingBalance, own.undatedDay);
+}
+
+std::vector<OpenItem> carriedForward(std::vector<OpenItem> open, int month, double balanceForward) {
+    // Carried, the copy's own charges keep their places among the items, youngest first: of
+    // one day they are younger than those of older months, as they were than carried ones.
+    double sum = 0;
+    for (OpenItem& item : open) {
+        if (item.kind == OpenItem::Own) {
+            item.kind = OpenItem::Carried;
+            item.month = month;
+        }
+        sum += item.amount;
+    }
+    if (sum > balanceForward) {
+        return youngestPart(open, balanceForward, lastDayOfMonth(month));
+    }
+    if (sum < balanceForward) {
+        OpenItem cent;
+        cent.kind = OpenItem::Prior;
+        cent.amount = balanceForward - sum;
+        open.insert(std::find_if(open.begin(), open.end(),
+                                 [](const OpenItem& item) {
+                                     return item.kind == OpenItem::Prior && item.unexplained;
+                                 }),
+                    cent);
+    }
+    return open;
+}
+
+Aging agingOf(const StatementCharges& own, const std::vector<OpenItem>& open, const Date& asOf) {
+    Aging aging;
+    aging.closingBalance = own.closingBalance;
+    aging.unreadDate = own.unreadDate;
+    if (!(own.closingBalance > 0)) {
+        aging.columns[kDays0To30] = own.closingBalance;
         return aging;
     }
-    AgingColumn last = kDays0To30;
-    for (const Charge& charge : charges) {
-        if (!(open > 0)) {
-            break;
+    for (const OpenItem& item : open) {
+        const bool prior = item.kind == OpenItem::Prior;
+        const AgingColumn column = prior ? kPrior : agingColumnOfAge(daysBetween(item.date, asOf));
+        aging.columns[column] += item.amount;
+        if (item.amount > 0) {
+            aging.priorUnexplained = aging.priorUnexplained || (prior && item.unexplained);
+            aging.carriedUnreadDate =
+                aging.carriedUnreadDate || (item.kind == OpenItem::Carried && item.unreadDate);
         }
-        const double taken = std::min(charge.amount, open);
-        aging.columns[charge.column] += taken;
-        open -= taken;
-        last = charge.column;
-    }
-    // What rounding leaves over when the charges are added in another order than the running
-    // balance adds them.
-    if (open > 0) {
-        aging.columns[last] += open;
     }
     return aging;
+}
+
+Aging ageStatement(Statement& statement, const Date& asOf) {
+    return ageStatement(statement, asOf, unexplainedForward(statement.balanceForward));
+}
+
+Aging ageStatement(Statement& statement, const Date& asOf, std::vector<OpenItem> forward) {
+    const StatementCharges own = statementCharges(statement, asOf);
+    return agingOf(own, openItems(own, std::move(forward)), asOf);
 }
 
 }  // namespace quentaro

@@ -2,12 +2,15 @@
 
 #include <utility>
 
+#include "batch/mail_addresses.h"
+#include "batch/mail_plan.h"
 #include "console/run_error.h"
 #include "console/terminal_signals.h"
 #include "model/balance.h"
 #include "model/errors.h"
 #include "model/numbers.h"
 #include "print/print_copies.h"
+#include "storage/file_reads.h"
 #include "storage/private_files.h"
 #include "storage/safe_write.h"
 #include "storage/setup_file.h"
@@ -56,6 +59,56 @@ class DocumentList {
   private:
     DocumentRun* documents_;
 };
+
+// --print --unmailed: EMAIL.CSV and MAIL.LOG read as --mail reads them, so that a statement is
+// printed unless --mail without --again would pass it over as already sent (mailPlanOf).
+class MailedBefore {
+  public:
+    // False, after a message, when EMAIL.CSV or MAIL.LOG cannot be read: then no statement is
+    // taken for mailed, and every one is printed.
+    bool read(BatchRun& run, std::ostream& errors) {
+        workDir_ = run.workDir();
+        bool read = book_.read(workDir_, run.folderNames(), errors);
+        try {
+            log_.open(workDir_, run.folderNames(), false);
+        } catch (const RunError& e) {
+            writeFileMessage(errors, {kMailLogName, Fault::of(e.number)});
+            read = false;
+        } catch (const FileChanged& changed) {
+            writeFileMessage(errors, {kMailLogName, changed.fault()});
+            read = false;
+        }
+        read_ = read;
+        return read;
+    }
+
+    bool mailed(const BatchStatement& file) const {
+        return read_ && mailPlanOf(file, book_, log_, workDir_).sentBefore.has_value();
+    }
+
+  private:
+    std::filesystem::path workDir_;
+    AddressBook book_;
+    MailLog log_;
+    bool read_ = false;
+};
+
+// The notes of a run over the working folder on what it passed over; no failures.
+void writePassedOver(const BatchRun& run, int withoutLines, int mailed, std::ostream& errors) {
+    const auto count = [](int n, const char* what) {
+        return std::to_string(n) + (n == 1 ? " statement " : " statements ") + what;
+    };
+    if (mailed > 0) {
+        writeRunMessage(errors,
+                        count(mailed, "sent by --mail before and not printed (--unmailed)"));
+    }
+    if (withoutLines > 0) {
+        writeRunMessage(errors, count(withoutLines, "without lines passed over"));
+    }
+    if (run.passedOver() > 0) {
+        writeRunMessage(errors, passedOverLine(run.passedOver()));
+    }
+}
 
 }  // namespace
 
@@ -125,7 +178,8 @@ double printBatchStatement(App& app, BatchStatement& file, float copies,
 
 int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPort& printer,
                   Clock& clock, const std::filesystem::path& workDir, std::ostream& errors,
-                  const BatchOperations& operations, std::ostream& documents, bool oneDocument) {
+                  const BatchOperations& operations, std::ostream& documents, bool oneDocument,
+                  bool unmailedOnly) {
     DocumentList list(printer, workDir, documents, oneDocument);
     BatchTerminal terminal;
     App app(terminal, clock, printer, workDir);
@@ -133,6 +187,14 @@ int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPo
     if (!loadBatchSetup(app, run, operations, errors)) {
         return kBatchFailed;
     }
+    MailedBefore mailedBefore;
+    if (unmailedOnly && !mailedBefore.read(run, errors)) {
+        run.report("--unmailed", Fault::because(std::string("without ") + kAddressFileName +
+                                                " and " + kMailLogName +
+                                                " no statement counts as mailed; all are printed"));
+    }
+    int withoutLines = 0;
+    int mailed = 0;
     run.choose(files);
     // A document is no more open than the statements it holds: the run's one document than all
     // of them.
@@ -140,8 +202,16 @@ int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPo
     const bool makesDocuments = printer.documentRun() != nullptr;
     run.forEach([&](BatchStatement& file) {
         if (file.statement.lineCount < 1) {
+            if (!run.typed()) {
+                ++withoutLines;  // nothing to print this month
+                return;
+            }
             // The print command refuses such a statement with the beep alone.
             throw BatchRefusal{Fault::because("no lines to print")};
+        }
+        if (unmailedOnly && mailedBefore.mailed(file)) {
+            ++mailed;
+            return;
         }
         if (makesDocuments) {
             const AccessLimit statement = accessLimitOf(file.path, file.status);
@@ -154,6 +224,7 @@ int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPo
         }
         printBatchStatement(app, file, copies, operations);
     });
+    writePassedOver(run, withoutLines, mailed, errors);
     const std::string destination = list.destination();
     try {
         list.finish();

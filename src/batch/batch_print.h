@@ -50,17 +50,21 @@ bool loadBatchSetup(App& app, BatchRun& run, const BatchOperations& operations,
 double printBatchStatement(App& app, BatchStatement& file, float copies,
                            const BatchOperations& operations);
 
-// Prints `copies` copies (quentaro --print FILE... --copies N, read by parseOptions) of each
-// statement file of the working folder, with the setup of that folder, as the print command
-// does without the labels question; no screen is drawn and no key is read. A file that cannot
-// be printed (missing, not a statement, without lines) is named on `errors` with the reason
-// and skipped; the others print in their order. A printer fault ends the run at once, as every
-// later file would meet it too. Returns 0 when every file was printed, else 2. A PDF
-// destination writes the name of each document it makes on `documents`, one a line, as soon
-// as it is made; with oneDocument the whole run is one document (split past its page limit).
+// Prints `copies` copies (quentaro --print [FILE...] --copies N, read by parseOptions) of each
+// statement file named, or of each statement of the working folder, with the setup of that
+// folder, as the print command does without the labels question; no screen is drawn and no key
+// is read; the statement's date is the clock's today. A file that cannot be printed (missing,
+// not a statement, without lines) is named on `errors` with the reason and skipped; the others
+// print in their order. Of the folder, a statement without lines is passed over and counted
+// in a note, no failure. A printer fault ends the run at once, as every later file would meet
+// it too. Returns 0 when every file was printed, else 2. A PDF destination writes the name of
+// each document it makes on `documents`, one a line, as soon as it is made; with oneDocument
+// the whole run is one document (split past its page limit). With unmailedOnly (--unmailed) a
+// statement that --mail without --again would pass over as already sent is not printed.
 int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPort& printer,
                   Clock& clock, const std::filesystem::path& workDir, std::ostream& errors,
                   const BatchOperations& operations = programBatchOperations(),
-                  std::ostream& documents = std::cout, bool oneDocument = false);
+                  std::ostream& documents = std::cout, bool oneDocument = false,
+                  bool unmailedOnly = false);
 
 }  // namespace quentaro

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <new>
 
+#include "batch/progress_line.h"
 #include "console/cp437.h"
 #include "console/run_error.h"
+#include "console/text.h"
 #include "model/balance.h"
 #include "model/errors.h"
 #include "storage/file_reads.h"
@@ -33,7 +35,7 @@ bool mayBeStatementFile(const fs::path& path) {
 }  // namespace
 
 BatchRun::BatchRun(fs::path workDir, std::ostream& errors)
-    : workDir_(std::move(workDir)), errors_(errors) {
+    : workDir_(std::move(workDir)), errors_(errors), progress_(progressLineOf(errors)) {
     // `quentaro --summary --csv > MARCH.CSV` in the working folder: the shell has made the
     // file before the program reads the folder.
     struct stat out {};
@@ -77,17 +79,37 @@ bool BatchRun::isOwnOutput(const fs::path& path) const {
 }
 
 void BatchRun::forEach(const std::function<void(BatchStatement&)>& act) {
-    for (const std::string& name : names_) {
-        if (stopped_) {
-            return;
-        }
-        filesAfter_ = &name != &names_.back();
+    const bool showProgress = progress_ != nullptr && names_.size() > 1;
+    for (std::size_t i = 0; i < names_.size() && !stopped_; ++i) {
+        const std::string& name = names_[i];
+        filesAfter_ = i + 1 < names_.size();
         BatchStatement file;
         // A typed name is the screen's: its UTF-8 characters as their PC bytes, the folder
         // parts and the letter case matched to what exists. A listed name is exact.
         file.name = displayName(name);
         const std::string shown = cp437ToUtf8(file.name);
+        if (showProgress) {
+            progress_->step(i + 1, names_.size(), shown);
+        }
         guarded(shown, [&] { actOn(name, shown, file, act); });
+    }
+    if (progress_ != nullptr) {
+        progress_->end();
+    }
+}
+
+void BatchRun::noteLikelyCopy(const BatchStatement& file) {
+    const Statement& s = file.statement;
+    std::string customer =
+        trimmed(s.customerName) + '\n' + trimmed(s.customerStreet) + '\n' + trimmed(s.customerCity);
+    if (customer.size() == 2) {
+        return;  // no customer at all
+    }
+    const auto [first, added] = customers_.emplace(std::move(customer), file.name);
+    if (!added) {
+        writeRunMessage(errors_, cp437ToUtf8(first->second) + " and " + cp437ToUtf8(file.name) +
+                                     " hold the same customer and address: one may be a copy "
+                                     "of the other (both are read)");
     }
 }
 
@@ -106,6 +128,9 @@ void BatchRun::actOn(const std::string& name, const std::string& shown, BatchSta
     }
     if (read(file)) {
         load(file);
+        if (!typed_) {
+            noteLikelyCopy(file);
+        }
         act(file);
     }
 }

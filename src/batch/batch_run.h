@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/errors.h"
@@ -55,6 +56,8 @@ struct BatchStatement {
     Statement statement;         // loaded as the load command loads it
 };
 
+class ProgressLine;
+
 class BatchRun {
   public:
     BatchRun(std::filesystem::path workDir, std::ostream& errors);
@@ -79,7 +82,10 @@ class BatchRun {
     // ("quentaro: A.STA: file not found (error 53)") and skipped; BatchStop names it and ends
     // the run. Of the working folder's files, those that are not statement files are passed
     // over without a word and counted; the file that is the program's own standard output is
-    // never read.
+    // never read; two of them with the same customer name and address (the same bytes, blanks
+    // at the ends trimmed) are named together as a possible copy, a note that fails nothing.
+    // Over more than one name, the step is shown on the progress line of `errors`, if it has
+    // one (progressLineOf), and the line is erased at the end.
     void forEach(const std::function<void(BatchStatement&)>& act);
 
     // The statement at `path` (named `name`, PC bytes) read and loaded again, and
@@ -101,6 +107,8 @@ class BatchRun {
     // The files of the working folder passed over as not statement files.
     int passedOver() const { return passedOver_; }
     bool stopped() const { return stopped_; }
+    // Whether the statements were named; else they are those of the working folder.
+    bool typed() const { return typed_; }
     // 0 when every statement was acted on; kRunFailed when the run was stopped by a failure
     // that leaves its work not known to be on the disk; else kBatchFailed.
     int status() const { return runFailed_ ? kRunFailed : failed_ ? kBatchFailed : 0; }
@@ -125,9 +133,12 @@ class BatchRun {
     void load(BatchStatement& file);
     // Runs the step of one statement; what it throws names the statement (`shown`, UTF-8).
     void guarded(const std::string& shown, const std::function<void()>& step);
+    // Names the statement of the folder together with an earlier one of the same customer.
+    void noteLikelyCopy(const BatchStatement& file);
 
     std::filesystem::path workDir_;
     std::ostream& errors_;
+    ProgressLine* progress_;
     std::vector<std::string> names_;
     bool typed_ = false;
     bool lockEach_ = false;
@@ -142,6 +153,8 @@ class BatchRun {
     bool stopped_ = false;
     bool filesAfter_ = false;  // whether names follow the one being read
     FolderNames folderNames_;
+    // Of each customer of the folder (name, street and city, trimmed), the first file's name.
+    std::unordered_map<std::string, std::string> customers_;
     // The device and inode of standard output when it is a plain file.
     std::optional<std::pair<dev_t, ino_t>> ownOutput_;
 };

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <system_error>
 #include <vector>
 
+#include "batch/aging.h"
 #include "batch/batch_run.h"
 #include "batch/batch_save.h"
 #include "batch/text_table.h"
@@ -262,6 +264,45 @@ void writeRows(const std::vector<ClosedRow>& rows, std::ostream& out) {
         .writeTo(out);
 }
 
+// The day whose month names the archive folder of a close without --as-of: the month in which
+// most of the real line dates of the statements it closes fall (of two months as many, the
+// later); today's when none has one. The statements are read for it in a pass of their own
+// before the close, which names what cannot be read itself.
+Date monthOfTheLines(const std::vector<std::string>& files, const fs::path& workDir, Clock& clock) {
+    std::ostream unheard(nullptr);
+    BatchRun look(workDir, unheard);
+    std::map<int, int> dates;  // by month number
+    if (look.choose(files)) {
+        look.forEach([&](BatchStatement& file) {
+            for (int i = 1; i <= linesInUse(file.statement); ++i) {
+                if (const std::optional<Date> date =
+                        readStatementDate(file.statement.lines[i].lineDate)) {
+                    ++dates[monthNumber(*date)];
+                }
+            }
+        });
+    }
+    if (dates.empty()) {
+        return clock.today();
+    }
+    auto most = dates.begin();
+    for (auto month = dates.begin(); month != dates.end(); ++month) {
+        if (month->second >= most->second) {
+            most = month;
+        }
+    }
+    return lastDayOfMonth(most->first);
+}
+
+// The folder of --archive, else archive/YYYY-MM for the month of --as-of or of the lines.
+fs::path archiveFolderOf(const CloseMonthOptions& options, const fs::path& workDir, Clock& clock) {
+    if (!options.archive.empty()) {
+        return workDir / options.archive;
+    }
+    return defaultArchiveFolder(
+        workDir, options.asOf ? *options.asOf : monthOfTheLines(options.files, workDir, clock));
+}
+
 }  // namespace
 
 fs::path defaultArchiveFolder(const fs::path& workDir, const Date& day) {
@@ -277,10 +318,7 @@ int runCloseMonth(const CloseMonthOptions& options, Clock& clock, const fs::path
         return kBatchFailed;
     }
     removeLeftoverTemporaryFiles(workDir);
-    const Date day = options.asOf ? *options.asOf : clock.today();
-    Archive archive(
-        options.archive.empty() ? defaultArchiveFolder(workDir, day) : workDir / options.archive,
-        workDir);
+    Archive archive(archiveFolderOf(options, workDir, clock), workDir);
     writeHeading(archive, out);
     writeRows(closeEach(run, archive, options.lockWait), out);
     if (run.passedOver() > 0) {

@@ -18,7 +18,8 @@ namespace quentaro {
 struct CloseMonthOptions {
     // The statement files; empty: every statement file of the working folder.
     std::vector<std::string> files;
-    // The day whose month names the archive folder; unset: the clock's today.
+    // The day whose month names the archive folder; unset: the month in which most of the real
+    // line dates of the statements it closes fall (on a tie the later; with none, today's).
     std::optional<Date> asOf;
     // --archive FOLDER (in the working folder unless absolute); empty: archive/YYYY-MM there.
     std::string archive;

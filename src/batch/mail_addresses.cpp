@@ -86,11 +86,14 @@ std::string fieldOf(const CsvRecord& record, const CsvColumns& columns, Column c
 }
 
 // The addresses of a row's Email and Cc; a row with one that is not an address is named with
-// the first and marked refused.
+// the first and marked refused. A row with an empty Email is paper only, whatever its Cc.
 StatementAddresses addressesOfRow(const CsvRecord& record, const CsvColumns& columns,
                                   std::ostream& errors) {
     StatementAddresses addresses;
     addresses.csvLine = record.line;
+    if (fieldOf(record, columns, kEmail).empty()) {
+        return addresses;
+    }
     std::optional<Fault> refused;
     for (auto [column, list] : {std::pair(kEmail, &addresses.to), std::pair(kCc, &addresses.cc)}) {
         AddressList read = readAddressList(fieldOf(record, columns, column));

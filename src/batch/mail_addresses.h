@@ -22,18 +22,22 @@ inline constexpr const char* kAddressFileName = "EMAIL.CSV";
 // The addresses of one statement file, from the row of EMAIL.CSV that names it.
 struct StatementAddresses {
     int csvLine = 0;
-    std::vector<std::string> to;
+    std::vector<std::string> to;  // empty: paper only
     std::vector<std::string> cc;
     // A row of it was refused (a bad address, a second row for the file): it is not mailed.
     bool refused = false;
+
+    // The customer gets the statement on paper only: the row's Email is empty.
+    bool paperOnly() const { return !refused && to.empty(); }
 };
 
 // The rows of EMAIL.CSV (RFC 4180 as the other CSV files; UTF-8): a header row naming File and
 // Email, and Cc if wanted, in any order and letter case; then a row for each statement file.
 // Email and Cc hold one address or several separated by "," or ";"; an empty Email means the
-// customer gets no e-mail. A row is found for a statement by the file it names (found as a typed
-// name is), so any spelling of the name that finds the file will do; a row that names no file
-// that exists stands for no statement mailed now and is left alone.
+// customer gets the statement on paper only, and the row's Cc is not read. A row is found for a
+// statement by the file it names (found as a typed name is), so any spelling of the name that finds
+// the file will do; a row that names no file that exists stands for no statement mailed now and is
+// left alone.
 class AddressBook {
   public:
     // Reads EMAIL.CSV of the working folder (any letter case). False, after a message on

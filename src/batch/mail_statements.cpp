@@ -8,9 +8,11 @@
 #include <sstream>
 #include <system_error>
 
+#include "batch/archive_lookup.h"
 #include "batch/batch_print.h"
 #include "batch/batch_run.h"
 #include "batch/mail_addresses.h"
+#include "batch/mail_plan.h"
 #include "batch/text_table.h"
 #include "console/cp437.h"
 #include "console/run_error.h"
@@ -40,14 +42,6 @@ constexpr const char* kAgain = "--again sends it";
 // A PC text of the statement or the setup as UTF-8, without its padding blanks.
 std::string utf8Text(std::string_view cp437) {
     return cp437ToUtf8(trimmed(cp437));
-}
-
-std::string joined(const std::vector<std::string>& addresses) {
-    std::string text;
-    for (const std::string& address : addresses) {
-        text += (text.empty() ? "" : ", ") + address;
-    }
-    return text;
 }
 
 // A line of the body: the label, then the amount ending at column 32.
@@ -198,14 +192,6 @@ std::string mailBodyText(const Statement& statement, const SetupRecord& setup,
 
 namespace {
 
-// The key by which MAIL.LOG knows a statement sent: its file, its bytes and its addresses.
-struct SentKey {
-    std::string shownName;   // UTF-8, as the listing names it
-    std::string loggedName;  // the file's path in the working folder
-    std::string digest;
-    std::string to;
-};
-
 // One --mail run: the setup, the addresses and the log read first, then each statement mailed
 // in turn.
 class MailRun {
@@ -218,7 +204,8 @@ class MailRun {
           out_(out),
           errors_(errors),
           printer_(kAttachmentName, options.paper),
-          app_(terminal_, clock, printer_, workDir),
+          printClock_(clock, options.asOf),
+          app_(terminal_, printClock_, printer_, workDir),
           run_(workDir, errors) {
         printer_.keepInMemory([this](const std::string& name, std::string&& bytes) {
             attachmentName_ = name;
@@ -242,8 +229,9 @@ class MailRun {
 
     // Mails each statement, then the counts; the exit status.
     int mailEach(const Mailbox& sender) {
-        today_ = clock_.today();
+        today_ = printClock_.today();
         date_ = formatDate(today_);
+        archive_.emplace(workDir_, today_);
         company_ = utf8Text(app_.setup.companyName);
         from_ = sender;
         if (from_.name.empty()) {
@@ -290,10 +278,24 @@ class MailRun {
     }
 
     void mailOne(BatchStatement& file) {
-        const StatementAddresses& addresses = addressesOf(file);
-        const SentKey key{cp437ToUtf8(file.name), shownPath(file.path.lexically_normal(), workDir_),
-                          "sha256:" + sha256Hex(file.bytes), joined(addresses.to)};
-        if (!options_.again && passedOverAsSent(key)) {
+        if (linesInUse(file.statement) < 1) {
+            if (run_.typed()) {
+                throw BatchRefusal{Fault::because("no lines to mail")};
+            }
+            ++withoutLines_;  // of the folder: nothing to mail this month
+            return;
+        }
+        const MailPlan plan = mailPlanOf(file, book_, log_, workDir_);
+        if (!options_.again && plan.sentBefore) {
+            listAlreadySent(plan);
+            return;
+        }
+        const StatementAddresses& addresses = addressesOf(plan);
+        const SentKey& key = plan.key;
+        if (addresses.paperOnly()) {
+            out_ << key.shownName << ": paper only\n";
+            out_.flush();
+            ++paperOnly_;
             return;
         }
         const MailMessage mail = messageOf(file, addresses);
@@ -303,18 +305,16 @@ class MailRun {
         } else {
             logSent(mail, key);
             out_ << key.shownName << ": sent to " << key.to
-                 << (mail.cc.empty() ? "" : ", cc " + joined(mail.cc)) << "\n";
+                 << (mail.cc.empty() ? "" : ", cc " + joinedAddresses(mail.cc)) << "\n";
         }
         out_.flush();
         ++sent_;
     }
 
-    // The statement's row of EMAIL.CSV; BatchRefusal for a statement that is not to be mailed.
-    const StatementAddresses& addressesOf(const BatchStatement& file) const {
-        if (linesInUse(file.statement) < 1) {
-            throw BatchRefusal{Fault::because("no lines to mail")};
-        }
-        const StatementAddresses* addresses = book_.find(file.status.st_dev, file.status.st_ino);
+    // The statement's row of EMAIL.CSV; BatchRefusal for a statement without one and for one
+    // whose row was refused.
+    static const StatementAddresses& addressesOf(const MailPlan& plan) {
+        const StatementAddresses* addresses = plan.addresses;
         if (addresses == nullptr) {
             throw BatchRefusal{Fault::because(std::string("not mailed: no row of ") +
                                               kAddressFileName + " names it")};
@@ -324,35 +324,29 @@ class MailRun {
         if (addresses->refused) {
             throw BatchRefusal{Fault::because(row + " was refused")};
         }
-        if (addresses->to.empty()) {
-            throw BatchRefusal{Fault::because(row + " has no address")};
-        }
         return *addresses;
     }
 
     // A statement sent before with the same bytes to the same address, listed as such.
-    bool passedOverAsSent(const SentKey& key) {
-        const SentMail* earlier = log_.findSent(key.loggedName, key.digest, key.to);
-        if (earlier == nullptr) {
-            return false;
-        }
-        out_ << key.shownName << ": already sent to " << key.to << " on " << earlier->date
-             << "; not sent again (" << kAgain << ")\n";
+    void listAlreadySent(const MailPlan& plan) {
+        out_ << plan.key.shownName << ": already sent to " << plan.key.to << " on "
+             << plan.sentBefore->date << "; not sent again (" << kAgain << ")\n";
         out_.flush();
         ++alreadySent_;
-        return true;
     }
 
     // The statement's one copy printed into a PDF document, and the message that carries it.
     MailMessage messageOf(BatchStatement& file, const StatementAddresses& addresses) {
         attachmentName_.clear();
-        const double printedBalance = printBatchStatement(app_, file, 1, operations_);
+        // The balance and its aging as the summary gives them.
+        std::vector<OpenItem> forward = archive_->forwardOf(file);
+        printBatchStatement(app_, file, 1, operations_);
         if (attachmentName_.empty()) {
             throw BatchRefusal{Fault::because("not mailed: its statement made no PDF document")};
         }
         const Statement& statement = app_.statement;
         Statement aged = statement;
-        const Aging aging = ageStatement(aged, today_);
+        const Aging aging = ageStatement(aged, today_, std::move(forward));
 
         MailMessage mail;
         mail.from = from_;
@@ -363,7 +357,7 @@ class MailRun {
         mail.cc = addresses.cc;
         mail.subject = subjectOf(options_, date_, company_);
         mail.date = clock_.now();
-        mail.body = mailBodyText(statement, app_.setup, printedBalance, aging, date_);
+        mail.body = mailBodyText(statement, app_.setup, aging.closingBalance, aging, date_);
         mail.attachmentName = attachmentName_;
         mail.attachment = std::move(attachment_);
         // Derived from the message: sent again after a crash before its log line, it is the
@@ -402,17 +396,26 @@ class MailRun {
         }
     }
 
+    // The last line: what was sent (or written), what was passed over and why; then the files
+    // of the folder that are no statements.
     void writeCounts() {
-        if (delivery_->toOutbox()) {
-            out_ << countText(sent_, "message", "messages") << " written to "
-                 << shownPath(delivery_->outbox(), workDir_) << "; nothing was sent\n";
-            return;
-        }
-        out_ << countText(sent_, "statement", "statements") << " sent";
+        const bool outbox = delivery_->toOutbox();
+        std::string line = outbox ? countText(sent_, "message", "messages") + " written to " +
+                                        shownPath(delivery_->outbox(), workDir_)
+                                  : countText(sent_, "statement", "statements") + " sent";
         if (alreadySent_ > 0) {
-            out_ << ", " << alreadySent_ << " sent before and not again";
+            line += ", " + std::to_string(alreadySent_) + " sent before and not again";
         }
-        out_ << "\n";
+        if (paperOnly_ > 0) {
+            line += ", " + std::to_string(paperOnly_) + " paper only";
+        }
+        if (withoutLines_ > 0) {
+            line += ", " + std::to_string(withoutLines_) + " without lines";
+        }
+        out_ << line << (outbox ? "; nothing was sent\n" : "\n");
+        if (run_.passedOver() > 0) {
+            out_ << passedOverLine(run_.passedOver()) << "\n";
+        }
     }
 
     const MailOptions& options_;
@@ -422,6 +425,8 @@ class MailRun {
     std::ostream& errors_;
     BatchTerminal terminal_;
     PdfPrinter printer_;
+    // The clock of the print: the statement's date is the run's day.
+    AsOfClock printClock_;
     std::string attachmentName_;
     std::string attachment_;
     App app_;
@@ -430,13 +435,16 @@ class MailRun {
     AddressBook book_;
     std::optional<Delivery> delivery_;  // made once the setup and the addresses are read
     MailLog log_;
-    Date today_;
+    Date today_;  // the statement's date, and the day its balance is aged to
+    std::optional<ArchiveLookup> archive_;
     std::string date_;  // as printed, MM-DD-YYYY
     std::string company_;
     Mailbox from_;
     std::string againSalt_;  // --again: what makes this run's Message-IDs its own
     int sent_ = 0;
     int alreadySent_ = 0;
+    int paperOnly_ = 0;
+    int withoutLines_ = 0;  // of the folder, passed over
 };
 
 // Whether a mail transport is there to take the messages; false after naming what to do.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,7 +15,11 @@
 namespace quentaro {
 
 struct MailOptions {
+    // The statement files; empty: every statement file of the working folder.
     std::vector<std::string> files;
+    // --as-of: the statement's date, printed and in the message, and the day its balance is
+    // aged to; unset: the clock's today. The message's Date and MAIL.LOG keep the real time.
+    std::optional<Date> asOf;
     // --from: "Name <address>" or an address; without a name the company name of STATESET.
     std::string from;
     // --subject; empty: "Statement MM-DD-YYYY from COMPANY".

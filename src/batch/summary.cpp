@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "batch/archive_lookup.h"
 #include "batch/batch_run.h"
 #include "batch/csv.h"
 #include "batch/summary_report.h"
@@ -16,7 +17,9 @@ constexpr const char* kExportHeadings[] = {"File",        "Customer", "Item",   
                                            "Description", "Charge",   "Credit", "Balance"};
 
 void exportStatement(CsvWriter& csv, const std::string& file, Statement& statement) {
-    computeRunningBalances(statement);
+    // The running balances and the closing balance of the summary's one computation; the last
+    // line's balance is the closing balance the summary and the mail show.
+    const StatementCharges own = statementCharges(statement, Date{});
     csv.pcText(file);
     csv.pcText(statement.customerName);
     csv.empty();
@@ -37,7 +40,7 @@ void exportStatement(CsvWriter& csv, const std::string& file, Statement& stateme
         csv.pcText(line.lineDescription);
         csv.amount(line.lineCharge);
         csv.amount(line.lineCredit);
-        csv.amount(line.lineBalance);
+        csv.amount(i == linesInUse(statement) ? own.closingBalance : line.lineBalance);
         csv.endRecord();
     }
 }
@@ -58,9 +61,10 @@ int runSummary(const SummaryOptions& options, Clock& clock, const std::filesyste
         return kBatchFailed;
     }
     const Date asOf = options.asOf ? *options.asOf : clock.today();
+    ArchiveLookup archive(workDir, asOf);
     std::vector<SummaryRow> rows;
     run.forEach([&](BatchStatement& file) {
-        rows.push_back(summaryRow(file.name, file.statement, asOf));
+        rows.push_back(summaryRow(file.name, file.statement, asOf, archive.forwardOf(file)));
         if (report) {
             report->addStatement(file);
         }

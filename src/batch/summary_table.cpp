@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "batch/csv.h"
 #include "batch/text_table.h"
@@ -21,6 +22,11 @@ constexpr const char* kTotal = "TOTAL";
 constexpr const char* kUnreadDateMark = "*";
 constexpr const char* kUnreadDateNote =
     "* A charge's date is not a real MM/DD/YY date; it is counted in 0-30.";
+constexpr const char* kCarriedUnreadDateNote =
+    "* An archived charge's date is not a real day; it counts from its month's end.";
+constexpr const char* kUnexplainedMark = "?";
+constexpr const char* kUnexplainedNote =
+    "? A balance forward that archive/ does not explain; its age is not known.";
 constexpr int kRuleWidth = 79;
 
 // Columns (from 1) of the first line of a row: the file, the customer, the line count (ending
@@ -34,32 +40,70 @@ constexpr int kDateColumn = 57;
 constexpr int kDateWidth = 8;
 constexpr int kBalanceEnd = 79;
 // The second line: the five aging columns, each ending at its column, and the mark of a row
-// with a date that does not read, right after the 0-30 amount.
+// with a date that does not read, right after the 0-30 amount, and that of PRIOR that the
+// archive does not explain, right after the PRIOR amount.
 constexpr int kAgingEnds[kAgingColumns] = {27, 40, 53, 66, 79};
 constexpr int kMarkColumn = 41;
+constexpr int kPriorMarkColumn = 28;
 
 constexpr const char* kAgingHeadings[kAgingColumns] = {"PRIOR", "0-30", "31-60", "61-90",
                                                        "OVER 90"};
-constexpr const char* kCsvHeadings[] = {"File",    "Customer", "Lines",      "Last date",
-                                        "Balance", "Prior",    "0-30",       "31-60",
-                                        "61-90",   "Over 90",  "Unread date"};
+constexpr const char* kCsvHeadings[] = {"File",    "Customer", "Lines",       "Last date",
+                                        "Balance", "Prior",    "0-30",        "31-60",
+                                        "61-90",   "Over 90",  "Unread date", "Prior unexplained"};
 
 std::string statementsText(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " statement" : " statements");
 }
 
-void writeAgingLine(const std::array<double, kAgingColumns>& columns, bool marked,
+// The marks of a row's aging line: none for the totals.
+struct AgingMarks {
+    bool unreadDate = false;
+    bool priorUnexplained = false;
+};
+
+AgingMarks marksOf(const Aging& aging) {
+    return {aging.unreadDate || aging.carriedUnreadDate, aging.priorUnexplained};
+}
+
+void writeAgingLine(const std::array<double, kAgingColumns>& columns, AgingMarks marks,
                     TableSink& sink) {
     TableLine line;
+    const auto mark = [&](int c, int column, const char* text) {
+        line.append(std::string(static_cast<std::size_t>(column - kAgingEnds[c] - 1), ' ') + text);
+    };
     for (int c = 0; c < kAgingColumns; ++c) {
         line.endingAt(kAgingEnds[c], moneyText(columns[c]));
-        if (c == kDays0To30 && marked) {
-            line.append(
-                std::string(static_cast<std::size_t>(kMarkColumn - kAgingEnds[c] - 1), ' ') +
-                kUnreadDateMark);
+        if (c == kPrior && marks.priorUnexplained) {
+            mark(c, kPriorMarkColumn, kUnexplainedMark);
+        }
+        if (c == kDays0To30 && marks.unreadDate) {
+            mark(c, kMarkColumn, kUnreadDateMark);
         }
     }
     line.writeTo(sink);
+}
+
+// The notes under the table, for the marks that some row has: a blank line and the notes,
+// kept on one page.
+void writeNotes(const Aging& marked, TableSink& sink) {
+    std::vector<const char*> notes;
+    if (marked.unreadDate) {
+        notes.push_back(kUnreadDateNote);
+    }
+    if (marked.carriedUnreadDate) {
+        notes.push_back(kCarriedUnreadDateNote);
+    }
+    if (marked.priorUnexplained) {
+        notes.push_back(kUnexplainedNote);
+    }
+    if (notes.empty()) {
+        return;
+    }
+    sink.line(TableSink::Part::Body, "", true);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        sink.line(TableSink::Part::Body, notes[i], i + 1 < notes.size());
+    }
 }
 
 // A key that orders every value, also one that is not a number (after all others).
@@ -69,7 +113,8 @@ double balanceKey(double value) {
 
 }  // namespace
 
-SummaryRow summaryRow(const std::string& file, Statement& statement, const Date& asOf) {
+SummaryRow summaryRow(const std::string& file, Statement& statement, const Date& asOf,
+                      std::vector<OpenItem> forward) {
     SummaryRow row;
     row.file = file;
     row.customer = statement.customerName;
@@ -77,7 +122,7 @@ SummaryRow summaryRow(const std::string& file, Statement& statement, const Date&
     if (row.lines > 0) {
         row.lastDate = statement.lines[row.lines].lineDate;
     }
-    row.aging = ageStatement(statement, asOf);
+    row.aging = ageStatement(statement, asOf, std::move(forward));
     return row;
 }
 
@@ -116,6 +161,7 @@ SummaryTotals writeSummaryTable(const std::vector<SummaryRow>& rows, const Date&
     sink.line(Part::Heading, rule, false);
 
     SummaryTotals totals;
+    Aging anyMarked;
     for (const SummaryRow& row : rows) {
         TableLine first;
         first.at(kFileColumn, fitted(row.file, kFileWidth, true))
@@ -124,14 +170,16 @@ SummaryTotals writeSummaryTable(const std::vector<SummaryRow>& rows, const Date&
             .at(kDateColumn, fitted(row.lastDate, kDateWidth, true))
             .endingAt(kBalanceEnd, moneyText(row.aging.closingBalance))
             .writeTo(sink, Part::Body, true);
-        writeAgingLine(row.aging.columns, row.aging.unreadDate, sink);
+        writeAgingLine(row.aging.columns, marksOf(row.aging), sink);
         ++totals.statements;
         totals.lines += row.lines;
         totals.balance += row.aging.closingBalance;
         for (int c = 0; c < kAgingColumns; ++c) {
             totals.columns[c] += row.aging.columns[c];
         }
-        totals.anyUnreadDate = totals.anyUnreadDate || row.aging.unreadDate;
+        anyMarked.unreadDate = anyMarked.unreadDate || row.aging.unreadDate;
+        anyMarked.carriedUnreadDate = anyMarked.carriedUnreadDate || row.aging.carriedUnreadDate;
+        anyMarked.priorUnexplained = anyMarked.priorUnexplained || row.aging.priorUnexplained;
     }
 
     sink.line(Part::Body, rule, true);
@@ -141,10 +189,8 @@ SummaryTotals writeSummaryTable(const std::vector<SummaryRow>& rows, const Date&
         .endingAt(kLinesEnd, std::to_string(totals.lines))
         .endingAt(kBalanceEnd, moneyText(totals.balance))
         .writeTo(sink, Part::Body, true);
-    writeAgingLine(totals.columns, false, sink);
-    if (totals.anyUnreadDate) {
-        writeNoteUnderTable(kUnreadDateNote, sink);
-    }
+    writeAgingLine(totals.columns, {}, sink);
+    writeNotes(anyMarked, sink);
     return totals;
 }
 
@@ -191,7 +237,8 @@ void writeSummaryCsv(const std::vector<SummaryRow>& rows, std::ostream& out) {
         for (double amount : row.aging.columns) {
             csv.amount(amount);
         }
-        csv.text(row.aging.unreadDate ? kUnreadDateMark : "");
+        csv.text(marksOf(row.aging).unreadDate ? kUnreadDateMark : "");
+        csv.text(row.aging.priorUnexplained ? kUnexplainedMark : "");
         csv.endRecord();
     }
 }

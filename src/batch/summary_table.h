@@ -23,8 +23,10 @@ struct SummaryRow {
     Aging aging;
 };
 
-// The row of a loaded statement (its running balances are computed on it).
-SummaryRow summaryRow(const std::string& file, Statement& statement, const Date& asOf);
+// The row of a loaded statement (its running balances are computed on it), its balance forward
+// made of `forward` (ArchiveLookup::forwardOf).
+SummaryRow summaryRow(const std::string& file, Statement& statement, const Date& asOf,
+                      std::vector<OpenItem> forward);
 
 // By closing balance, largest first, or by customer name without regard to letter case; rows
 // that tie keep the order of their file names.
@@ -36,12 +38,12 @@ struct SummaryTotals {
     int lines = 0;
     double balance = 0;
     std::array<double, kAgingColumns> columns{};
-    bool anyUnreadDate = false;
 };
 
 // The table on the sink: a title with the as-of date (and a blank line), a heading of two lines
 // and its rule, two lines for every statement (kept together), the totals (with the rule above
-// them) and, when a row is marked, the note on dates that do not read. Every line fits 79
+// them) and, when a row is marked, the notes on dates that do not read and on PRIOR that the
+// archive does not explain. Every line fits 79
 // columns while the amounts fit their money picture. Returns the totals as the TOTAL row shows
 // them.
 SummaryTotals writeSummaryTable(const std::vector<SummaryRow>& rows, const Date& asOf,
@@ -56,7 +58,8 @@ void writeNoteUnderTable(std::string_view note, TableSink& sink);
 std::vector<const SummaryRow*> largestBalances(const std::vector<SummaryRow>& rows,
                                                std::size_t count);
 
-// A header record and one record for every statement.
+// A header record and one record for every statement; its last two fields mark a date that
+// does not read and PRIOR that the archive does not explain.
 void writeSummaryCsv(const std::vector<SummaryRow>& rows, std::ostream& out);
 
 }  // namespace quentaro

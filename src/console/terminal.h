@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -85,6 +86,20 @@ class SystemClock : public Clock {
   private:
     std::time_t second_ = -1;  // the second date_ was read in
     Date date_;
+};
+
+// A clock whose day is the one given (the day a month-end command is run for, --as-of), its
+// time of day and its instant the other clock's; without a day, the other clock itself.
+class AsOfClock : public Clock {
+  public:
+    AsOfClock(Clock& clock, std::optional<Date> day) : clock_(clock), day_(day) {}
+    Date today() override { return day_ ? *day_ : clock_.today(); }
+    double secondsOfDay() override { return clock_.secondsOfDay(); }
+    std::time_t now() override { return clock_.now(); }
+
+  private:
+    Clock& clock_;
+    std::optional<Date> day_;
 };
 
 }  // namespace quentaro

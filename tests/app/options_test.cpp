@@ -67,7 +67,8 @@ std::string parsed(const std::vector<std::string>& args) {
     line << (options->fit ? " fit" : "");
     line << (options->paper.empty() ? "" : " paper=" + options->paper);
     line << (options->dir.empty() ? "" : " dir=" + options->dir);
-    line << (options->onePdf ? " one-pdf" : "") << (options->dryRun ? " dry-run" : "");
+    line << (options->onePdf ? " one-pdf" : "") << (options->unmailed ? " unmailed" : "")
+         << (options->dryRun ? " dry-run" : "");
     line << (options->archive.empty() ? "" : " archive=" + options->archive);
     line << (options->mailFrom.empty() ? "" : " from=" + options->mailFrom);
     line << (options->mailSubject.empty() ? "" : " subject=" + options->mailSubject);
@@ -140,7 +141,11 @@ TEST(Options, Table) {
         {{"--printer="}, "error: quentaro: --printer needs a destination\n"},
         {{"--dir"}, "error: quentaro: --dir needs a folder\n"},
         {{"--copies", "2"}, "error: quentaro: --copies applies to --print\n"},
-        {{"--print"}, "error: quentaro: --print needs at least one statement file\n"},
+        // Without names the statements of the working folder.
+        {{"--print"}, "print"},
+        {{"--print", "--unmailed", "--one-pdf", "--printer", "M.pdf", "--as-of", "12/31/26"},
+         "print printer=M.pdf one-pdf unmailed as-of=2026-12-31"},
+        {{"--summary", "--unmailed"}, "error: quentaro: --unmailed applies to --print\n"},
         {{"--init", "--print", "A"}, "error: quentaro: --init and --print do not go together\n"},
         {{"--summary", "--export", "A"},
          "error: quentaro: --summary and --export do not go together\n"},
@@ -194,8 +199,9 @@ TEST(Options, Table) {
         {{"--summary", "--sort", "size"},
          "error: quentaro: --sort takes name or balance, not 'size'\n"},
         {{"--csv"}, "error: quentaro: --csv applies to --summary\n"},
-        {{"--print", "A", "--as-of", "03/15/89"},
-         "error: quentaro: --as-of applies to --summary and --close-month\n"},
+        {{"--print", "A", "--as-of", "03/15/89"}, "print files=A as-of=1989-03-15"},
+        {{"--export", "--as-of", "03/15/89"},
+         "error: quentaro: --as-of applies to --print, --summary, --close-month and --mail\n"},
         {{"--export", "A.STA", "B.STA"}, "export files=A.STA,B.STA"},
         {{"--export"}, "export"},
         {{"--export", "A", "--dir", "/srv/accounts"}, "export files=A dir=/srv/accounts"},
@@ -218,7 +224,7 @@ TEST(Options, Table) {
         {{"--export", "A", "--csv"}, "error: quentaro: --csv applies to --summary\n"},
         {{"--sort", "name"}, "error: quentaro: --sort applies to --summary\n"},
         {{"--init", "--as-of", "03/15/89"},
-         "error: quentaro: --as-of applies to --summary and --close-month\n"},
+         "error: quentaro: --as-of applies to --print, --summary, --close-month and --mail\n"},
         // The first option that does not apply is named.
         {{"--summary", "--copies", "2", "--printer", "X"},
          "error: quentaro: --copies applies to --print\n"},
@@ -268,7 +274,7 @@ TEST(Options, Table) {
         {{"--import", "A.CSV", "B.CSV"}, "error: quentaro: --import takes one CSV file, not 2\n"},
         {{"--dry-run", "--close-month"}, "error: quentaro: --dry-run applies to --import\n"},
         {{"--import", "A.CSV", "--as-of", "03/15/89"},
-         "error: quentaro: --as-of applies to --summary and --close-month\n"},
+         "error: quentaro: --as-of applies to --print, --summary, --close-month and --mail\n"},
         // Mail: a sender always, a subject without line breaks, an outbox or a command.
         {{"--mail", "A.STA", "B.STA", "--from", "Anna Roe <anna@example.com>"},
          "mail files=A.STA,B.STA from=Anna Roe <anna@example.com>"},
@@ -280,8 +286,11 @@ TEST(Options, Table) {
          "mail files=A from=b@example.com outbox=out"},
         {{"--mail", "A"},
          "error: quentaro: --mail needs --from ADDRESS, the sender of the messages\n"},
-        {{"--mail", "--from", "b@example.com"},
-         "error: quentaro: --mail needs at least one statement file\n"},
+        {{"--mail", "--from", "b@example.com", "--as-of", "12/31/26"},
+         "mail from=b@example.com as-of=2026-12-31"},
+        // Sending again is for the statements named, never for a whole folder by mistake.
+        {{"--mail", "--from", "b@example.com", "--again"},
+         "error: quentaro: --again sends again only the statement files named after --mail\n"},
         {{"--mail", "A", "--from", "billing"},
          "error: quentaro: --from: \"billing\" is not an e-mail address: it has no @\n"},
         {{"--mail", "A", "--from", "Bob <b@example.com>\nBcc: x@example.org"},
@@ -319,7 +328,7 @@ TEST(Options, HelpListsEveryOptionWithinEightyColumns) {
                                "--printer DEST",
                                "--fit",
                                "--paper SIZE",
-                               "--print FILE...",
+                               "--print [FILE...]",
                                "--copies N",
                                "--summary [FILE...]",
                                "--csv",
@@ -328,11 +337,12 @@ TEST(Options, HelpListsEveryOptionWithinEightyColumns) {
                                "--as-of DATE",
                                "--export [FILE...]",
                                "--one-pdf",
+                               "--unmailed",
                                "--close-month [FILE...]",
                                "--archive FOLDER",
                                "--import FILE.CSV",
                                "--dry-run",
-                               "--mail FILE...",
+                               "--mail [FILE...]",
                                "--from ADDRESS",
                                "--subject TEXT",
                                "--sendmail COMMAND",

@@ -181,8 +181,9 @@ TEST_F(BatchPrintTest, Options) {
          "quentaro: --copies allows at most 16777216 copies, not \"16777217\"\n"},
         {{"A.STA", "--copies"}, 2, "", "quentaro: --copies needs a number\n"},
         {{"A.STA", "--labels"}, 2, "", "quentaro: unknown option for --print: --labels\n"},
-        {{}, 2, "", "quentaro: --print needs at least one statement file\n"},
-        {{"--copies", "2"}, 2, "", "quentaro: --print needs at least one statement file\n"},
+        // Without names, the statements of the working folder.
+        {{}, 0, "ALPHA x1", ""},
+        {{"--copies", "2"}, 0, "ALPHA x2", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -284,7 +284,8 @@ TEST_F(CloseMonth, TheArchiveFolder) {
     const fs::path elsewhere = dir / "OLD" / "kept";
     const Case cases[] = {
         {Date{2026, 1, 31}, "", dir / "archive" / "2026-01", "archive/2026-01"},
-        {std::nullopt, "", dir / "archive" / "1989-04", "archive/1989-04"},
+        // Without --as-of, the month of the lines, not today's.
+        {std::nullopt, "", dir / "archive" / "1989-03", "archive/1989-03"},
         {kAsOf, "months/march", dir / "months" / "march", "months/march"},
         {kAsOf, elsewhere.string(), elsewhere, "OLD/kept"},
     };
@@ -303,6 +304,45 @@ TEST_F(CloseMonth, TheArchiveFolder) {
         EXPECT_TRUE(fs::is_regular_file(c.expected / "A.STA"));
         EXPECT_EQ(out.str().substr(0, out.str().find('\n')),
                   "Closed for the next month; the files as they were are in " + c.shown);
+    }
+}
+
+// Without --as-of, the month in which most of the real dates of the lines closed fall.
+TEST_F(CloseMonth, TheMonthOfTheLinesNamesTheArchive) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<Line>> statements;
+        std::string month;
+    };
+    const Case cases[] = {
+        {"December's lines and a stray January payment, closed on January 3",
+         {{{"12/01/26", 80}, {"12/15/26", 20}, {"01/02/27", 0, 50}}, {{"12/20/26", 5}}},
+         "2026-12"},
+        {"of two months as many, the later", {{{"11/30/26", 1}, {"12/01/26", 1}}}, "2026-12"},
+        {"over all the statements closed",
+         {{{"11/03/26", 1}, {"11/04/26", 1}}, {{"12/01/26", 1}}, {{"12/02/26", 1}}},
+         "2026-12"},
+        {"dates that do not read play no part",
+         {{{"13/45/26", 1}, {"", 1}, {"1/2/3", 1}, {"10/15/26", 1}}},
+         "2026-10"},
+        {"without a real date, today's month", {{{"", 1}, {"Jan 5", 1}}}, "2027-01"},
+    };
+    clock.date = Date{2027, 1, 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        // A statement without lines is not closed: its dates, had it any, do not count.
+        writeStatementFile(folder.path(), "ZERO.STA", statementOf("ZERO", 5, {}));
+        for (std::size_t i = 0; i < c.statements.size(); ++i) {
+            writeStatementFile(folder.path(), "S" + std::to_string(i) + ".STA",
+                               statementOf("S" + std::to_string(i), 0, c.statements[i]));
+        }
+        CloseMonthOptions options;
+        out.str("");
+        errors.str("");
+        EXPECT_EQ(runCloseMonth(options, clock, folder.path(), out, errors), 0) << errors.str();
+        EXPECT_EQ(entryNames(folder / "archive"), std::vector<std::string>{c.month});
+        EXPECT_TRUE(fs::is_regular_file(folder / "archive" / c.month / "S0.STA"));
     }
 }
 

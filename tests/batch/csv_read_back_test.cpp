@@ -154,7 +154,7 @@ TEST_F(CsvReadBack, SummaryGivesTheReviewScreensClosingBalances) {
     ASSERT_EQ(records.size(), 9u);
     for (std::size_t r = 1; r < records.size(); ++r) {
         const Record& row = records[r];
-        ASSERT_EQ(row.size(), 11u);
+        ASSERT_EQ(row.size(), 12u);
         SCOPED_TRACE(row[0]);
         const Statement s = reviewed(row[0]);
         EXPECT_EQ(row[1], cp437ToUtf8(s.customerName));

@@ -364,13 +364,16 @@ TEST_F(MailTest, WhatIsNotMailedIsNamedAndTheOthersAreSent) {
               "quentaro: EMAIL.CSV:9: \"not-an-address\" is not an e-mail address: it has no @\n"
               "quentaro: EMAIL.CSV:12: the row has 2 fields; the header row has 3 or more\n"
               "quentaro: EMPTY.STA: no lines to mail\n"
-              "quentaro: NOMAIL.STA: not mailed: its row of EMAIL.CSV (line 4) has no address\n"
               "quentaro: WRONG.STA: not mailed: its row of EMAIL.CSV (line 5) was refused\n"
               "quentaro: BAKER.STA: not mailed: its row of EMAIL.CSV (line 6) was refused\n"
               "quentaro: TWICE.STA: not mailed: its row of EMAIL.CSV (line 7) was refused\n"
               "quentaro: NOTES.TXT: not a complete statement file (error 62)\n"
               "quentaro: MISSING.STA: file not found (error 53)\n");
-    EXPECT_EQ(out.str(), "ABLE.STA: sent to able@example.com\n1 statement sent\n");
+    // An empty Email is paper only: listed, no failure.
+    EXPECT_EQ(out.str(),
+              "NOMAIL.STA: paper only\n"
+              "ABLE.STA: sent to able@example.com\n"
+              "1 statement sent, 1 paper only\n");
     EXPECT_EQ(sentMessages(dir.path()).size(), 1u);
 }
 

@@ -247,6 +247,7 @@ struct ShownRow {
     std::string balance;
     std::vector<std::string> aging;
     bool unread = false;
+    bool priorUnexplained = false;
     bool operator==(const ShownRow&) const = default;
 };
 
@@ -278,6 +279,10 @@ std::vector<ShownRow> reportRows(const std::vector<std::string>& table) {
                 row.unread = true;
                 amount.pop_back();
             }
+            if (amount.back() == '?') {
+                row.priorUnexplained = true;
+                amount.pop_back();
+            }
             row.aging.push_back(asCsvAmount(amount));
         }
         rows.push_back(row);
@@ -291,11 +296,11 @@ std::vector<ShownRow> csvRows(const std::string& csv) {
     std::vector<ShownRow> rows;
     while (const std::optional<CsvRecord> record = reader.next()) {
         const std::vector<std::string>& f = record->fields;
-        if (f.size() != 11) {
+        if (f.size() != 12) {
             ADD_FAILURE() << "a record of " << f.size() << " fields";
             continue;
         }
-        rows.push_back({f[0], f[4], {f[5], f[6], f[7], f[8], f[9]}, f[10] == "*"});
+        rows.push_back({f[0], f[4], {f[5], f[6], f[7], f[8], f[9]}, f[10] == "*", f[11] == "?"});
     }
     return rows;
 }

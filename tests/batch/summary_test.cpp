@@ -22,9 +22,9 @@ constexpr const char* kFolderTable =
     "FULL.STA      FULLER BRUSH                          36  03/31/89        $330.00\n"
     "                      $0.00      $110.00      $100.00      $100.00       $20.00\n"
     "BAKER.STA     BAKER & SONS                           3                  $210.00\n"
-    "                     $50.00      $160.00*       $0.00        $0.00        $0.00\n"
+    "                     $50.00?     $160.00*       $0.00        $0.00        $0.00\n"
     "DELTA.STA     DELTA FARMS                            0                   $25.00\n"
-    "                     $25.00        $0.00        $0.00        $0.00        $0.00\n"
+    "                     $25.00?       $0.00        $0.00        $0.00        $0.00\n"
     "EMPTY.STA                                            0                    $0.00\n"
     "                      $0.00        $0.00        $0.00        $0.00        $0.00\n"
     "COLE.STA      COLE, M\xc3\x9cLLER & CO.                     1  03/01/89        $-60.00\n"
@@ -34,22 +34,24 @@ constexpr const char* kFolderTable =
     "                     $75.00  %12345968.9      $250.00      $300.00      $170.00\n"
     "\n"
     "* A charge's date is not a real MM/DD/YY date; it is counted in 0-30.\n"
+    "? A balance forward that archive/ does not explain; its age is not known.\n"
     "\n"
     "6 files of the folder are not statements and were passed over.\n";
 
 constexpr const char* kFolderCsv =
     "\"File\",\"Customer\",\"Lines\",\"Last date\",\"Balance\",\"Prior\",\"0-30\",\"31-60\","
-    "\"61-90\",\"Over 90\",\"Unread date\"\r\n"
+    "\"61-90\",\"Over 90\",\"Unread date\",\"Prior unexplained\"\r\n"
     "\"HUGE.STA\",\"HUGE HOLDINGS\",1,\"03/30/89\",12345678.90,0.00,12345678.90,0.00,0.00,0.00,"
-    "\"\"\r\n"
+    "\"\",\"\"\r\n"
     "\"ACME.STA\",\"ACME SUPPLY "
-    "CO.\",5,\"03/20/89\",580.00,0.00,80.00,150.00,200.00,150.00,\"\"\r\n"
-    "\"FULL.STA\",\"FULLER BRUSH\",36,\"03/31/89\",330.00,0.00,110.00,100.00,100.00,20.00,\"\"\r\n"
-    "\"BAKER.STA\",\"BAKER & SONS\",3,\"\",210.00,50.00,160.00,0.00,0.00,0.00,\"*\"\r\n"
-    "\"DELTA.STA\",\"DELTA FARMS\",0,\"\",25.00,25.00,0.00,0.00,0.00,0.00,\"\"\r\n"
-    "\"EMPTY.STA\",\"\",0,\"\",0.00,0.00,0.00,0.00,0.00,0.00,\"\"\r\n"
+    "CO.\",5,\"03/20/89\",580.00,0.00,80.00,150.00,200.00,150.00,\"\",\"\"\r\n"
+    "\"FULL.STA\",\"FULLER "
+    "BRUSH\",36,\"03/31/89\",330.00,0.00,110.00,100.00,100.00,20.00,\"\",\"\"\r\n"
+    "\"BAKER.STA\",\"BAKER & SONS\",3,\"\",210.00,50.00,160.00,0.00,0.00,0.00,\"*\",\"?\"\r\n"
+    "\"DELTA.STA\",\"DELTA FARMS\",0,\"\",25.00,25.00,0.00,0.00,0.00,0.00,\"\",\"?\"\r\n"
+    "\"EMPTY.STA\",\"\",0,\"\",0.00,0.00,0.00,0.00,0.00,0.00,\"\",\"\"\r\n"
     "\"COLE.STA\",\"COLE, M\xc3\x9cLLER & CO.\",1,\"03/01/89\",-60.00,0.00,-60.00,0.00,0.00,0.00,"
-    "\"\"\r\n";
+    "\"\",\"\"\r\n";
 
 // Of the folder's files, one is a statement file that does not load; the six that are not
 // statement files are passed over.
@@ -132,12 +134,13 @@ TEST_F(SummaryFolder, TypedFilesThatDoNotLoadAreNamedAndTheRestSummed) {
               "quentaro: NOPE/A.STA: folder not found (error 76)\n"
               "quentaro: : bad file name (error 64)\n"
               "quentaro: BAD.STA: a number out of range (error 6)\n");
-    EXPECT_EQ(out.str(),
-              "\"File\",\"Customer\",\"Lines\",\"Last date\",\"Balance\",\"Prior\",\"0-30\","
-              "\"31-60\",\"61-90\",\"Over 90\",\"Unread date\"\r\n"
-              "\"acme.sta\",\"ACME SUPPLY CO.\",5,\"03/20/89\",580.00,0.00,80.00,150.00,200.00,"
-              "150.00,\"\"\r\n"
-              "\"delta.sta\",\"DELTA FARMS\",0,\"\",25.00,25.00,0.00,0.00,0.00,0.00,\"\"\r\n");
+    EXPECT_EQ(
+        out.str(),
+        "\"File\",\"Customer\",\"Lines\",\"Last date\",\"Balance\",\"Prior\",\"0-30\","
+        "\"31-60\",\"61-90\",\"Over 90\",\"Unread date\",\"Prior unexplained\"\r\n"
+        "\"acme.sta\",\"ACME SUPPLY CO.\",5,\"03/20/89\",580.00,0.00,80.00,150.00,200.00,"
+        "150.00,\"\",\"\"\r\n"
+        "\"delta.sta\",\"DELTA FARMS\",0,\"\",25.00,25.00,0.00,0.00,0.00,0.00,\"\",\"?\"\r\n");
 
     options.files = {"ACME.STA", "DELTA.STA"};
     EXPECT_EQ(summary(options), 0);
@@ -313,6 +316,50 @@ TEST_F(SummaryFolder, ExportWithoutFilesTakesTheFolder) {
     EXPECT_NE(out.str().find("\"HUGE.STA\",\"HUGE HOLDINGS\",1,\"03/30/89\",\"X1\",\"TURBINE\","
                              "12345678.90,0.00,12345678.90\r\n"),
               std::string::npos);
+}
+
+}  // namespace
+}  // namespace quentaro::testing
+
+namespace quentaro::testing {
+namespace {
+
+// A backup beside a statement is no customer; two statements of one customer are both summed
+// and named together as a possible copy, a note that changes no status.
+TEST_F(SummaryFolder, BackupsArePassedOverAndCopiesNamed) {
+    const std::string baker = readBytes(dir / "BAKER.STA");
+    for (const char* backup : {"BAKERB01.BAK", "baker.bak", "BAKER.STA.Bak", "BAKER.STA~"}) {
+        writeBytes(dir / backup, baker);
+    }
+    SummaryOptions options;
+    options.csv = true;
+    EXPECT_EQ(summary(options), 2);  // BIG.STA, as before
+    EXPECT_EQ(errors.str(), kFolderErrors);
+    EXPECT_EQ(out.str(), kFolderCsv);
+
+    // The same customer and address under another name, blanks at the ends aside.
+    Statement copy = statementOf("BAKER & SONS  ", 7, {});
+    copy.customerStreet = " 1 MAIN ST";
+    save("BAKER2.STA", copy);
+    // Another street: another customer of the same name.
+    Statement other = statementOf("BAKER & SONS", 3, {});
+    other.customerStreet = "9 MILL LANE";
+    save("BAKER3.STA", other);
+    out.str("");
+    errors.str("");
+    EXPECT_EQ(runSummary(options, clock, dir.path(), out, errors), 2);
+    EXPECT_EQ(errors.str(),
+              "quentaro: BAKER.STA and BAKER2.STA hold the same customer and address: one may be a "
+              "copy of the other (both are read)\n" +
+                  std::string(kFolderErrors));
+    EXPECT_NE(out.str().find("\"BAKER2.STA\""), std::string::npos);
+    EXPECT_NE(out.str().find("\"BAKER3.STA\""), std::string::npos);
+    // Named on the command line, the statements are what the user chose: no note.
+    options.files = {"BAKER.STA", "BAKER2.STA"};
+    out.str("");
+    errors.str("");
+    EXPECT_EQ(runSummary(options, clock, dir.path(), out, errors), 0);
+    EXPECT_EQ(errors.str(), "");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ printf '"File","Customer"\r\n"SUM.STA","=1+1"\r\n' >"$E2E_DIR/unguarded.csv"
 e2e_expect_eq "an unguarded formula" "SUM.STA|2" "$(cells "$E2E_DIR/unguarded.csv" | tail -n 1)"
 
 "$QUENTARO" --summary --csv --as-of 03/31/89 >"$E2E_DIR/summary.csv"
-e2e_expect_eq "the summary's record" "SUM.STA|=1+1|2|32569|-60|0|-60|0|0|0|" \
+e2e_expect_eq "the summary's record" "SUM.STA|=1+1|2|32569|-60|0|-60|0|0|0||" \
     "$(cells "$E2E_DIR/summary.csv" | tail -n 1)"
 "$QUENTARO" --export SUM.STA >"$E2E_DIR/export.csv"
 e2e_expect_eq "the export's records" "SUM.STA|=1+1||||Balance Forward|||0

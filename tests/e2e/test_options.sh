@@ -47,7 +47,7 @@ check
 run --help
 e2e_expect_eq "--help status" 0 "$status"
 for word in "Usage: quentaro" --init "--printer DEST" --help --version PRINTER.PRN \
-    "--print FILE..." "--copies N" --fit "--paper SIZE" NAME.pdf "{customer}-{date}.pdf"; do
+    "--print [FILE...]" "--copies N" --fit "--paper SIZE" NAME.pdf "{customer}-{date}.pdf"; do
     grep -qF -- "$word" "$E2E_DIR/out" || e2e_fail "--help does not mention $word"
 done
 check
@@ -220,9 +220,10 @@ rm -f afile A.STA READONLY.PRN
 rmdir afolder
 check
 
-run --print
-e2e_expect_eq "status for --print without files" 2 "$status"
-grep -qF "statement file" "$E2E_DIR/err" || e2e_fail "no reason given for --print alone"
+# Without files --print and --mail take the folder; sending again is only for files named.
+run --mail --from billing@example.com --again
+e2e_expect_eq "status for --mail --again without files" 2 "$status"
+grep -qF "statement files named" "$E2E_DIR/err" || e2e_fail "no reason given for --again alone"
 check
 
 # A stray word is explained; options come in any order.

@@ -26,7 +26,7 @@ count=$((count + 1))
 e2e_run --csv --summary --as-of=03/31/89
 e2e_expect_eq "csv status" 0 "$status"
 e2e_expect_eq "csv header" \
-    '"File","Customer","Lines","Last date","Balance","Prior","0-30","31-60","61-90","Over 90","Unread date"' \
+    '"File","Customer","Lines","Last date","Balance","Prior","0-30","31-60","61-90","Over 90","Unread date","Prior unexplained"' \
     "$(head -n 1 "$E2E_DIR/out" | tr -d '\r')"
 grep -qF '"ACME.STA","ACME SUPPLY",2,"03/01/89",70.00,0.00,0.00,0.00,70.00,0.00,""' "$E2E_DIR/out" ||
     e2e_fail "no ACME record in: $(cat "$E2E_DIR/out")"

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "console/run_error.h"
 #include "console/text.h"
@@ -28,17 +30,23 @@ constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
 constexpr mode_t kModeWithoutSetup = 0644;
 constexpr std::size_t kFields = 5;
 
-std::vector<std::string_view> fieldsOf(std::string_view line) {
-    std::vector<std::string_view> fields;
+using Fields = std::array<std::string_view, kFields>;
+
+// The fields of a line of the log (without its line end); nothing for a line of another number
+// of fields, which is no line of the log.
+std::optional<Fields> fieldsOf(std::string_view line) {
+    Fields fields;
     std::size_t start = 0;
-    for (;;) {
+    for (std::size_t field = 0; field < kFields; ++field) {
         const std::size_t end = line.find(kSeparator, start);
-        fields.push_back(line.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos) {
-            return fields;
+        const bool last = field + 1 == kFields;
+        if ((end == std::string_view::npos) != last) {
+            return std::nullopt;
         }
+        fields[field] = line.substr(start, last ? std::string_view::npos : end - start);
         start = end + 1;
     }
+    return fields;
 }
 
 }  // namespace
@@ -79,22 +87,23 @@ void MailLog::open(const fs::path& workDir, FolderNames& names, bool forWriting,
     } else if (!exists) {
         return;
     }
-    const std::string bytes = readFileWhole(path_);
+    // Kept as read, each line found by its file: no text of a line is copied until it is asked
+    // for.
+    lines_ = readFileWhole(path_);
     std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t end = bytes.find('\n', start);
+    while (start < lines_.size()) {
+        const std::size_t end = lines_.find('\n', start);
         if (end == std::string::npos) {
             endsInLineEnd_ = false;  // cut short: passed over
+            lines_.resize(start);
             break;
         }
-        const std::vector<std::string_view> fields =
-            fieldsOf(std::string_view(bytes).substr(start, end - start));
-        start = end + 1;
-        if (fields.size() == kFields) {
-            sent_.push_back(SentMail{std::string(fields[0]), std::string(fields[1]),
-                                     std::string(fields[2]), std::string(fields[3]),
-                                     std::string(fields[4])});
+        if (const std::optional<Fields> fields =
+                fieldsOf(std::string_view(lines_).substr(start, end - start))) {
+            byFile_.emplace(std::string((*fields)[1]), starts_.size());
+            starts_.push_back(start);
         }
+        start = end + 1;
     }
 }
 
@@ -132,16 +141,30 @@ void MailLog::openToAppend(const AccessLimit& access) {
     }
 }
 
-const SentMail* MailLog::findSent(std::string_view file, std::string_view digest,
-                                  std::string_view address) const {
-    const std::string logged = loggedFileName(file);
-    for (const SentMail& sent : sent_) {
-        if (sent.file == logged && sent.digest == digest &&
-            equalIgnoringCase(sent.address, address)) {
-            return &sent;
+std::optional<SentMail> MailLog::findSent(std::string_view file, std::string_view digest,
+                                          std::string_view address) const {
+    // The earliest such line, as the log was written.
+    std::optional<std::size_t> found;
+    const auto [first, last] = byFile_.equal_range(loggedFileName(file));
+    for (auto line = first; line != last; ++line) {
+        const Fields fields = *fieldsOf(lineAt(line->second));
+        if (fields[2] == digest && equalIgnoringCase(fields[3], address) &&
+            (!found || line->second < *found)) {
+            found = line->second;
         }
     }
-    return nullptr;
+    if (!found) {
+        return std::nullopt;
+    }
+    const Fields fields = *fieldsOf(lineAt(*found));
+    return SentMail{std::string(fields[0]), std::string(fields[1]), std::string(fields[2]),
+                    std::string(fields[3]), std::string(fields[4])};
+}
+
+std::string_view MailLog::lineAt(std::size_t index) const {
+    const std::string_view all(lines_);
+    const std::size_t start = starts_[index];
+    return all.substr(start, all.find('\n', start) - start);
 }
 
 void MailLog::append(const SentMail& sent) {
@@ -159,8 +182,9 @@ void MailLog::append(const SentMail& sent) {
         syncFolder(folderOf(path_));  // the log's own name, once
         created_ = false;
     }
-    sent_.push_back(sent);
-    sent_.back().file = loggedFileName(sent.file);
+    byFile_.emplace(loggedFileName(sent.file), starts_.size());
+    starts_.push_back(lines_.size());
+    lines_.append(line, line.front() == '\n' ? 1 : 0);
 }
 
 }  // namespace quentaro

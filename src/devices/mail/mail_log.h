@@ -3,8 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/access_limit.h"
@@ -47,9 +49,9 @@ class MailLog {
     void open(const std::filesystem::path& workDir, FolderNames& names, bool forWriting,
               const AccessLimit& access = {});
 
-    // The earlier line of the same file, bytes and addresses; null when there is none.
-    const SentMail* findSent(std::string_view file, std::string_view digest,
-                             std::string_view address) const;
+    // The earliest line of the same file, bytes and addresses; nothing when there is none.
+    std::optional<SentMail> findSent(std::string_view file, std::string_view digest,
+                                     std::string_view address) const;
 
     // Appends the line and syncs the log; RunError on failure.
     void append(const SentMail& sent);
@@ -64,8 +66,16 @@ class MailLog {
     std::filesystem::path path_;
     FileFd fd_;
     bool endsInLineEnd_ = true;
+    // The line of the log, by its number among the lines kept, without its line end.
+    std::string_view lineAt(std::size_t index) const;
+
     bool created_ = false;
-    std::vector<SentMail> sent_;
+    // The whole lines of the log, as read and appended; where each of five fields starts.
+    std::string lines_;
+    std::vector<std::size_t> starts_;
+    // The lines of each file (its name as the log writes it): a run over a thousand statements
+    // and a year of the log looks at a statement's own lines only.
+    std::unordered_multimap<std::string, std::size_t> byFile_;
 };
 
 // The file's name as the log writes it.

@@ -115,12 +115,22 @@ std::string readFileWhole(const fs::path& path, struct stat* status) {
     throw FileChanged{};
 }
 
+namespace {
+
+// A backup an editor or the user left beside a file: NAME.BAK (any letter case) or NAME~. A
+// copy of a statement, never a customer of its own.
+bool isBackupName(std::string_view name) {
+    return name.ends_with('~') || endsWithIgnoringCase(name, ".BAK");
+}
+
+}  // namespace
+
 std::vector<std::string> folderStatementFiles(const fs::path& workDir) {
     std::vector<std::string> names;
     for (const DirectoryEntry& entry : readDirectory(workDir)) {
         // The default printer file holds printed bytes, never a statement.
         if (!entry.isDirectory && !isProtectedFileName(entry.name) &&
-            !equalIgnoringCase(entry.name, kDefaultPrinterFile)) {
+            !equalIgnoringCase(entry.name, kDefaultPrinterFile) && !isBackupName(entry.name)) {
             names.push_back(entry.name);
         }
     }

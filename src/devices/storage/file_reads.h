@@ -36,8 +36,9 @@ inline constexpr std::size_t kStatementFileStart = std::size_t{1} << 20;
 
 // The working folder's files that the batch commands read when no file is named: plain files
 // (also through links), by name; hidden files (the program's temporary files among them), the
-// protected names (STATESET and names ending in BAS, EXE, COM or BAT, in any case) and the
-// default printer file are left out unread. RunError when the folder cannot be listed.
+// protected names (STATESET and names ending in BAS, EXE, COM or BAT, in any case), backups
+// (names ending in .BAK in any case, or in ~) and the default printer file are left out unread.
+// RunError when the folder cannot be listed.
 std::vector<std::string> folderStatementFiles(const std::filesystem::path& workDir);
 
 }  // namespace quentaro
