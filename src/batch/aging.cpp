@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <iterator>
 #include <tuple>
 
@@ -187,6 +188,10 @@ std::vector<OpenItem> carriedForward(std::vector<OpenItem> open, int month, doub
     return open;
 }
 
+bool showsAsACent(double amount) {
+    return std::abs(amount) >= 0.005;
+}
+
 Aging agingOf(const StatementCharges& own, const std::vector<OpenItem>& open, const Date& asOf) {
     Aging aging;
     aging.closingBalance = own.closingBalance;
@@ -199,7 +204,7 @@ Aging agingOf(const StatementCharges& own, const std::vector<OpenItem>& open, co
         const bool prior = item.kind == OpenItem::Prior;
         const AgingColumn column = prior ? kPrior : agingColumnOfAge(daysBetween(item.date, asOf));
         aging.columns[column] += item.amount;
-        if (item.amount > 0) {
+        if (showsAsACent(item.amount)) {
             aging.priorUnexplained = aging.priorUnexplained || (prior && item.unexplained);
             aging.carriedUnreadDate =
                 aging.carriedUnreadDate || (item.kind == OpenItem::Carried && item.unreadDate);

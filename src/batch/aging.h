@@ -104,6 +104,11 @@ struct Aging {
     bool priorUnexplained = false;
 };
 
+// Whether an amount shows as a cent or more in the money pictures, which round half a cent away
+// from zero: what is less shows as $0.00, as the noise of binary sums does (1250 + 312.4 - 1250
+// + 640 is 952.4000000000001), and marks nothing.
+bool showsAsACent(double amount);
+
 // The aging of open items as of a day: PRIOR, then each dated item by its age. A closing balance
 // of zero or less (more paid than owed) stands whole in 0-30.
 Aging agingOf(const StatementCharges& own, const std::vector<OpenItem>& open, const Date& asOf);

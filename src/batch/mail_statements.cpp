@@ -177,7 +177,7 @@ std::string mailBodyText(const Statement& statement, const SetupRecord& setup,
     body += amountLine("  31-60 days:", moneyText(aging.columns[kDays31To60]));
     body += amountLine("  61-90 days:", moneyText(aging.columns[kDays61To90]));
     body += amountLine("  over 90 days:", moneyText(aging.columns[kDaysOver90]));
-    if (aging.columns[kPrior] != 0) {
+    if (showsAsACent(aging.columns[kPrior])) {
         body += amountLine("  brought forward:", moneyText(aging.columns[kPrior]));
     }
     const std::string comment = utf8Text(statement.commentLine);

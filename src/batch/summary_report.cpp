@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "batch/aging.h"
 #include "batch/batch_print.h"
 #include "console/run_error.h"
 #include "console/text.h"
@@ -68,7 +69,9 @@ int SummaryReport::write(const std::vector<SummaryRow>& rows, const SummaryTotal
                          const Date& asOf, int status, std::ostream& errors) {
     report_.asOfDate = dateText(asOf);
     for (std::size_t c = 0; c < report_.aging.size(); ++c) {
-        report_.aging[c] = {totals.columns[c], moneyText(totals.columns[c])};
+        // A total that shows as $0.00 draws no bar and sets no scale.
+        const double total = showsAsACent(totals.columns[c]) ? totals.columns[c] : 0;
+        report_.aging[c] = {total, moneyText(totals.columns[c])};
     }
     for (const SummaryRow* row : largestBalances(rows, kReportMostBalances)) {
         report_.largest.push_back(

@@ -205,7 +205,7 @@ std::vector<const SummaryRow*> largestBalances(const std::vector<SummaryRow>& ro
                                                std::size_t count) {
     std::vector<const SummaryRow*> owing;
     for (const SummaryRow& row : rows) {
-        if (row.aging.closingBalance > 0) {
+        if (row.aging.closingBalance > 0 && showsAsACent(row.aging.closingBalance)) {
             owing.push_back(&row);
         }
     }

@@ -54,7 +54,8 @@ SummaryTotals writeSummaryTable(const std::vector<SummaryRow>& rows, const Date&
 void writeNoteUnderTable(std::string_view note, TableSink& sink);
 
 // Of the rows, those that owe the most, at most `count`, largest first: balances above zero
-// only, rows that tie in the order of the table.
+// only, and of a cent or more (what shows as $0.00 owes nothing), rows that tie in the order of
+// the table.
 std::vector<const SummaryRow*> largestBalances(const std::vector<SummaryRow>& rows,
                                                std::size_t count);
 

@@ -220,6 +220,24 @@ TEST(AgingRule, ClosingBalanceIsTheReviewScreensLastBalance) {
     EXPECT_EQ(left.columns[kDays0To30], left.closingBalance);
 }
 
+// What binary sums leave over is no unexplained PRIOR: 1250 + 312.4 - 1250 + 640 is
+// 952.4000000000001, 1.1E-13 more than the two charges it is made of, and that sliver of the
+// balance forward, paid in full, must not mark the row "?" with a PRIOR of $0.00. A cent that
+// stays of it is marked.
+TEST(AgingRule, BinaryNoiseLeftOfAPaidBalanceForwardIsNotMarked) {
+    const std::vector<Line> lines{{"03/01/89", 312.4}, {"03/05/89", 0, 1250}, {"03/18/89", 640}};
+    Statement paid = statementOf("FOX", 1250, lines);
+    const Aging aging = ageStatement(paid, kAsOf);
+    EXPECT_FALSE(aging.priorUnexplained);
+    EXPECT_NEAR(aging.columns[kPrior], 0, 1e-9);
+    EXPECT_NEAR(aging.columns[kDays0To30], 952.4, 1e-9);
+
+    Statement owing = statementOf("FOX", 1250.01, lines);
+    const Aging left = ageStatement(owing, kAsOf);
+    EXPECT_TRUE(left.priorUnexplained);
+    EXPECT_NEAR(left.columns[kPrior], 0.01, 1e-9);
+}
+
 // A full table: one charge every three days back to 105 days, a payment on every sixth line.
 TEST(AgingRule, ThirtySixLines) {
     Statement s = fullStatement();

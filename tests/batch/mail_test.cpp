@@ -500,5 +500,18 @@ TEST(MailBody, APriorBalanceAndACreditBalance) {
         << text;
 }
 
+// The line of PRIOR stands when something of it is left to show, not for the binary noise of a
+// balance forward paid in full (1250 + 312.4 - 1250 + 640 is 952.4000000000001).
+TEST(MailBody, NoPriorLineForTheNoiseOfAPaidBalanceForward) {
+    SetupRecord setup;
+    Statement statement =
+        statementOf("FOX", 1250, {{"03/01/89", 312.4}, {"03/05/89", 0, 1250}, {"03/18/89", 640}});
+    computeRunningBalances(statement);
+    Statement aged = statement;
+    const std::string text =
+        mailBodyText(statement, setup, finalBalance(statement), ageStatement(aged, kAsOf), "x");
+    EXPECT_EQ(text.find("brought forward"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace quentaro

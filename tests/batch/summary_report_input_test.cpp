@@ -131,11 +131,15 @@ TEST_F(ReportFolder, ACreditBalance) {
     EXPECT_EQ(reportBars(file(), false).size(), 1u);
 }
 
-// Every balance zero: no bar, every amount written, "Nothing is owed.".
+// Every balance zero: no bar, every amount written, "Nothing is owed.". So also where a balance
+// is zero but for the noise of binary sums (.1 + .2 - .3 is 5.6E-17), which shows as $0.00: it
+// neither sets the scale of a bar nor is a balance owed.
 TEST_F(ReportFolder, EveryBalanceZero) {
     save("ACME.STA", statementOf("ACME", 0, {}));
     save("BAKER.STA", statementOf("BAKER", 50, {{"03/01/89", 0, 50}}));
     save("COLE.STA", statementOf("COLE", 0, {{"03/01/89", 80}, {"03/02/89", 0, 80}}));
+    save("DELTA.STA",
+         statementOf("DELTA", 0, {{"03/01/89", 0.1}, {"03/01/89", 0.2}, {"03/02/89", 0, 0.3}}));
     EXPECT_EQ(report(), 0);
     EXPECT_TRUE(reportBars(file(), true).empty());
     EXPECT_TRUE(reportBars(file(), false).empty());

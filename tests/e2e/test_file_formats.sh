@@ -121,12 +121,17 @@ E2E_PASSED=4
 printf 'File,Email,Cc\r\nACME.STA,ap@acme.example.com,\r\n' >EMAIL.CSV
 printf 'COLE.STA,cole@example.org,"books@example.org; boss@example.org"\r\nDELTA.STA,,\r\n' >>EMAIL.CSV
 page_shows EMAIL.CSV
-e2e_run --mail COLE.STA --from billing@example.com --sendmail 'cat >/dev/null'
+e2e_run --mail COLE.STA --from billing@example.com --as-of 03/31/26 --sendmail 'cat >/dev/null'
 e2e_expect_eq "--mail status" 0 "$status"
 digest="$(sha256sum COLE.STA | cut -d ' ' -f 1)"
 logged="$(cat MAIL.LOG)"
-[[ "$logged" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}:[0-9]{2}\ [+-][0-9]{4}$'\t'COLE\.STA$'\t'sha256:$digest$'\t'cole@example\.org$'\t'\<[^@\>]+@example\.com\>$ ]] ||
+[[ "$logged" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}:[0-9]{2}\ [+-][0-9]{4}$'\t'COLE\.STA$'\t'sha256:$digest$'\t'cole@example\.org$'\t'\<[0-9a-f]{32}@example\.com\>$ ]] ||
     e2e_fail "MAIL.LOG is not the line the page lays out: $logged"
+# The page's example line is that of the example statement: its digest, and a Message-ID of the
+# same form (the digest of the message itself depends on the PDF library's version).
+grep -qxF "sha256:$digest" <<<"$page" || e2e_fail "quentaro(5)'s MAIL.LOG example has another digest"
+grep -qxE '<[0-9a-f]{32}@example\.com>' <<<"$page" ||
+    e2e_fail "quentaro(5)'s MAIL.LOG example has no Message-ID of the form the program makes"
 e2e_expect_eq "MAIL.LOG ends with a line feed" 1 "$(wc -l <MAIL.LOG)"
 E2E_PASSED=5
 
