@@ -25,10 +25,6 @@ namespace {
 // The archive folder that --close-month makes by default, in the working folder.
 constexpr const char* kArchiveFolder = "archive";
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // The month number of a folder named YYYY-MM (a month of 01 to 12); nothing for another name.
 std::optional<int> monthOfFolderName(std::string_view name) {
     if (name.size() != 7 || name[4] != '-' ||

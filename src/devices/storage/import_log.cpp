@@ -15,6 +15,7 @@
 
 #include "console/cp437.h"
 #include "console/run_error.h"
+#include "console/text.h"
 #include "model/errors.h"
 #include "model/import_fields.h"
 #include "model/numbers.h"
@@ -32,10 +33,6 @@ constexpr std::size_t kFields = 7;
 // The mode of a new log without a STATESET to take it from: that of a new STATESET.
 constexpr mode_t kModeWithoutSetup = 0644;
 constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 bool mustEscape(unsigned char byte) {
     return byte < 32 || byte == 127 || byte == '%';
@@ -69,19 +66,6 @@ std::string pcFieldText(std::string_view pc) {
     return out;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 // The bytes of a field as the log writes them, "%HH" read back, into `bytes`; false when a byte
 // that the log escapes stands there as itself, or a "%" lacks two hexadecimal digits. With
 // pcText, a character above 127 is UTF-8 of a character of the PC set and gives its PC byte.
@@ -94,9 +78,9 @@ bool fieldBytes(std::string_view field, bool pcText, std::string& bytes) {
             if (i + 2 >= field.size()) {
                 return false;
             }
-            const int high = hexValue(field[i + 1]);
-            const int low = hexValue(field[i + 2]);
-            if (high < 0 || low < 0) {
+            const int high = digitValue(field[i + 1]);
+            const int low = digitValue(field[i + 2]);
+            if (high > 15 || low > 15) {
                 return false;
             }
             bytes += static_cast<char>(high * 16 + low);
@@ -299,12 +283,8 @@ std::string centsText(double amount) {
     // digits after the cents are 000... or 999..., so the money pictures round it to those
     // cents; an integer conversion gives them at once.
     constexpr double kFastBelow = 1e9;
-    constexpr double kNearCents = 1e-6;
-    if (std::fabs(amount) < kFastBelow) {
-        const double cents = std::nearbyint(amount * 100);
-        if (std::fabs(amount * 100 - cents) < kNearCents) {
-            return std::to_string(static_cast<long long>(cents));
-        }
+    if (const std::optional<long long> cents = nearWholeCents(amount, kFastBelow)) {
+        return std::to_string(*cents);
     }
     if (!std::isfinite(amount)) {
         amount = std::copysign(std::numeric_limits<double>::max(), amount);
