@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/aging.h"
 #include "console/cp437.h"
 #include "console/text.h"
 #include "mail/mail_address.h"
+#include "model/calendar.h"
 #include "model/errors.h"
 #include "model/limits.h"
 #include "model/numbers.h"
@@ -373,7 +373,7 @@ class Parser {
                 return;
             case kAsOfCode:
                 // MM/DD/YY exactly, as dates are typed on the screen and read from the lines.
-                options_.summary.asOf = readStatementDate(value);
+                options_.summary.asOf = readLineDate(value);
                 if (!options_.summary.asOf) {
                     setFault("--as-of needs a real date MM/DD/YY, not '" + value + "'");
                 }

@@ -74,10 +74,6 @@ std::vector<OpenItem> youngestPart(const std::vector<OpenItem>& items, double am
 
 }  // namespace
 
-std::optional<Date> readStatementDate(std::string_view text) {
-    return readLineDate(text);
-}
-
 int daysBetween(const Date& date, const Date& asOf) {
     return static_cast<int>((dayOf(asOf) - dayOf(date)).count());
 }
@@ -124,7 +120,7 @@ StatementCharges statementCharges(Statement& statement, const Date& undatedDay) 
         OpenItem charge;
         charge.amount = owed;
         charge.line = i;
-        if (const std::optional<Date> date = readStatementDate(line.lineDate)) {
+        if (const std::optional<Date> date = readLineDate(line.lineDate)) {
             charge.date = *date;
         } else {
             charge.date = undatedDay;

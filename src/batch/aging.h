@@ -6,18 +6,12 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
-#include <string_view>
 #include <vector>
 
 #include "console/terminal.h"
 #include "model/statement.h"
 
 namespace quentaro {
-
-// A date typed as MM/DD/YY naming a real day (readLineDate, model/calendar.h): a year of 80 to
-// 99 is 19YY, 00 to 79 is 20YY. Anything else ("13/45/99", "1/2/3", a blank text) does not read.
-std::optional<Date> readStatementDate(std::string_view text);
 
 // Days from the given date to asOf; negative for a date after asOf.
 int daysBetween(const Date& date, const Date& asOf);

@@ -15,6 +15,7 @@
 #include "console/cp437.h"
 #include "console/run_error.h"
 #include "model/balance.h"
+#include "model/calendar.h"
 #include "model/errors.h"
 #include "storage/file_names.h"
 #include "storage/file_reads.h"
@@ -276,7 +277,7 @@ Date monthOfTheLines(const std::vector<std::string>& files, const fs::path& work
         look.forEach([&](BatchStatement& file) {
             for (int i = 1; i <= linesInUse(file.statement); ++i) {
                 if (const std::optional<Date> date =
-                        readStatementDate(file.statement.lines[i].lineDate)) {
+                        readLineDate(file.statement.lines[i].lineDate)) {
                     ++dates[monthNumber(*date)];
                 }
             }
