@@ -53,15 +53,6 @@ std::string amountLine(std::string_view label, const std::string& amount) {
     return line + amount + "\n";
 }
 
-// "2026-03-31 10:15:02 +0200"
-std::string logDate(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
-    return text;
-}
-
 std::string subjectOf(const MailOptions& options, const std::string& date,
                       const std::string& company) {
     if (!options.subject.empty()) {
@@ -385,7 +376,7 @@ class MailRun {
     // nothing is sent twice.
     void logSent(const MailMessage& mail, const SentKey& key) {
         try {
-            log_.append(SentMail{logDate(mail.date), key.loggedName, key.digest, key.to,
+            log_.append(SentMail{logTimeText(mail.date), key.loggedName, key.digest, key.to,
                                  "<" + mail.messageId + ">"});
         } catch (const RunError& e) {
             // The message counts as sent only once its line is on the disk.

@@ -51,21 +51,6 @@ std::optional<Fields> fieldsOf(std::string_view line) {
 
 }  // namespace
 
-std::string loggedFileName(std::string_view name) {
-    std::string logged;
-    for (char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127 || c == '%') {
-            char code[4];
-            std::snprintf(code, sizeof code, "%%%02X", byte);
-            logged += code;
-        } else {
-            logged += c;
-        }
-    }
-    return logged;
-}
-
 MailLog::~MailLog() = default;  // the lock goes with the descriptor
 
 void MailLog::open(const fs::path& workDir, FolderNames& names, bool forWriting,
@@ -145,7 +130,7 @@ std::optional<SentMail> MailLog::findSent(std::string_view file, std::string_vie
                                           std::string_view address) const {
     // The earliest such line, as the log was written.
     std::optional<std::size_t> found;
-    const auto [first, last] = byFile_.equal_range(loggedFileName(file));
+    const auto [first, last] = byFile_.equal_range(logFieldText(file));
     for (auto line = first; line != last; ++line) {
         const Fields fields = *fieldsOf(lineAt(line->second));
         if (fields[2] == digest && equalIgnoringCase(fields[3], address) &&
@@ -171,7 +156,7 @@ void MailLog::append(const SentMail& sent) {
     std::string line = endsInLineEnd_ ? "" : "\n";
     for (const std::string* field :
          {&sent.date, &sent.file, &sent.digest, &sent.address, &sent.messageId}) {
-        line += field == &sent.file ? loggedFileName(*field) : *field;
+        line += field == &sent.file ? logFieldText(*field) : *field;
         line += field == &sent.messageId ? '\n' : kSeparator;
     }
     writeWhole(fd_.get(), line);
@@ -182,7 +167,7 @@ void MailLog::append(const SentMail& sent) {
         syncFolder(folderOf(path_));  // the log's own name, once
         created_ = false;
     }
-    byFile_.emplace(loggedFileName(sent.file), starts_.size());
+    byFile_.emplace(logFieldText(sent.file), starts_.size());
     starts_.push_back(lines_.size());
     lines_.append(line, line.front() == '\n' ? 1 : 0);
 }

@@ -12,10 +12,9 @@
 #include "model/access_limit.h"
 #include "storage/file_calls.h"
 #include "storage/file_names.h"
+#include "storage/program_files.h"
 
 namespace quentaro {
-
-inline constexpr const char* kMailLogName = "MAIL.LOG";
 
 // Another --mail run in the folder holds the log.
 struct MailLogBusy {};
@@ -30,11 +29,11 @@ struct SentMail {
     std::string messageId;
 };
 
-// The log in the working folder, a text file of tab-separated lines (in a file name, a control
-// code, a tab and "%" are written as "%HH"), appended to and synced after each message. A line
-// that is not whole (cut short by a crash) is passed over and the next is written after it.
-// While a --mail run has it open it holds an exclusive lock on it, so that a second run in the
-// same folder cannot send the same statements meanwhile.
+// The log in the working folder, a text file of tab-separated lines (a file name as
+// logFieldText writes it: a control code, a tab and "%" as "%HH"), appended to and synced after
+// each message. A line that is not whole (cut short by a crash) is passed over and the next is
+// written after it. While a --mail run has it open it holds an exclusive lock on it, so that a
+// second run in the same folder cannot send the same statements meanwhile.
 class MailLog {
   public:
     MailLog() = default;
@@ -77,8 +76,5 @@ class MailLog {
     // and a year of the log looks at a statement's own lines only.
     std::unordered_multimap<std::string, std::size_t> byFile_;
 };
-
-// The file's name as the log writes it.
-std::string loggedFileName(std::string_view name);
 
 }  // namespace quentaro

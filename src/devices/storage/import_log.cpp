@@ -34,16 +34,6 @@ constexpr std::size_t kFields = 7;
 constexpr mode_t kModeWithoutSetup = 0644;
 constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
 
-bool mustEscape(unsigned char byte) {
-    return byte < 32 || byte == 127 || byte == '%';
-}
-
-void appendEscaped(std::string& out, unsigned char byte) {
-    char code[4];
-    std::snprintf(code, sizeof code, "%%%02X", byte);
-    out += code;
-}
-
 // A PC text as the log writes it: UTF-8, and the bytes that must be escaped as "%HH".
 std::string pcFieldText(std::string_view pc) {
     if (std::all_of(pc.begin(), pc.end(), [](char c) {
@@ -55,10 +45,8 @@ std::string pcFieldText(std::string_view pc) {
     std::string out;
     for (char c : pc) {
         const auto byte = static_cast<unsigned char>(c);
-        if (mustEscape(byte)) {
-            appendEscaped(out, byte);
-        } else if (byte < 0x80) {
-            out += c;
+        if (byte < 0x80) {
+            appendLogByte(out, byte);
         } else {
             out += utf8Encode(cp437ToUnicode(byte));
         }
@@ -85,7 +73,7 @@ bool fieldBytes(std::string_view field, bool pcText, std::string& bytes) {
             }
             bytes += static_cast<char>(high * 16 + low);
             i += 3;
-        } else if (mustEscape(byte)) {
+        } else if (isEscapedInLog(byte)) {
             return false;
         } else if (byte < 0x80 || !pcText) {
             bytes += field[i];
@@ -227,7 +215,7 @@ const char* readRecord(std::string_view line, std::string& statement, std::strin
         const Text& text = texts[t];
         if (isPlainField(text.field)) {
             const bool escapes = std::any_of(text.field.begin(), text.field.end(), [](char c) {
-                return mustEscape(static_cast<unsigned char>(c));
+                return isEscapedInLog(static_cast<unsigned char>(c));
             });
             if (escapes || text.field.size() > text.longest) {
                 return text.reason;
@@ -314,27 +302,6 @@ std::string lineFieldsText(const TransactionLine& line) {
 LoggedRow loggedRowOf(const TransactionLine& line) {
     return LoggedRow{line.lineDate, line.lineInvoice, line.lineDescription,
                      centsText(line.lineCharge), centsText(line.lineCredit)};
-}
-
-std::string logFieldText(std::string_view bytes) {
-    std::string out;
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (mustEscape(byte)) {
-            appendEscaped(out, byte);
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string importLogTime(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
-    return text;
 }
 
 void LoggedRows::add(const LoggedRow& row) {
@@ -596,7 +563,7 @@ void ImportLog::append(const std::vector<ImportLogRecord>& records, std::time_t 
     if (!fd_ || !writable_) {
         throw std::logic_error("IMPORT.LOG was opened to be read only");
     }
-    const std::string time = importLogTime(when);
+    const std::string time = logTimeText(when);
     std::string lines = contents_.endsInLineEnd ? "" : "\n";
     std::vector<std::string> fields;
     fields.reserve(records.size());

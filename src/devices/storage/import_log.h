@@ -24,7 +24,8 @@
 //
 // Fields 3 to 5 are texts of the PC character set, written as UTF-8. In fields 2 to 5 every
 // byte below 32 (the TAB among them), byte 127 and "%" itself are written as "%" and the
-// byte's two hexadecimal digits in upper case ("%09", "%25"), as MAIL.LOG writes file names;
+// byte's two hexadecimal digits in upper case ("%09", "%25"), as MAIL.LOG writes file names
+// (storage/program_files.h);
 // no other byte is escaped, and a reader takes lower-case digits too.
 //
 // Lines are only appended, in one write for each import, and never changed; a line cut short
@@ -52,10 +53,9 @@
 #include "model/statement.h"
 #include "storage/file_calls.h"
 #include "storage/file_names.h"
+#include "storage/program_files.h"
 
 namespace quentaro {
-
-inline constexpr const char* kImportLogName = "IMPORT.LOG";
 
 // One row as the log records it: the texts in the statement's PC bytes, the amounts in cents.
 struct LoggedRow {
@@ -74,16 +74,10 @@ std::string centsText(double amount);
 // The row of a line as the statement stores it.
 LoggedRow loggedRowOf(const TransactionLine& line);
 
-// Bytes as the log (and MAIL.LOG) writes a text field's bytes: below 32, 127 and "%" as "%HH".
-std::string logFieldText(std::string_view bytes);
-
 // A row as fields 3 to 7 of its line, separated by tabs: one text for equal rows.
 std::string rowFieldsText(const LoggedRow& row);
 // The same of a line as the statement stores it: rowFieldsText(loggedRowOf(line)).
 std::string lineFieldsText(const TransactionLine& line);
-
-// The time as the log writes it: "2026-03-31 10:15:02 +0200", local time.
-std::string importLogTime(std::time_t when);
 
 // The rows the log records for one statement, equal rows counted.
 class LoggedRows {

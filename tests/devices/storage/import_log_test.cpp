@@ -97,9 +97,9 @@ TEST(ImportLogFormat, CentsAsTheMoneyPicturesRoundThem) {
 
 TEST(ImportLogFormat, ALineByteForByte) {
     UtcTime utc;
-    EXPECT_EQ(importLogTime(kWhen), "1989-03-31 10:15:02 +0000");
+    EXPECT_EQ(logTimeText(kWhen), "1989-03-31 10:15:02 +0000");
     EXPECT_EQ(
-        importLogLine({"ACME.STA", row("03/31/89", "1234", "Nails", "250")}, importLogTime(kWhen)),
+        importLogLine({"ACME.STA", row("03/31/89", "1234", "Nails", "250")}, logTimeText(kWhen)),
         std::string(kGood) + "\n");
     // PC characters as UTF-8; control codes, the tab and "%" as %HH; the name's bytes as they
     // are but for the same escapes, as MAIL.LOG writes names.
