@@ -1,6 +1,5 @@
 #include "batch/mail_statements.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -243,7 +242,7 @@ class MailRun {
   private:
     bool openLog() {
         try {
-            log_.open(workDir_, run_.folderNames(), !delivery_->toOutbox(), setupAccess());
+            log_.open(workDir_, run_.folderNames(), !delivery_->toOutbox());
             return true;
         } catch (const RunError& e) {
             writeFileMessage(errors_, {kMailLogName, Fault::of(e)});
@@ -254,18 +253,6 @@ class MailRun {
                                                                     "sending in this folder")});
         }
         return false;
-    }
-
-    // The access of STATESET, which a new MAIL.LOG gets no more of; no limit when it is gone.
-    AccessLimit setupAccess() {
-        fs::path setup = workDir_ / kSetupFileName;
-        try {
-            setup = resolveFileName(workDir_, kSetupFileName, &run_.folderNames());
-        } catch (const RunError&) {
-            // Not found as typed: the name as it is.
-        }
-        struct stat st {};
-        return ::stat(setup.c_str(), &st) == 0 ? accessLimitOf(setup, st) : AccessLimit();
     }
 
     void mailOne(BatchStatement& file) {

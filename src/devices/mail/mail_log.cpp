@@ -1,21 +1,13 @@
 #include "mail/mail_log.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <optional>
+#include <utility>
 
-#include "console/run_error.h"
 #include "console/text.h"
-#include "model/errors.h"
-#include "storage/file_calls.h"
 #include "storage/file_reads.h"
-#include "storage/private_files.h"
 #include "storage/safe_write.h"
 
 namespace quentaro {
@@ -25,9 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kSeparator = '\t';
-constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
-// The mode of a new log where there is no STATESET to take it from: that of a new STATESET.
-constexpr mode_t kModeWithoutSetup = 0644;
 constexpr std::size_t kFields = 5;
 
 using Fields = std::array<std::string_view, kFields>;
@@ -53,21 +42,16 @@ std::optional<Fields> fieldsOf(std::string_view line) {
 
 MailLog::~MailLog() = default;  // the lock goes with the descriptor
 
-void MailLog::open(const fs::path& workDir, FolderNames& names, bool forWriting,
-                   const AccessLimit& access) {
+void MailLog::open(const fs::path& workDir, FolderNames& names, bool forWriting) {
     path_ = resolveFileName(workDir, kMailLogName, &names);
     struct stat st {};
     const bool exists = ::lstat(path_.c_str(), &st) == 0;
     if (forWriting) {
-        openToAppend(access);
-        if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            throw notPlainFileError();
-        }
-        if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK) {
-                throw MailLogBusy{};
-            }
-            raiseSystemError(errno);
+        AppendedLog log = openLogToAppend(path_, workDir, names);
+        fd_ = std::move(log.fd);
+        created_ = log.created;
+        if (!lockLog(fd_.get(), true)) {
+            throw MailLogBusy{};
         }
     } else if (!exists) {
         return;
@@ -89,40 +73,6 @@ void MailLog::open(const fs::path& workDir, FolderNames& names, bool forWriting,
             starts_.push_back(start);
         }
         start = end + 1;
-    }
-}
-
-void MailLog::openToAppend(const AccessLimit& access) {
-    struct stat st {};
-    // A new log is made private first and then given what STATESET allows, never more for a
-    // moment.
-    for (int attempt = 0; attempt < 3 && !fd_; ++attempt) {
-        fd_.reset(fileCalls().open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | kOpenFlags,
-                                   0600));
-        if (fd_) {
-            created_ = true;
-            if (access.limits()) {
-                applyAccessLimit(fd_.get(), access);
-                // Read by no one STATESET is not read by, but read and written by its owner
-                // also where STATESET is kept read-only: the next run appends to it.
-                if (::fstat(fd_.get(), &st) == 0 && (st.st_mode & 0600) != 0600) {
-                    ::fchmod(fd_.get(), (st.st_mode & 07777) | 0600);
-                }
-            } else {
-                ::fchmod(fd_.get(), kModeWithoutSetup & ~currentUmask());
-            }
-            return;
-        }
-        if (errno != EEXIST) {
-            throw errorForCreate(errno);
-        }
-        fd_.reset(fileCalls().open(path_.c_str(), O_RDWR | O_APPEND | kOpenFlags, 0));
-        if (!fd_ && errno != ENOENT) {
-            raiseSystemError(errno);
-        }
-    }
-    if (!fd_) {
-        throw RunError(kErrorFileNotFound);  // a link to nothing, or removed each time
     }
 }
 

@@ -9,7 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/access_limit.h"
 #include "storage/file_calls.h"
 #include "storage/file_names.h"
 #include "storage/program_files.h"
@@ -41,12 +40,11 @@ class MailLog {
     MailLog(const MailLog&) = delete;
     MailLog& operator=(const MailLog&) = delete;
 
-    // Opens (made when missing, with no permission `access` lacks: that of STATESET) and locks
-    // the log of the working folder, then reads it; with forWriting false it is only read, and a
-    // missing log is an empty one. RunError with the number of the failure; MailLogBusy when
-    // another run holds its lock.
-    void open(const std::filesystem::path& workDir, FolderNames& names, bool forWriting,
-              const AccessLimit& access = {});
+    // Opens (made when missing, no more open than STATESET: openLogToAppend) and locks the log
+    // of the working folder, then reads it; with forWriting false it is only read, and a missing
+    // log is an empty one. RunError with the number of the failure; MailLogBusy when another run
+    // holds its lock.
+    void open(const std::filesystem::path& workDir, FolderNames& names, bool forWriting);
 
     // The earliest line of the same file, bytes and addresses; nothing when there is none.
     std::optional<SentMail> findSent(std::string_view file, std::string_view digest,
@@ -59,9 +57,6 @@ class MailLog {
     const std::filesystem::path& path() const { return path_; }
 
   private:
-    // Opens the log to append, made when missing; RunError on failure.
-    void openToAppend(const AccessLimit& access);
-
     std::filesystem::path path_;
     FileFd fd_;
     bool endsInLineEnd_ = true;

@@ -1,8 +1,6 @@
 #include "storage/import_log.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +18,6 @@
 #include "model/import_fields.h"
 #include "model/numbers.h"
 #include "storage/safe_write.h"
-#include "storage/setup_file.h"
 
 namespace quentaro {
 
@@ -30,8 +27,6 @@ namespace {
 
 constexpr char kSeparator = '\t';
 constexpr std::size_t kFields = 7;
-// The mode of a new log without a STATESET to take it from: that of a new STATESET.
-constexpr mode_t kModeWithoutSetup = 0644;
 constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
 
 // A PC text as the log writes it: UTF-8, and the bytes that must be escaped as "%HH".
@@ -242,26 +237,6 @@ const char* readRecord(std::string_view line, std::string& statement, std::strin
         rowFields = rowFieldsText(row);
     }
     return nullptr;
-}
-
-// A sync whose failure is an error, but for a file system that cannot sync.
-void syncChecked(int fd) {
-    if (fileCalls().fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) {
-        raiseSystemError(errno);
-    }
-}
-
-mode_t newLogMode(const fs::path& workDir, FolderNames& names) {
-    fs::path setup = workDir / kSetupFileName;
-    try {
-        setup = resolveFileName(workDir, kSetupFileName, &names);
-    } catch (const RunError&) {
-    }
-    struct stat st {};
-    if (::stat(setup.c_str(), &st) == 0) {
-        return st.st_mode & 0666;
-    }
-    return kModeWithoutSetup;
 }
 
 }  // namespace
@@ -486,15 +461,8 @@ void ImportLog::open(const fs::path& workDir, FolderNames& names, Use use, Impor
     } else {
         openToAppend(workDir, names);
     }
-    struct stat st {};
-    if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        throw RunError(kErrorPathFileAccess);
-    }
-    if (::flock(fd_.get(), (use == Use::Read ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            throw ImportLogBusy{};
-        }
-        raiseSystemError(errno);
+    if (!lockLog(fd_.get(), use == Use::Append)) {
+        throw ImportLogBusy{};
     }
     readAll();
 }
@@ -511,25 +479,7 @@ bool ImportLog::openToRead() {
 }
 
 void ImportLog::openToAppend(const fs::path& workDir, FolderNames& names) {
-    const mode_t mode = newLogMode(workDir, names);
-    constexpr int kTries = 3;
-    for (int i = 0; i < kTries && !fd_; ++i) {
-        fd_.reset(fileCalls().open(path_.c_str(),
-                                   O_RDWR | O_APPEND | O_CREAT | O_EXCL | kLogOpenFlags, mode));
-        if (fd_) {
-            break;
-        }
-        if (errno != EEXIST) {
-            throw RunError(errorNumberForCreate(errno));
-        }
-        fd_.reset(fileCalls().open(path_.c_str(), O_RDWR | O_APPEND | kLogOpenFlags, 0));
-        if (!fd_ && errno != ENOENT) {
-            raiseSystemError(errno);
-        }
-    }
-    if (!fd_) {
-        throw RunError(kErrorFileNotFound);  // a link to nothing, or removed each time
-    }
+    fd_ = openLogToAppend(path_, workDir, names).fd;
     writable_ = true;
 }
 
@@ -585,17 +535,12 @@ void ImportLog::append(const std::vector<ImportLogRecord>& records, std::time_t 
             contents_.cutShort = false;
         }
         writeWhole(fd_.get(), lines);
-        syncChecked(fd_.get());
+        syncDescriptor(fd_.get());
         if (!folderSynced_) {
             // The log's own name, once a run: without it the synced lines could be lost with
             // it. Also for a log this run did not make: the run that made it may have been
             // stopped before its folder was synced.
-            const FileFd folder(
-                fileCalls().open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-            if (!folder) {
-                raiseSystemError(errno);
-            }
-            syncChecked(folder.get());
+            syncFolder(folderOf(path_));
             folderSynced_ = true;
         }
     } catch (const RunError&) {

@@ -234,13 +234,13 @@ class ImportLog {
     ImportLog(const ImportLog&) = delete;
     ImportLog& operator=(const ImportLog&) = delete;
 
-    // Append: opens IMPORT.LOG of the working folder (in any letter case), made when missing
-    // with the mode bits of STATESET ANDed with 0666 (0644 without STATESET), less the umask;
-    // takes an exclusive lock on it, which it holds until the log is closed, and reads it.
-    // Read: opens it to read under a shared lock; a missing log reads as an empty one and is
-    // not made. Either way ImportLogBusy, at once, when another import holds its lock: the
-    // import is refused rather than made to wait. RunError with the number of a failure; 75 for
-    // a log that is not a plain file. With `keep`, only the records it takes are kept (also of
+    // Append: opens IMPORT.LOG of the working folder (in any letter case), made when missing no
+    // more open than STATESET (openLogToAppend, as MAIL.LOG); takes an exclusive lock on it,
+    // which it holds until the log is closed, and reads it. Read: opens it to read under a
+    // shared lock; a missing log reads as an empty one and is not made. Either way
+    // ImportLogBusy, at once, when another import holds its lock: the import is refused rather
+    // than made to wait. RunError with the number of a failure; 75 for a log that is not a
+    // plain file. With `keep`, only the records it takes are kept (also of
     // those this log appends).
     void open(const std::filesystem::path& workDir, FolderNames& names, Use use,
               ImportLogFilter keep = {});

@@ -500,7 +500,8 @@ TEST_F(ImportLogFile, ASecondImportIsRefusedWhileTheFirstHasTheLog) {
     EXPECT_THROW(open(import), ImportLogBusy);
 }
 
-// A new log is no more readable than STATESET: its mode bits ANDed with 0666, less the umask;
+// A new log is no more readable than STATESET: its mode bits ANDed with 0666, less the umask,
+// but read and write for its owner also where STATESET is read-only (the next import appends);
 // 0644 less the umask without STATESET. A log there keeps its mode.
 TEST_F(ImportLogFile, ANewLogIsAsPrivateAsTheSetupFile) {
     struct Case {
@@ -509,8 +510,8 @@ TEST_F(ImportLogFile, ANewLogIsAsPrivateAsTheSetupFile) {
         mode_t logMode;
     };
     const Case cases[] = {
-        {0640, 022, 0640}, {0600, 022, 0600}, {0666, 027, 0640}, {0755, 022, 0644},
-        {0604, 0, 0604},   {-1, 022, 0644},   {-1, 077, 0600},
+        {0640, 022, 0640}, {0600, 022, 0600}, {0666, 027, 0640}, {0755, 022, 0644}, {0604, 0, 0604},
+        {0440, 022, 0640}, {0400, 022, 0600}, {-1, 022, 0644},   {-1, 077, 0600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.setupMode) + " " + std::to_string(c.umask));
