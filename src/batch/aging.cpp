@@ -204,10 +204,6 @@ Aging agingOf(const StatementCharges& own, const std::vector<OpenItem>& open, co
     return aging;
 }
 
-Aging ageStatement(Statement& statement, const Date& asOf) {
-    return ageStatement(statement, asOf, unexplainedForward(statement.balanceForward));
-}
-
 Aging ageStatement(Statement& statement, const Date& asOf, std::vector<OpenItem> forward) {
     const StatementCharges own = statementCharges(statement, asOf);
     return agingOf(own, openItems(own, std::move(forward)), asOf);

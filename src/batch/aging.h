@@ -103,9 +103,8 @@ struct Aging {
 Aging agingOf(const StatementCharges& own, const std::vector<OpenItem>& open, const Date& asOf);
 
 // The one computation: the statement's charges (unread dates aged from asOf), its open items
-// with the balance forward made of `forward`, and their aging as of asOf. Without `forward` the
-// balance forward is unexplained.
-Aging ageStatement(Statement& statement, const Date& asOf);
+// with the balance forward made of `forward` (ArchiveLookup::forwardOf; unexplainedForward where
+// no archive explains it), and their aging as of asOf.
 Aging ageStatement(Statement& statement, const Date& asOf, std::vector<OpenItem> forward);
 
 }  // namespace quentaro

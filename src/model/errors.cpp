@@ -184,10 +184,6 @@ Fault Fault::because(std::string reason) {
     return Fault(Form::Reason, std::move(reason), 0);
 }
 
-Fault Fault::at(std::string what, int number, std::string after) {
-    return Fault(Form::At, std::move(what), number, std::move(after));
-}
-
 Fault Fault::at(std::string what, const RunError& error, std::string after) {
     return Fault(Form::At, std::move(what), error.number, std::move(after), error.cause);
 }

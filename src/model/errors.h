@@ -77,7 +77,6 @@ class Fault {
     static Fault because(std::string reason);
     // What failed, then the number's text: "not closed: archive/1989-03/A.STA: disk full (error
     // 61)"; `after` follows the number ("; the run stopped ...").
-    static Fault at(std::string what, int number, std::string after = "");
     static Fault at(std::string what, const RunError& error, std::string after = "");
     // The command's own words for the number: "not a complete setup file (error 62)".
     static Fault worded(std::string words, int number);

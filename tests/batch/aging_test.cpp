@@ -143,7 +143,7 @@ TEST(AgingRule, CreditsPayTheBalanceForwardThenTheOldestCharges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Statement s = statementOf("X", c.forward, c.lines);
-        const Aging aging = ageStatement(s, kAsOf);
+        const Aging aging = ageStatement(s, kAsOf, unexplainedForward(s.balanceForward));
         EXPECT_EQ(aging.closingBalance, c.closing);
         for (int k = 0; k < kAgingColumns; ++k) {
             EXPECT_EQ(aging.columns[k], c.columns[k]) << "column " << k;
@@ -160,7 +160,7 @@ TEST(AgingRule, ClosingBalanceIsTheReviewScreensLastBalance) {
     Statement s = statementOf("X", 0.1, {{"03/01/89", 0.2, 0.3}, {"02/01/89", 19.99, 5.01}});
     Statement review = s;
     computeRunningBalances(review);
-    const Aging aging = ageStatement(s, kAsOf);
+    const Aging aging = ageStatement(s, kAsOf, unexplainedForward(s.balanceForward));
     EXPECT_EQ(aging.closingBalance, finalBalance(review));
     EXPECT_EQ(s.lines[2].lineBalance, review.lines[2].lineBalance);
     double sum = 0;
@@ -172,7 +172,7 @@ TEST(AgingRule, ClosingBalanceIsTheReviewScreensLastBalance) {
 
     // (0.1 + 0.2) - 0.3 is not zero: what is left is owed, not a credit.
     Statement tiny = statementOf("X", 0.1, {{"03/01/89", 0.2, 0.3}});
-    const Aging left = ageStatement(tiny, kAsOf);
+    const Aging left = ageStatement(tiny, kAsOf, unexplainedForward(tiny.balanceForward));
     EXPECT_GT(left.closingBalance, 0);
     EXPECT_EQ(left.columns[kDays0To30], left.closingBalance);
 }
@@ -180,7 +180,7 @@ TEST(AgingRule, ClosingBalanceIsTheReviewScreensLastBalance) {
 // A full table: one charge every three days back to 105 days, a payment on every sixth line.
 TEST(AgingRule, ThirtySixLines) {
     Statement s = fullStatement();
-    const Aging aging = ageStatement(s, kAsOf);
+    const Aging aging = ageStatement(s, kAsOf, unexplainedForward(s.balanceForward));
     EXPECT_EQ(aging.closingBalance, 330);
     const Columns expected{0, 110, 100, 100, 20};
     EXPECT_EQ(aging.columns, expected);

@@ -279,37 +279,14 @@ LoggedRow loggedRowOf(const TransactionLine& line) {
                      centsText(line.lineCharge), centsText(line.lineCredit)};
 }
 
-void LoggedRows::add(const LoggedRow& row) {
-    addFields(rowFieldsText(row));
-}
-
 void LoggedRows::addFields(std::string fields) {
     ++counts_[std::move(fields)];
     ++size_;
 }
 
-std::size_t LoggedRows::count(const LoggedRow& row) const {
-    return countFields(rowFieldsText(row));
-}
-
 std::size_t LoggedRows::countFields(const std::string& fields) const {
     const auto found = counts_.find(fields);
     return found == counts_.end() ? 0 : found->second;
-}
-
-std::vector<bool> rowsAlreadyImported(const Statement& statement, const LoggedRows& logged,
-                                      const std::vector<TransactionLine>& rows) {
-    std::vector<const TransactionLine*> lines;
-    lines.reserve(rows.size());
-    for (const TransactionLine& row : rows) {
-        lines.push_back(&row);
-    }
-    const std::vector<int> held = linesHoldingRows(statement, logged, lines);
-    std::vector<bool> imported(rows.size(), false);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        imported[r] = held[r] != 0;
-    }
-    return imported;
 }
 
 std::vector<int> linesHoldingRows(const Statement& statement, const LoggedRows& logged,
@@ -346,11 +323,6 @@ const LoggedRows& ImportLogContents::rowsOf(std::string_view statement) const {
     static const LoggedRows kNone;
     const auto found = statements_.find(std::string(statement));
     return found == statements_.end() ? kNone : found->second;
-}
-
-void ImportLogContents::add(const std::string& statement, const LoggedRow& row) {
-    countRecord();
-    addFields(statement, rowFieldsText(row));
 }
 
 void ImportLogContents::addFields(const std::string& statement, std::string fields) {
@@ -435,13 +407,25 @@ ImportLogContents readImportLogText(std::string_view bytes, ImportLogFilter keep
     return std::move(reader.contents());
 }
 
+namespace {
+
+// Appends the line of a record: its time, its statement, its row as fields 3 to 7 (rowFields,
+// as rowFieldsText writes them) and the line end.
+void appendLogLine(std::string& lines, std::string_view time, std::string_view statement,
+                   std::string_view rowFields) {
+    lines += time;
+    lines += kSeparator;
+    lines += logFieldText(statement);
+    lines += kSeparator;
+    lines += rowFields;
+    lines += '\n';
+}
+
+}  // namespace
+
 std::string importLogLine(const ImportLogRecord& record, std::string_view time) {
-    std::string line(time);
-    line += kSeparator;
-    line += logFieldText(record.statement);
-    line += kSeparator;
-    line += rowFieldsText(record.row);
-    line += '\n';
+    std::string line;
+    appendLogLine(line, time, record.statement, rowFieldsText(record.row));
     return line;
 }
 
@@ -519,12 +503,7 @@ void ImportLog::append(const std::vector<ImportLogRecord>& records, std::time_t 
     fields.reserve(records.size());
     for (const ImportLogRecord& record : records) {
         fields.push_back(rowFieldsText(record.row));
-        lines += time;
-        lines += kSeparator;
-        lines += logFieldText(record.statement);
-        lines += kSeparator;
-        lines += fields.back();
-        lines += '\n';
+        appendLogLine(lines, time, record.statement, fields.back());
     }
     try {
         if (contents_.cutShort) {

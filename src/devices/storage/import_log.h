@@ -34,7 +34,7 @@
 // nothing: reading names it by its line number and reason and goes on with the next.
 //
 // A row recorded here is taken for imported only while its statement holds an equal line (see
-// rowsAlreadyImported): a record whose statement was never put in place (a kill after the log
+// linesHoldingRows): a record whose statement was never put in place (a kill after the log
 // was synced), or was started afresh since (--close-month), makes no row count as imported.
 #pragma once
 
@@ -82,10 +82,9 @@ std::string lineFieldsText(const TransactionLine& line);
 // The rows the log records for one statement, equal rows counted.
 class LoggedRows {
   public:
-    void add(const LoggedRow& row);
-    // The same for a row given as fields 3 to 7 of its line (rowFieldsText).
+    // A row, given as fields 3 to 7 of its line (rowFieldsText, lineFieldsText).
     void addFields(std::string fields);
-    std::size_t count(const LoggedRow& row) const;
+    // How many times the log records the row given so.
     std::size_t countFields(const std::string& fields) const;
     // All the rows, equal ones each counted.
     std::size_t size() const { return size_; }
@@ -101,11 +100,9 @@ class LoggedRows {
 // use include a line equal to it (the same date, invoice and description, the same charge and
 // credit in cents) that the log records as imported into it and that no earlier row of this run
 // has claimed; equal rows are counted one by one, so that of two equal rows where the statement
-// holds one logged line, the first is imported already and the second is new.
-std::vector<bool> rowsAlreadyImported(const Statement& statement, const LoggedRows& logged,
-                                      const std::vector<TransactionLine>& rows);
-// The same, with the line of the statement (1 to its lines in use) that holds each row already
-// imported, the lines taken in their order; 0 for a row that is not.
+// holds one logged line, the first is imported already and the second is new. For each row the
+// line of the statement (1 to its lines in use) that holds it, the lines taken in their order;
+// 0 for a row that is not imported already.
 std::vector<int> linesHoldingRows(const Statement& statement, const LoggedRows& logged,
                                   const std::vector<const TransactionLine*>& rows);
 
@@ -153,8 +150,6 @@ class ImportLogContents {
     // How many lines are not records, all of them.
     std::uint64_t faultCount() const { return faultCount_; }
 
-    // A record, counted and kept.
-    void add(const std::string& statement, const LoggedRow& row);
     // A record counted (recordCount); one kept, by its row as rowFieldsText writes it.
     void countRecord() { ++records_; }
     void addFields(const std::string& statement, std::string fields);
@@ -206,10 +201,10 @@ class ImportLogReader {
     std::uint64_t read_ = 0;  // bytes fed so far
 };
 
-// The contents of the bytes of a whole log.
+// The contents of the bytes of a whole log, read as ImportLog reads the file piece by piece.
 ImportLogContents readImportLogText(std::string_view bytes, ImportLogFilter keep = {});
 
-// A row and the statement it is added to (its name as rowsAlreadyImported's log names it).
+// A row and the statement it is added to (its name as field 2 writes it).
 struct ImportLogRecord {
     std::string statement;
     LoggedRow row;

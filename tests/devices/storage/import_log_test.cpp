@@ -70,6 +70,25 @@ TransactionLine line(const char* date, const char* invoice, const char* descript
     return TransactionLine{date, invoice, description, charge, credit, 0};
 }
 
+// How many of the rows the log records as imported into one statement, equal rows counted.
+std::size_t loggedCount(const ImportLogContents& log, const char* statement, const LoggedRow& row) {
+    return log.rowsOf(statement).countFields(rowFieldsText(row));
+}
+
+// Which of the rows the statement holds already from an earlier import (a line holds it).
+std::vector<bool> rowsHeld(const Statement& statement, const LoggedRows& logged,
+                           const std::vector<TransactionLine>& rows) {
+    std::vector<const TransactionLine*> pointers;
+    for (const TransactionLine& row : rows) {
+        pointers.push_back(&row);
+    }
+    std::vector<bool> held;
+    for (int line : linesHoldingRows(statement, logged, pointers)) {
+        held.push_back(line != 0);
+    }
+    return held;
+}
+
 const char* const kGood = "1989-03-31 10:15:02 +0000\tACME.STA\t03/31/89\t1234\tNails\t250\t0";
 
 TEST(ImportLogFormat, CentsAsTheMoneyPicturesRoundThem) {
@@ -126,9 +145,9 @@ TEST(ImportLogFormat, WhatIsWrittenReadsBack) {
     EXPECT_EQ(log.recordCount(), 4u);
     EXPECT_EQ(log.faultCount(), 0u);
     EXPECT_EQ(log.rowsOf("ACME.STA").size(), 3u);
-    EXPECT_EQ(log.rowsOf("ACME.STA").count(records[0].row), 2u);
-    EXPECT_EQ(log.rowsOf("ACME.STA").count(records[3].row), 1u);
-    EXPECT_EQ(log.rowsOf("east/CAF\xc3\xa9 %\t.STA").count(records[2].row), 1u);
+    EXPECT_EQ(loggedCount(log, "ACME.STA", records[0].row), 2u);
+    EXPECT_EQ(loggedCount(log, "ACME.STA", records[3].row), 1u);
+    EXPECT_EQ(loggedCount(log, "east/CAF\xc3\xa9 %\t.STA", records[2].row), 1u);
     EXPECT_EQ(log.rowsOf("acme.sta").size(), 0u);
     EXPECT_EQ(log.soundLength, bytes.size());
     EXPECT_TRUE(log.endsInLineEnd);
@@ -191,7 +210,7 @@ TEST(ImportLogReading, EveryLineThatIsNoRecordIsNamed) {
             continue;
         }
         EXPECT_EQ(log.recordCount(), 2u);
-        EXPECT_EQ(log.rowsOf("ACME.STA").count(row("03/31/89", "1234", "Nails", "250")), 2u);
+        EXPECT_EQ(loggedCount(log, "ACME.STA", row("03/31/89", "1234", "Nails", "250")), 2u);
         ASSERT_EQ(log.faults().size(), 1u);
         EXPECT_EQ(log.faults()[0].line, 2u);
         EXPECT_EQ(std::string(log.faults()[0].reason), c.reason);
@@ -299,8 +318,8 @@ TEST(ImportLogReading, AFilterKeepsWhatARunNeeds) {
         });
     EXPECT_EQ(log.recordCount(), 4u);
     EXPECT_EQ(log.faultCount(), 1u);
-    EXPECT_EQ(log.rowsOf("A.STA").count(nails), 2u);
-    EXPECT_EQ(log.rowsOf("A.STA").count(paint), 0u);
+    EXPECT_EQ(loggedCount(log, "A.STA", nails), 2u);
+    EXPECT_EQ(loggedCount(log, "A.STA", paint), 0u);
     EXPECT_EQ(log.rowsOf("B.STA").size(), 0u);
     EXPECT_EQ(log.soundLength, bytes.size());
 }
@@ -346,9 +365,9 @@ TEST(RowsAlreadyImported, TheStatementMustHoldTheLineTheLogRecords) {
         }
         LoggedRows logged;
         for (const TransactionLine& l : c.logged) {
-            logged.add(loggedRowOf(l));
+            logged.addFields(lineFieldsText(l));
         }
-        EXPECT_EQ(rowsAlreadyImported(statement, logged, c.rows), c.imported);
+        EXPECT_EQ(rowsHeld(statement, logged, c.rows), c.imported);
     }
 }
 
@@ -360,10 +379,10 @@ TEST(RowsAlreadyImported, OnlyTheLinesInUseCount) {
     statement.lineCount = 0;
     statement.lines[1] = a;
     LoggedRows logged;
-    logged.add(loggedRowOf(a));
-    EXPECT_EQ(rowsAlreadyImported(statement, logged, {a}), std::vector<bool>{false});
+    logged.addFields(lineFieldsText(a));
+    EXPECT_EQ(rowsHeld(statement, logged, {a}), std::vector<bool>{false});
     statement.lineCount = 1;
-    EXPECT_EQ(rowsAlreadyImported(statement, logged, {a}), std::vector<bool>{true});
+    EXPECT_EQ(rowsHeld(statement, logged, {a}), std::vector<bool>{true});
 }
 
 class ImportLogFile : public ::testing::Test {
