@@ -30,11 +30,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kAlreadyClosed = "already closed";
-constexpr int kRuleWidth = 79;
-// Columns (from 1): the file, the customer, the balance carried (ending at its column).
-constexpr int kFileColumn = 1;
-constexpr int kFileWidth = 12;
-constexpr int kCustomerColumn = 15;
+// Columns (from 1) after the file's (batch/text_table.h): the customer's width, the balance
+// carried ending at its column.
 constexpr int kCustomerWidth = 48;
 constexpr int kBalanceEnd = 79;
 
@@ -201,7 +198,7 @@ void writeHeading(const Archive& archive, std::ostream& out) {
         .at(kCustomerColumn, "CUSTOMER")
         .endingAt(kBalanceEnd, "BALANCE CARRIED")
         .writeTo(out);
-    out << std::string(kRuleWidth, '-') << '\n';
+    out << tableRule() << '\n';
 }
 
 // Each statement of the run closed, its file kept in the archive first; all of them put in
@@ -245,8 +242,7 @@ void writeRows(const std::vector<ClosedRow>& rows, std::ostream& out) {
         }
         const bool wasClosed = row.state == ClosedRow::AlreadyClosed;
         TableLine line;
-        line.at(kFileColumn, fitted(row.name, kFileWidth, true))
-            .at(kCustomerColumn, fitted(row.customer, kCustomerWidth, false))
+        line.statement(row.name, row.customer, kCustomerWidth)
             .endingAt(kBalanceEnd, wasClosed ? kAlreadyClosed : moneyText(row.carried))
             .writeTo(out);
         if (wasClosed) {
@@ -256,7 +252,7 @@ void writeRows(const std::vector<ClosedRow>& rows, std::ostream& out) {
             carriedTotal += row.carried;
         }
     }
-    out << std::string(kRuleWidth, '-') << '\n';
+    out << tableRule() << '\n';
     TableLine total;
     total.at(kFileColumn, "TOTAL")
         .at(kCustomerColumn, statementCount(closed, "closed") + ", " +

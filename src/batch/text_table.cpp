@@ -34,6 +34,16 @@ TableLine& TableLine::append(std::string_view text) {
     return *this;
 }
 
+TableLine& TableLine::statement(std::string_view file, std::string_view customer,
+                                int customerWidth) {
+    return at(kFileColumn, fitted(file, kFileWidth, true))
+        .at(kCustomerColumn, fitted(customer, customerWidth, false));
+}
+
+std::string tableRule() {
+    return std::string(kRuleWidth, '-');
+}
+
 void TableLine::writeTo(std::ostream& out) const {
     out << cp437ToUtf8(text_) << '\n';
 }
