@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <system_error>
 #include <vector>
 
 #include "batch/aging.h"
+#include "batch/archive_lookup.h"
 #include "batch/batch_run.h"
 #include "batch/batch_save.h"
 #include "batch/text_table.h"
@@ -261,11 +261,11 @@ void writeRows(const std::vector<ClosedRow>& rows, std::ostream& out) {
         .writeTo(out);
 }
 
-// The day whose month names the archive folder of a close without --as-of: the month in which
-// most of the real line dates of the statements it closes fall (of two months as many, the
-// later); today's when none has one. The statements are read for it in a pass of their own
+// The month (its number) that names the archive folder of a close without --as-of: the month in
+// which most of the real line dates of the statements it closes fall (of two months as many,
+// the later); today's when none has one. The statements are read for it in a pass of their own
 // before the close, which names what cannot be read itself.
-Date monthOfTheLines(const std::vector<std::string>& files, const fs::path& workDir, Clock& clock) {
+int monthOfTheLines(const std::vector<std::string>& files, const fs::path& workDir, Clock& clock) {
     std::ostream unheard(nullptr);
     BatchRun look(workDir, unheard);
     std::map<int, int> dates;  // by month number
@@ -280,7 +280,7 @@ Date monthOfTheLines(const std::vector<std::string>& files, const fs::path& work
         });
     }
     if (dates.empty()) {
-        return clock.today();
+        return monthNumber(clock.today());
     }
     auto most = dates.begin();
     for (auto month = dates.begin(); month != dates.end(); ++month) {
@@ -288,7 +288,7 @@ Date monthOfTheLines(const std::vector<std::string>& files, const fs::path& work
             most = month;
         }
     }
-    return lastDayOfMonth(most->first);
+    return most->first;
 }
 
 // The folder of --archive, else archive/YYYY-MM for the month of --as-of or of the lines.
@@ -296,17 +296,12 @@ fs::path archiveFolderOf(const CloseMonthOptions& options, const fs::path& workD
     if (!options.archive.empty()) {
         return workDir / options.archive;
     }
-    return defaultArchiveFolder(
-        workDir, options.asOf ? *options.asOf : monthOfTheLines(options.files, workDir, clock));
+    return archiveMonthFolder(workDir, options.asOf
+                                           ? monthNumber(*options.asOf)
+                                           : monthOfTheLines(options.files, workDir, clock));
 }
 
 }  // namespace
-
-fs::path defaultArchiveFolder(const fs::path& workDir, const Date& day) {
-    char month[16];
-    std::snprintf(month, sizeof month, "%04d-%02d", day.year % 10000, day.month % 100);
-    return workDir / "archive" / month;
-}
 
 int runCloseMonth(const CloseMonthOptions& options, Clock& clock, const fs::path& workDir,
                   std::ostream& out, std::ostream& errors) {
