@@ -27,38 +27,11 @@ using testing::errorOf;
 using testing::FaultPlan;
 using testing::InjectedFaults;
 using testing::readBytes;
+using testing::UtcTime;
 using testing::writeBytes;
 
 // 1989-03-31 10:15:02 UTC.
 constexpr std::time_t kWhen = 607342502;
-
-// The log's times in UTC for the length of a test.
-class UtcTime {
-  public:
-    UtcTime() {
-        const char* zone = std::getenv("TZ");
-        if (zone != nullptr) {
-            saved_ = zone;
-            had_ = true;
-        }
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-    }
-    ~UtcTime() {
-        if (had_) {
-            ::setenv("TZ", saved_.c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    UtcTime(const UtcTime&) = delete;
-    UtcTime& operator=(const UtcTime&) = delete;
-
-  private:
-    std::string saved_;
-    bool had_ = false;
-};
 
 LoggedRow row(const char* date, const char* invoice, const char* description, const char* charge,
               const char* credit = "0") {
