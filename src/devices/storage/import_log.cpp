@@ -473,18 +473,8 @@ void ImportLog::readAll() {
     }
     ImportLogReader reader(keep_);
     std::string chunk(kReadChunk, '\0');
-    for (;;) {
-        const ssize_t got = fileCalls().read(fd_.get(), chunk.data(), chunk.size());
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            raiseSystemError(errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        reader.feed(std::string_view(chunk).substr(0, std::size_t(got)));
+    while (const std::size_t got = readSome(fd_.get(), chunk.data(), chunk.size())) {
+        reader.feed(std::string_view(chunk).substr(0, got));
     }
     reader.finish();
     contents_ = std::move(reader.contents());
