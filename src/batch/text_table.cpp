@@ -61,20 +61,24 @@ std::string fitted(std::string_view text, int width, bool markCut) {
                    : std::string(text.substr(0, size));
 }
 
+std::string groupedDigits(unsigned long long number) {
+    std::string digits = std::to_string(number);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, 1, ',');
+    }
+    return digits;
+}
+
 std::string moneyText(double value) {
     // An amount below a million within a millionth of whole cents (nearly every amount of a
     // statement): its digits after the cents are 000... or 999..., so the picture rounds it to
     // those cents, and its text fits the picture; written from the cents at once.
     constexpr double kFastBelow = 1e6;
     if (const std::optional<long long> cents = nearWholeCents(value, kFastBelow)) {
-        const long long whole = std::llabs(*cents);
-        std::string digits = std::to_string(whole / 100);
-        for (std::size_t at = digits.size(); at > 3; at -= 3) {
-            digits.insert(at - 3, 1, ',');
-        }
-        const long long fraction = whole % 100;
-        return std::string(value < 0 ? "$-" : "$") + digits + '.' + char('0' + fraction / 10) +
-               char('0' + fraction % 10);
+        const auto whole = static_cast<unsigned long long>(std::llabs(*cents));
+        const unsigned long long fraction = whole % 100;
+        return std::string(value < 0 ? "$-" : "$") + groupedDigits(whole / 100) + '.' +
+               char('0' + fraction / 10) + char('0' + fraction % 10);
     }
     std::string text = MoneyFormat(value, kMoney9);
     text.erase(0, text.find_first_not_of(' '));

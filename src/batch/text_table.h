@@ -63,6 +63,9 @@ class TableLine {
 // The text cut to the width; a cut name or date ends in "~" so that it is not taken for another.
 std::string fitted(std::string_view text, int width, bool markCut);
 
+// A whole number of 0 or more in groups of three digits with commas: "1,000", "12,345,678".
+std::string groupedDigits(unsigned long long number);
+
 // The amount in the wider money picture without its padding; beyond the picture, the overflow
 // form ("%" and the whole number) without its trailing blank.
 std::string moneyText(double value);
