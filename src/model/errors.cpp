@@ -78,10 +78,6 @@ int errorNumberForDeviceOpen(int errnoValue) {
     return row != nullptr ? row->deviceOpen : kErrorDeviceIo;
 }
 
-int errorNumberForCreate(int errnoValue) {
-    return errnoValue == ENOENT ? kErrorPathNotFound : errorNumberForErrno(errnoValue);
-}
-
 RunError errorForErrno(int errnoValue) {
     const ErrnoNumbers* row = errnoNumbers(errnoValue);
     return row != nullptr ? RunError(row->file, row->cause) : RunError(kErrorDeviceIo);

@@ -24,7 +24,7 @@ TEST(ErrorNumbers, AnOpenThatCreatesTakesAMissingNameForAMissingFolder) {
         {EISDIR, kErrorPathFileAccess}, {EROFS, kErrorPermissionDenied}, {EIO, kErrorDeviceIo},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(errorNumberForCreate(c.errnoValue), c.number) << c.errnoValue;
+        EXPECT_EQ(errorForCreate(c.errnoValue).number, c.number) << c.errnoValue;
     }
     EXPECT_EQ(errorNumberForErrno(ENOENT), kErrorFileNotFound);
     EXPECT_EQ(kErrorDeviceTimeout, 24);
