@@ -187,7 +187,7 @@ void measureAppend(const fs::path& base, int rounds) {
     const std::vector<ImportLogRecord> rows = monthOfRows(3);
     std::string bytes;
     for (const ImportLogRecord& record : rows) {
-        bytes += importLogLine(record, importLogTime(0));
+        bytes += importLogLine(record, logTimeText(0));
     }
     std::vector<double> appends;
     std::vector<double> bare;

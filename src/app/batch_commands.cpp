@@ -40,15 +40,18 @@ int terminalColumns() {
     return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
-// A month-end command run with its output and error streams, which show how far it is on a
-// progress line when they are the program's own and standard error is a terminal.
-int withProgress(Clock& clock, std::ostream& out, std::ostream& errors,
-                 const std::function<int(std::ostream&, std::ostream&)>& run) {
+// A month-end command on the system's clock, run with its output and error streams, which show
+// how far it is on a progress line when they are the program's own and standard error is a
+// terminal.
+using ShownCommand = std::function<int(Clock& clock, std::ostream& out, std::ostream& errors)>;
+
+int withProgress(std::ostream& out, std::ostream& errors, const ShownCommand& run) {
+    SystemClock clock;
     const bool ownErrors = &errors == &std::cerr;
     const bool ownOut = &out == &std::cout;
     ProgressStreams streams(clock, out, errors, ownErrors && ::isatty(STDERR_FILENO) == 1,
                             ownOut && ::isatty(STDOUT_FILENO) == 1, terminalColumns);
-    return run(streams.out(), streams.errors());
+    return run(clock, streams.out(), streams.errors());
 }
 
 // Month-end batch printing: no terminal is touched, no key is read. A signal ends the run
@@ -60,19 +63,18 @@ int printBatch(const Options& options, const fs::path& workDir, std::ostream& ou
     if (!printer) {
         return kBatchFailed;
     }
-    SystemClock systemClock;
-    // The statements' date is the day of --as-of, where it is given.
-    AsOfClock clock(systemClock, options.summary.asOf);
     const SignalHandlers signals;
-    return withProgress(systemClock, out, errors, [&](std::ostream& shownOut, std::ostream& shown) {
-        return runBatchPrint(options.files, options.copies, *printer, clock, workDir, shown,
-                             programBatchOperations(), shownOut, options.onePdf, options.unmailed);
-    });
+    return withProgress(out, errors,
+                        [&](Clock& clock, std::ostream& shownOut, std::ostream& shown) {
+                            // The statements' date is the day of --as-of, where it is given.
+                            AsOfClock asOf(clock, options.summary.asOf);
+                            return runBatchPrint(options.files, options.copies, *printer, asOf,
+                                                 workDir, shown, programBatchOperations(), shownOut,
+                                                 options.onePdf, options.unmailed);
+                        });
 }
 
-// quentaro --mail: like batch printing, no terminal and no key; a signal ends the run, and the
-// mail command's process group with it.
-int mail(const Options& options, const fs::path& workDir, std::ostream& out, std::ostream& errors) {
+MailOptions mailOptionsOf(const Options& options) {
     MailOptions mail;
     mail.files = options.files;
     mail.from = options.mailFrom;
@@ -87,43 +89,23 @@ int mail(const Options& options, const fs::path& workDir, std::ostream& out, std
     if (!options.paper.empty()) {
         parsePaper(options.paper, mail.paper);
     }
-    SystemClock clock;
-    const SignalHandlers signals;
-    return withProgress(clock, out, errors, [&](std::ostream& shownOut, std::ostream& shown) {
-        return runMail(mail, clock, workDir, shownOut, shown);
-    });
+    return mail;
 }
 
-int closeMonth(const Options& options, const fs::path& workDir, std::ostream& out,
-               std::ostream& errors) {
-    SystemClock clock;
+CloseMonthOptions closeOptionsOf(const Options& options) {
     CloseMonthOptions close;
     close.files = options.files;
     close.asOf = options.summary.asOf;
     close.archive = options.archive;
-    return withProgress(clock, out, errors, [&](std::ostream& shownOut, std::ostream& shown) {
-        return runCloseMonth(close, clock, workDir, shownOut, shown);
-    });
+    return close;
 }
 
-int import(const Options& options, const fs::path& workDir, std::ostream& out,
-           std::ostream& errors) {
-    SystemClock clock;
+ImportOptions importOptionsOf(const Options& options) {
     ImportOptions import;
     import.csvFile = options.files.front();
     import.dryRun = options.dryRun;
     import.again = options.again;
-    return withProgress(clock, out, errors, [&](std::ostream& shownOut, std::ostream& shown) {
-        return runImport(import, clock, workDir, shownOut, shown);
-    });
-}
-
-int summary(const Options& options, const fs::path& workDir, std::ostream& out,
-            std::ostream& errors) {
-    SystemClock clock;
-    return withProgress(clock, out, errors, [&](std::ostream& shownOut, std::ostream& shown) {
-        return runSummary(options.summary, clock, workDir, shownOut, shown);
-    });
+    return import;
 }
 
 int runCommand(const Options& options, const fs::path& workDir, std::ostream& out,
@@ -132,15 +114,27 @@ int runCommand(const Options& options, const fs::path& workDir, std::ostream& ou
         case Command::Print:
             return printBatch(options, workDir, out, errors);
         case Command::Summary:
-            return summary(options, workDir, out, errors);
+            return withProgress(out, errors, [&](Clock& clock, std::ostream& o, std::ostream& e) {
+                return runSummary(options.summary, clock, workDir, o, e);
+            });
         case Command::Export:
             return runExport(options.files, workDir, out, errors);
         case Command::CloseMonth:
-            return closeMonth(options, workDir, out, errors);
+            return withProgress(out, errors, [&](Clock& clock, std::ostream& o, std::ostream& e) {
+                return runCloseMonth(closeOptionsOf(options), clock, workDir, o, e);
+            });
         case Command::Import:
-            return import(options, workDir, out, errors);
-        case Command::Mail:
-            return mail(options, workDir, out, errors);
+            return withProgress(out, errors, [&](Clock& clock, std::ostream& o, std::ostream& e) {
+                return runImport(importOptionsOf(options), clock, workDir, o, e);
+            });
+        case Command::Mail: {
+            // Like batch printing, no terminal and no key; a signal ends the run, and the mail
+            // command's process group with it.
+            const SignalHandlers signals;
+            return withProgress(out, errors, [&](Clock& clock, std::ostream& o, std::ostream& e) {
+                return runMail(mailOptionsOf(options), clock, workDir, o, e);
+            });
+        }
         default:
             return kUsageError;
     }

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/aging.h"
 #include "console/cp437.h"
 #include "console/text.h"
 #include "mail/mail_address.h"
+#include "model/calendar.h"
 #include "model/errors.h"
 #include "model/limits.h"
 #include "model/numbers.h"
@@ -65,28 +65,26 @@ constexpr Commands kPrinting = only(Command::Screen) | only(Command::Print);
 // The commands that make PDF documents of their own choosing (--mail: the attachments).
 constexpr Commands kMakingPdf = kPrinting | only(Command::Mail);
 
-// Whether a command takes statement files on the command line.
-enum class Files { None, Optional, Required };
-
 // Each command: the option that starts it (none for the screen), how it is named in a
-// message, and the statement files it takes.
+// message, and whether it takes files on the command line (without any, the statements of the
+// working folder).
 struct CommandInfo {
     Command command;
     int code;
     const char* shown;
-    Files files;
+    bool takesFiles;
 };
 
 constexpr std::array<CommandInfo, 8> kCommandInfo{{
-    {Command::Screen, 0, "the screen", Files::None},
-    {Command::Init, kInitCode, "--init", Files::None},
-    {Command::Print, kPrintCode, "--print", Files::Optional},
-    {Command::Summary, kSummaryCode, "--summary", Files::Optional},
-    {Command::Export, kExportCode, "--export", Files::Optional},
-    {Command::CloseMonth, kCloseMonthCode, "--close-month", Files::Optional},
+    {Command::Screen, 0, "the screen", false},
+    {Command::Init, kInitCode, "--init", false},
+    {Command::Print, kPrintCode, "--print", true},
+    {Command::Summary, kSummaryCode, "--summary", true},
+    {Command::Export, kExportCode, "--export", true},
+    {Command::CloseMonth, kCloseMonthCode, "--close-month", true},
     // One CSV file, checked on its own.
-    {Command::Import, kImportCode, "--import", Files::Optional},
-    {Command::Mail, kMailCode, "--mail", Files::Optional},
+    {Command::Import, kImportCode, "--import", true},
+    {Command::Mail, kMailCode, "--mail", true},
 }};
 
 // Each option; for one that takes a value, what the message for a missing value asks for;
@@ -373,7 +371,7 @@ class Parser {
                 return;
             case kAsOfCode:
                 // MM/DD/YY exactly, as dates are typed on the screen and read from the lines.
-                options_.summary.asOf = readStatementDate(value);
+                options_.summary.asOf = readLineDate(value);
                 if (!options_.summary.asOf) {
                     setFault("--as-of needs a real date MM/DD/YY, not '" + value + "'");
                 }
@@ -458,7 +456,7 @@ class Parser {
         if (!conflict_.empty()) {
             return conflict_;
         }
-        if (command.files == Files::None && !options_.files.empty()) {
+        if (!command.takesFiles && !options_.files.empty()) {
             return "unexpected argument '" + options_.files.front() +
                    "'; statement files go after --print";
         }
@@ -479,9 +477,6 @@ class Parser {
         if (options_.onePdf && options_.printer.find("{customer}") != std::string::npos) {
             return "--one-pdf makes one document of many customers; its name cannot hold "
                    "{customer}";
-        }
-        if (command.files == Files::Required && options_.files.empty()) {
-            return std::string(command.shown) + " needs at least one statement file";
         }
         if (options_.fit && !isPdfDestination(options_.printer)) {
             return "--fit applies to a .pdf printer destination";

@@ -75,10 +75,6 @@ std::vector<OpenItem> youngestPart(const std::vector<OpenItem>& items, double am
 
 }  // namespace
 
-std::optional<Date> readStatementDate(std::string_view text) {
-    return readLineDate(text);
-}
-
 int daysBetween(const Date& date, const Date& asOf) {
     return static_cast<int>((dayOf(asOf) - dayOf(date)).count());
 }
@@ -125,7 +121,7 @@ StatementCharges statementCharges(Statement& statement, const Date& undatedDay) 
         OpenItem charge;
         charge.amount = owed;
         charge.line = i;
-        if (const std::optional<Date> date = readStatementDate(line.lineDate)) {
+        if (const std::optional<Date> date = readLineDate(line.lineDate)) {
             charge.date = *date;
         } else {
             charge.date = undatedDay;
@@ -211,10 +207,6 @@ Aging agingOf(const StatementCharges& own, const std::vector<OpenItem>& open, co
         }
     }
     return aging;
-}
-
-Aging ageStatement(Statement& statement, const Date& asOf) {
-    return ageStatement(statement, asOf, unexplainedForward(statement.balanceForward));
 }
 
 Aging ageStatement(Statement& statement, const Date& asOf, std::vector<OpenItem> forward) {

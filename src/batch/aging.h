@@ -6,18 +6,12 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
-#include <string_view>
 #include <vector>
 
 #include "console/terminal.h"
 #include "model/statement.h"
 
 namespace quentaro {
-
-// A date typed as MM/DD/YY naming a real day (readLineDate, model/calendar.h): a year of 80 to
-// 99 is 19YY, 00 to 79 is 20YY. Anything else ("13/45/99", "1/2/3", a blank text) does not read.
-std::optional<Date> readStatementDate(std::string_view text);
 
 // Days from the given date to asOf; negative for a date after asOf.
 int daysBetween(const Date& date, const Date& asOf);
@@ -114,9 +108,8 @@ bool showsAsACent(double amount);
 Aging agingOf(const StatementCharges& own, const std::vector<OpenItem>& open, const Date& asOf);
 
 // The one computation: the statement's charges (unread dates aged from asOf), its open items
-// with the balance forward made of `forward`, and their aging as of asOf. Without `forward` the
-// balance forward is unexplained.
-Aging ageStatement(Statement& statement, const Date& asOf);
+// with the balance forward made of `forward` (ArchiveLookup::forwardOf; unexplainedForward where
+// no archive explains it), and their aging as of asOf.
 Aging ageStatement(Statement& statement, const Date& asOf, std::vector<OpenItem> forward);
 
 }  // namespace quentaro

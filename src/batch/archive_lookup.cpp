@@ -25,10 +25,6 @@ namespace {
 // The archive folder that --close-month makes by default, in the working folder.
 constexpr const char* kArchiveFolder = "archive";
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // The month number of a folder named YYYY-MM (a month of 01 to 12); nothing for another name.
 std::optional<int> monthOfFolderName(std::string_view name) {
     if (name.size() != 7 || name[4] != '-' ||
@@ -47,18 +43,18 @@ std::optional<int> monthOfFolderName(std::string_view name) {
     return monthNumber(year, month);
 }
 
-std::string folderNameOf(int month) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%04d-%02d", month / 12 % 10000, month % 12 + 1);
-    return name;
-}
-
 // Whether a file lies in the working folder itself, not in a folder of it.
 bool liesIn(const fs::path& file, const fs::path& workDir) {
     return (folderOf(file) / "").lexically_normal() == (workDir / "").lexically_normal();
 }
 
 }  // namespace
+
+fs::path archiveMonthFolder(const fs::path& workDir, int month) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d-%02d", month / 12 % 10000, month % 12 + 1);
+    return workDir / kArchiveFolder / name;
+}
 
 ArchiveLookup::ArchiveLookup(fs::path workDir, const Date& asOf)
     : workDir_(std::move(workDir)),
@@ -122,7 +118,7 @@ std::optional<ArchiveLookup::Copy> ArchiveLookup::copyBefore(int before, const s
     const std::string upper = upperCase(name);
     auto month = std::upper_bound(months_.begin(), months_.end(), before, std::greater<>());
     for (; month != months_.end(); ++month) {
-        const fs::path folder = archive_ / folderNameOf(*month);
+        const fs::path folder = archiveMonthFolder(workDir_, *month);
         for (const std::string* spelling : {&name, &upper}) {
             const fs::path path = folder / *spelling;
             struct stat st {};

@@ -14,6 +14,10 @@
 
 namespace quentaro {
 
+// The folder where --close-month keeps the copies of a month (a month number, monthNumber) by
+// default: archive/YYYY-MM of the working folder.
+std::filesystem::path archiveMonthFolder(const std::filesystem::path& workDir, int month);
+
 class ArchiveLookup {
   public:
     // The archive of the working folder as of a day: its month folders YYYY-MM not after that

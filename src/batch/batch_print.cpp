@@ -36,9 +36,10 @@ class DocumentList {
                 oneDocument);
         }
     }
-    // The destination as given, for a message.
-    std::string destination() const {
-        return documents_ != nullptr ? documents_->destination().string() : std::string();
+    // The destination, for a message: as the documents are listed.
+    std::string destination(const std::filesystem::path& workDir) const {
+        return documents_ != nullptr ? shownPath(documents_->destination(), workDir)
+                                     : std::string();
     }
     // Writes what is still open; a fault is a RunError.
     void finish() {
@@ -225,7 +226,7 @@ int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPo
         printBatchStatement(app, file, copies, operations);
     });
     writePassedOver(run, withoutLines, mailed, errors);
-    const std::string destination = list.destination();
+    const std::string destination = list.destination(workDir);
     try {
         list.finish();
     } catch (const FolderNotSynced& notSynced) {
@@ -234,7 +235,8 @@ int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPo
         run.stopRun(shown, Fault::of(notSynced),
                     "the documents made in " + shown + " may not survive a power cut");
     } catch (const RunError& e) {
-        run.report(destination, Fault::of(e));
+        // The run's one document is gone: the whole run's work is lost.
+        run.stopRun(destination, Fault::of(e));
     }
     // A script reads the documents made from the list: a list that could not be written is
     // a failure, as the other batch commands' output is.

@@ -59,8 +59,10 @@ double printBatchStatement(App& app, BatchStatement& file, float copies,
 // in a note, no failure. A printer fault ends the run at once, as every later file would meet
 // it too. Returns 0 when every file was printed, else 2. A PDF destination writes the name of
 // each document it makes on `documents`, one a line, as soon as it is made; with oneDocument
-// the whole run is one document (split past its page limit). With unmailedOnly (--unmailed) a
-// statement that --mail without --again would pass over as already sent is not printed.
+// the whole run is one document (split past its page limit), and one that cannot be written at
+// the end loses the run's work: status 1, as a folder of the documents that cannot be synced.
+// With unmailedOnly (--unmailed) a statement that --mail without --again would pass over as
+// already sent is not printed.
 int runBatchPrint(const std::vector<std::string>& files, float copies, PrinterPort& printer,
                   Clock& clock, const std::filesystem::path& workDir, std::ostream& errors,
                   const BatchOperations& operations = programBatchOperations(),

@@ -3,18 +3,19 @@
 #include <sys/stat.h>
 
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <system_error>
 #include <vector>
 
 #include "batch/aging.h"
+#include "batch/archive_lookup.h"
 #include "batch/batch_run.h"
 #include "batch/batch_save.h"
 #include "batch/text_table.h"
 #include "console/cp437.h"
 #include "console/run_error.h"
 #include "model/balance.h"
+#include "model/calendar.h"
 #include "model/errors.h"
 #include "storage/file_names.h"
 #include "storage/file_reads.h"
@@ -29,11 +30,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kAlreadyClosed = "already closed";
-constexpr int kRuleWidth = 79;
-// Columns (from 1): the file, the customer, the balance carried (ending at its column).
-constexpr int kFileColumn = 1;
-constexpr int kFileWidth = 12;
-constexpr int kCustomerColumn = 15;
+// Columns (from 1) after the file's (batch/text_table.h): the customer's width, the balance
+// carried ending at its column.
 constexpr int kCustomerWidth = 48;
 constexpr int kBalanceEnd = 79;
 
@@ -200,7 +198,7 @@ void writeHeading(const Archive& archive, std::ostream& out) {
         .at(kCustomerColumn, "CUSTOMER")
         .endingAt(kBalanceEnd, "BALANCE CARRIED")
         .writeTo(out);
-    out << std::string(kRuleWidth, '-') << '\n';
+    out << tableRule() << '\n';
 }
 
 // Each statement of the run closed, its file kept in the archive first; all of them put in
@@ -244,8 +242,7 @@ void writeRows(const std::vector<ClosedRow>& rows, std::ostream& out) {
         }
         const bool wasClosed = row.state == ClosedRow::AlreadyClosed;
         TableLine line;
-        line.at(kFileColumn, fitted(row.name, kFileWidth, true))
-            .at(kCustomerColumn, fitted(row.customer, kCustomerWidth, false))
+        line.statement(row.name, row.customer, kCustomerWidth)
             .endingAt(kBalanceEnd, wasClosed ? kAlreadyClosed : moneyText(row.carried))
             .writeTo(out);
         if (wasClosed) {
@@ -255,7 +252,7 @@ void writeRows(const std::vector<ClosedRow>& rows, std::ostream& out) {
             carriedTotal += row.carried;
         }
     }
-    out << std::string(kRuleWidth, '-') << '\n';
+    out << tableRule() << '\n';
     TableLine total;
     total.at(kFileColumn, "TOTAL")
         .at(kCustomerColumn, statementCount(closed, "closed") + ", " +
@@ -264,11 +261,11 @@ void writeRows(const std::vector<ClosedRow>& rows, std::ostream& out) {
         .writeTo(out);
 }
 
-// The day whose month names the archive folder of a close without --as-of: the month in which
-// most of the real line dates of the statements it closes fall (of two months as many, the
-// later); today's when none has one. The statements are read for it in a pass of their own
+// The month (its number) that names the archive folder of a close without --as-of: the month in
+// which most of the real line dates of the statements it closes fall (of two months as many,
+// the later); today's when none has one. The statements are read for it in a pass of their own
 // before the close, which names what cannot be read itself.
-Date monthOfTheLines(const std::vector<std::string>& files, const fs::path& workDir, Clock& clock) {
+int monthOfTheLines(const std::vector<std::string>& files, const fs::path& workDir, Clock& clock) {
     std::ostream unheard(nullptr);
     BatchRun look(workDir, unheard);
     std::map<int, int> dates;  // by month number
@@ -276,14 +273,14 @@ Date monthOfTheLines(const std::vector<std::string>& files, const fs::path& work
         look.forEach([&](BatchStatement& file) {
             for (int i = 1; i <= linesInUse(file.statement); ++i) {
                 if (const std::optional<Date> date =
-                        readStatementDate(file.statement.lines[i].lineDate)) {
+                        readLineDate(file.statement.lines[i].lineDate)) {
                     ++dates[monthNumber(*date)];
                 }
             }
         });
     }
     if (dates.empty()) {
-        return clock.today();
+        return monthNumber(clock.today());
     }
     auto most = dates.begin();
     for (auto month = dates.begin(); month != dates.end(); ++month) {
@@ -291,7 +288,7 @@ Date monthOfTheLines(const std::vector<std::string>& files, const fs::path& work
             most = month;
         }
     }
-    return lastDayOfMonth(most->first);
+    return most->first;
 }
 
 // The folder of --archive, else archive/YYYY-MM for the month of --as-of or of the lines.
@@ -299,17 +296,12 @@ fs::path archiveFolderOf(const CloseMonthOptions& options, const fs::path& workD
     if (!options.archive.empty()) {
         return workDir / options.archive;
     }
-    return defaultArchiveFolder(
-        workDir, options.asOf ? *options.asOf : monthOfTheLines(options.files, workDir, clock));
+    return archiveMonthFolder(workDir, options.asOf
+                                           ? monthNumber(*options.asOf)
+                                           : monthOfTheLines(options.files, workDir, clock));
 }
 
 }  // namespace
-
-fs::path defaultArchiveFolder(const fs::path& workDir, const Date& day) {
-    char month[16];
-    std::snprintf(month, sizeof month, "%04d-%02d", day.year % 10000, day.month % 100);
-    return workDir / "archive" / month;
-}
 
 int runCloseMonth(const CloseMonthOptions& options, Clock& clock, const fs::path& workDir,
                   std::ostream& out, std::ostream& errors) {

@@ -40,7 +40,4 @@ struct CloseMonthOptions {
 int runCloseMonth(const CloseMonthOptions& options, Clock& clock,
                   const std::filesystem::path& workDir, std::ostream& out, std::ostream& errors);
 
-// The archive folder of a month: archive/YYYY-MM in the working folder.
-std::filesystem::path defaultArchiveFolder(const std::filesystem::path& workDir, const Date& day);
-
 }  // namespace quentaro

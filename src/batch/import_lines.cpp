@@ -30,12 +30,9 @@ constexpr const char* kLogBusy =
     "another quentaro --import is running in this folder; nothing was imported";
 constexpr const char* kLeftAsItIs = "left as it is";
 
-constexpr int kRuleWidth = 79;
-// Columns (from 1) of a statement's line in the listing: the file, the customer, the count;
-// under it each row: the number of its line, date, invoice, description, charge and credit.
-constexpr int kFileColumn = 1;
-constexpr int kFileWidth = 12;
-constexpr int kCustomerColumn = 15;
+// Columns (from 1) of a statement's line in the listing, after the file's (batch/text_table.h):
+// the customer's width, the count; under it each row: the number of its line, date, invoice,
+// description, charge and credit.
 constexpr int kCustomerWidth = 34;
 constexpr int kCountEnd = 79;
 constexpr int kItemEnd = 6;
@@ -402,7 +399,7 @@ void Import::write() {
 }
 
 void Import::writeTotal(std::size_t linesAdded, int statements) {
-    out_ << std::string(kRuleWidth, '-') << '\n';
+    out_ << tableRule() << '\n';
     std::string total = linesText(linesAdded) + (options_.dryRun ? " to add to " : " added to ") +
                         std::to_string(statements) +
                         (statements == 1 ? " statement" : " statements");
@@ -427,8 +424,7 @@ void Import::list(const Listed& statement) {
             ? std::string(options_.dryRun ? "nothing to add, " : "nothing added, ")
             : linesText(statement.added) + (options_.dryRun ? " to add, " : " added, ");
     TableLine heading;
-    heading.at(kFileColumn, fitted(statement.name, kFileWidth, true))
-        .at(kCustomerColumn, fitted(statement.customer, kCustomerWidth, false))
+    heading.statement(statement.name, statement.customer, kCustomerWidth)
         .endingAt(kCountEnd, count + std::to_string(inAll) + " in all")
         .writeTo(out_);
     int number = statement.before;

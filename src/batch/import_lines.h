@@ -33,7 +33,7 @@ struct ImportOptions {
 //
 // Never twice: IMPORT.LOG is opened (locked for this import; under --dry-run only read) once
 // the CSV is read, before any statement; a row that the statement it names holds already from
-// an earlier import (rowsAlreadyImported) is listed as such and not added, unless
+// an earlier import (linesHoldingRows) is listed as such and not added, unless
 // options.again. The rows to be added are appended to the log and synced before any statement
 // is put in place; then the statements are saved together (BatchSave), each when it is still
 // the file that was read, under its folder's lock; one whose folder another program keeps

@@ -21,10 +21,6 @@ namespace {
 enum Column { kFile, kEmail, kCc, kColumns };
 constexpr std::array<const char*, kColumns> kColumnNames = {"File", "Email", "Cc"};
 
-}  // namespace
-
-namespace {
-
 void refuseRow(std::ostream& errors, int line, const Fault& fault) {
     writeFileMessage(errors, {kAddressFileName, line, fault});
 }

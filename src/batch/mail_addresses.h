@@ -14,10 +14,9 @@
 #include "batch/csv.h"
 #include "model/errors.h"
 #include "storage/file_names.h"
+#include "storage/program_files.h"
 
 namespace quentaro {
-
-inline constexpr const char* kAddressFileName = "EMAIL.CSV";
 
 // The addresses of one statement file, from the row of EMAIL.CSV that names it.
 struct StatementAddresses {

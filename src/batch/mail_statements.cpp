@@ -1,6 +1,5 @@
 #include "batch/mail_statements.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -51,15 +50,6 @@ std::string amountLine(std::string_view label, const std::string& amount) {
     const std::size_t width = line.size() + 1 + amount.size();
     line.append(width < kAmountEnd ? kAmountEnd - width + 1 : 1, ' ');
     return line + amount + "\n";
-}
-
-// "2026-03-31 10:15:02 +0200"
-std::string logDate(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
-    return text;
 }
 
 std::string subjectOf(const MailOptions& options, const std::string& date,
@@ -252,7 +242,7 @@ class MailRun {
   private:
     bool openLog() {
         try {
-            log_.open(workDir_, run_.folderNames(), !delivery_->toOutbox(), setupAccess());
+            log_.open(workDir_, run_.folderNames(), !delivery_->toOutbox());
             return true;
         } catch (const RunError& e) {
             writeFileMessage(errors_, {kMailLogName, Fault::of(e)});
@@ -263,18 +253,6 @@ class MailRun {
                                                                     "sending in this folder")});
         }
         return false;
-    }
-
-    // The access of STATESET, which a new MAIL.LOG gets no more of; no limit when it is gone.
-    AccessLimit setupAccess() {
-        fs::path setup = workDir_ / kSetupFileName;
-        try {
-            setup = resolveFileName(workDir_, kSetupFileName, &run_.folderNames());
-        } catch (const RunError&) {
-            // Not found as typed: the name as it is.
-        }
-        struct stat st {};
-        return ::stat(setup.c_str(), &st) == 0 ? accessLimitOf(setup, st) : AccessLimit();
     }
 
     void mailOne(BatchStatement& file) {
@@ -385,7 +363,7 @@ class MailRun {
     // nothing is sent twice.
     void logSent(const MailMessage& mail, const SentKey& key) {
         try {
-            log_.append(SentMail{logDate(mail.date), key.loggedName, key.digest, key.to,
+            log_.append(SentMail{logTimeText(mail.date), key.loggedName, key.digest, key.to,
                                  "<" + mail.messageId + ">"});
         } catch (const RunError& e) {
             // The message counts as sent only once its line is on the disk.

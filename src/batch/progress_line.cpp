@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "batch/text_table.h"
+
 namespace quentaro {
 
 namespace {
@@ -10,15 +12,6 @@ namespace {
 constexpr double kRedrawSeconds = 0.1 - 1e-6;
 // The terminal's width when it does not say.
 constexpr int kDefaultColumns = 80;
-
-// "1,000"
-std::string grouped(std::size_t number) {
-    std::string digits = std::to_string(number);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) {
-        digits.insert(at - 3, 1, ',');
-    }
-    return digits;
-}
 
 // The text cut to `characters` characters of UTF-8 (a continuation byte is no character).
 std::string cutTo(std::string text, std::size_t characters) {
@@ -48,7 +41,7 @@ ProgressLine::~ProgressLine() {
 }
 
 void ProgressLine::step(std::size_t index, std::size_t total, std::string_view name) {
-    text_ = grouped(index) + " of " + grouped(total) + "  " + std::string(name);
+    text_ = groupedDigits(index) + " of " + groupedDigits(total) + "  " + std::string(name);
     const double now = clock_.secondsOfDay();
     // Drawn at the first step and then by the clock (a day that turned counts as time gone).
     if (lastDrawn_ >= 0 && now >= lastDrawn_ && now - lastDrawn_ < kRedrawSeconds) {

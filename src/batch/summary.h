@@ -18,7 +18,7 @@ struct SummaryOptions {
     // The statement files; empty: every statement file of the working folder.
     std::vector<std::string> files;
     // The day the debts are aged to; unset: the clock's today. --as-of MM/DD/YY is read with
-    // readStatementDate (batch/aging.h), the rule of the lines' dates.
+    // readLineDate (model/calendar.h), the rule of the lines' dates.
     std::optional<Date> asOf;
     bool sortByName = false;  // --sort name; else by closing balance, largest first
     bool csv = false;         // --csv

@@ -27,13 +27,10 @@ constexpr const char* kCarriedUnreadDateNote =
 constexpr const char* kUnexplainedMark = "?";
 constexpr const char* kUnexplainedNote =
     "? A balance forward that archive/ does not explain; its age is not known.";
-constexpr int kRuleWidth = 79;
 
-// Columns (from 1) of the first line of a row: the file, the customer, the line count (ending
-// at its column), the last date, the closing balance (ending at its column).
-constexpr int kFileColumn = 1;
-constexpr int kFileWidth = 12;
-constexpr int kCustomerColumn = 15;
+// Columns (from 1) of the first line of a row after the file's (batch/text_table.h): the
+// customer's width, the line count (ending at its column), the last date, the closing balance
+// (ending at its column).
 constexpr int kCustomerWidth = 34;
 constexpr int kLinesEnd = 54;
 constexpr int kDateColumn = 57;
@@ -143,7 +140,7 @@ void sortSummaryRows(std::vector<SummaryRow>& rows, bool byCustomer) {
 SummaryTotals writeSummaryTable(const std::vector<SummaryRow>& rows, const Date& asOf,
                                 TableSink& sink) {
     using Part = TableSink::Part;
-    const std::string rule(kRuleWidth, '-');
+    const std::string rule = tableRule();
     sink.line(Part::Title, kTitle + dateText(asOf), false);
     sink.line(Part::Title, "", false);
     TableLine heading;
@@ -164,8 +161,7 @@ SummaryTotals writeSummaryTable(const std::vector<SummaryRow>& rows, const Date&
     Aging anyMarked;
     for (const SummaryRow& row : rows) {
         TableLine first;
-        first.at(kFileColumn, fitted(row.file, kFileWidth, true))
-            .at(kCustomerColumn, fitted(row.customer, kCustomerWidth, false))
+        first.statement(row.file, row.customer, kCustomerWidth)
             .endingAt(kLinesEnd, std::to_string(row.lines))
             .at(kDateColumn, fitted(row.lastDate, kDateWidth, true))
             .endingAt(kBalanceEnd, moneyText(row.aging.closingBalance))

@@ -1,8 +1,9 @@
 #include "batch/text_table.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include "console/cp437.h"
 #include "model/numbers.h"
@@ -33,6 +34,16 @@ TableLine& TableLine::append(std::string_view text) {
     return *this;
 }
 
+TableLine& TableLine::statement(std::string_view file, std::string_view customer,
+                                int customerWidth) {
+    return at(kFileColumn, fitted(file, kFileWidth, true))
+        .at(kCustomerColumn, fitted(customer, customerWidth, false));
+}
+
+std::string tableRule() {
+    return std::string(kRuleWidth, '-');
+}
+
 void TableLine::writeTo(std::ostream& out) const {
     out << cp437ToUtf8(text_) << '\n';
 }
@@ -50,24 +61,24 @@ std::string fitted(std::string_view text, int width, bool markCut) {
                    : std::string(text.substr(0, size));
 }
 
+std::string groupedDigits(unsigned long long number) {
+    std::string digits = std::to_string(number);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, 1, ',');
+    }
+    return digits;
+}
+
 std::string moneyText(double value) {
     // An amount below a million within a millionth of whole cents (nearly every amount of a
     // statement): its digits after the cents are 000... or 999..., so the picture rounds it to
     // those cents, and its text fits the picture; written from the cents at once.
     constexpr double kFastBelow = 1e6;
-    constexpr double kNearCents = 1e-6;
-    if (std::fabs(value) < kFastBelow) {
-        const double cents = std::nearbyint(value * 100);
-        if (std::fabs(value * 100 - cents) < kNearCents) {
-            const auto whole = static_cast<long long>(std::fabs(cents));
-            std::string digits = std::to_string(whole / 100);
-            for (std::size_t at = digits.size(); at > 3; at -= 3) {
-                digits.insert(at - 3, 1, ',');
-            }
-            const long long fraction = whole % 100;
-            return std::string(value < 0 ? "$-" : "$") + digits + '.' + char('0' + fraction / 10) +
-                   char('0' + fraction % 10);
-        }
+    if (const std::optional<long long> cents = nearWholeCents(value, kFastBelow)) {
+        const auto whole = static_cast<unsigned long long>(std::llabs(*cents));
+        const unsigned long long fraction = whole % 100;
+        return std::string(value < 0 ? "$-" : "$") + groupedDigits(whole / 100) + '.' +
+               char('0' + fraction / 10) + char('0' + fraction % 10);
     }
     std::string text = MoneyFormat(value, kMoney9);
     text.erase(0, text.find_first_not_of(' '));

@@ -29,6 +29,17 @@ class StreamTableSink final : public TableSink {
     std::ostream& out_;
 };
 
+// The columns that every table of statements begins a line with (the summary, the close's and
+// the import's listings): the file from column 1, its name cut to 12 characters, then the
+// customer from column 15. A rule of 79 dashes stands under the heading and above the totals.
+inline constexpr int kFileColumn = 1;
+inline constexpr int kFileWidth = 12;
+inline constexpr int kCustomerColumn = 15;
+inline constexpr int kRuleWidth = 79;
+
+// The rule of a table.
+std::string tableRule();
+
 // One line of a table in PC bytes, written from left to right.
 class TableLine {
   public:
@@ -38,6 +49,9 @@ class TableLine {
     TableLine& endingAt(int column, std::string_view text);
     // The text right after what stands before it.
     TableLine& append(std::string_view text);
+    // A statement's file name and customer in their columns, each cut to its width (the
+    // customer's `customerWidth`; a cut name ends in "~").
+    TableLine& statement(std::string_view file, std::string_view customer, int customerWidth);
     void writeTo(std::ostream& out) const;
     void writeTo(TableSink& sink, TableSink::Part part = TableSink::Part::Body,
                  bool keepWithNext = false) const;
@@ -48,6 +62,9 @@ class TableLine {
 
 // The text cut to the width; a cut name or date ends in "~" so that it is not taken for another.
 std::string fitted(std::string_view text, int width, bool markCut);
+
+// A whole number of 0 or more in groups of three digits with commas: "1,000", "12,345,678".
+std::string groupedDigits(unsigned long long number);
 
 // The amount in the wider money picture without its padding; beyond the picture, the overflow
 // form ("%" and the whole number) without its trailing blank.

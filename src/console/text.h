@@ -1,6 +1,6 @@
-// Letter case in the program's texts: keys, typed answers, file names and setup flags. Only the
-// letters a to z and A to Z have a case; every other byte, a CP437 letter above 127 too, is
-// itself.
+// Letter case and digits in the program's texts: keys, typed answers, file names and setup
+// flags. Only the letters a to z and A to Z have a case; every other byte, a CP437 letter above
+// 127 too, is itself. Only 0 to 9 are decimal digits, whatever the locale.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +8,26 @@
 #include <string_view>
 
 namespace quentaro {
+
+// 0 to 9.
+constexpr bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The value of a digit of a base up to 16: 0 to 9, A to F and a to f as 0 to 15; 16 for any
+// other character, so that digitValue(c) < base tells a digit of that base.
+constexpr int digitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return 16;
+}
 
 // a to z become A to Z; every other byte stays.
 constexpr char upperCaseLetter(char c) {

@@ -51,6 +51,9 @@ struct FileState {
     // Every statement file loaded or saved in this run, by its path with all links followed,
     // and what it was then.
     std::map<std::filesystem::path, FileIdentity> seenFiles;
+    // The access of the statement file loaded or saved last, the most a PDF document printed of
+    // it may allow; no limit for a statement typed and never saved (or cleared entirely since).
+    AccessLimit statementAccess;
 };
 
 struct App : Console {

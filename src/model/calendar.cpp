@@ -2,13 +2,11 @@
 
 #include <chrono>
 
+#include "console/text.h"
+
 namespace quentaro {
 
 namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 int twoDigits(std::string_view text, std::size_t at) {
     return (text[at] - '0') * 10 + (text[at + 1] - '0');

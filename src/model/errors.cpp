@@ -78,10 +78,6 @@ int errorNumberForDeviceOpen(int errnoValue) {
     return row != nullptr ? row->deviceOpen : kErrorDeviceIo;
 }
 
-int errorNumberForCreate(int errnoValue) {
-    return errnoValue == ENOENT ? kErrorPathNotFound : errorNumberForErrno(errnoValue);
-}
-
 RunError errorForErrno(int errnoValue) {
     const ErrnoNumbers* row = errnoNumbers(errnoValue);
     return row != nullptr ? RunError(row->file, row->cause) : RunError(kErrorDeviceIo);
@@ -182,10 +178,6 @@ Fault Fault::of(const RunError& error) {
 
 Fault Fault::because(std::string reason) {
     return Fault(Form::Reason, std::move(reason), 0);
-}
-
-Fault Fault::at(std::string what, int number, std::string after) {
-    return Fault(Form::At, std::move(what), number, std::move(after));
 }
 
 Fault Fault::at(std::string what, const RunError& error, std::string after) {

@@ -29,10 +29,6 @@ inline constexpr int kErrorPathNotFound = 76;
 // missing raise 76 themselves.
 int errorNumberForErrno(int errnoValue);
 
-// The error number for an open that creates the file when it is missing: there ENOENT can only
-// mean that a folder of the path is missing (76).
-int errorNumberForCreate(int errnoValue);
-
 // The error number for a printer device that refuses to open: out of paper (ENOSPC) 27, busy
 // (EBUSY, EAGAIN) 24, not allowed (EACCES, EPERM) 75, anything else 57.
 int errorNumberForDeviceOpen(int errnoValue);
@@ -41,7 +37,8 @@ int errorNumberForDeviceOpen(int errnoValue);
 // the number is shared (75: EACCES and EPERM a permission refused, EISDIR and the like no plain
 // file).
 RunError errorForErrno(int errnoValue);
-// The same for an open that creates the file (errorNumberForCreate).
+// The same for an open that creates the file when it is missing: there ENOENT can only mean
+// that a folder of the path is missing (76).
 RunError errorForCreate(int errnoValue);
 // A name that is no plain file where one was to be read or written (a folder, a FIFO, a device):
 // 75.
@@ -77,7 +74,6 @@ class Fault {
     static Fault because(std::string reason);
     // What failed, then the number's text: "not closed: archive/1989-03/A.STA: disk full (error
     // 61)"; `after` follows the number ("; the run stopped ...").
-    static Fault at(std::string what, int number, std::string after = "");
     static Fault at(std::string what, const RunError& error, std::string after = "");
     // The command's own words for the number: "not a complete setup file (error 62)".
     static Fault worded(std::string words, int number);

@@ -11,10 +11,6 @@ namespace quentaro {
 
 namespace {
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // The digits at `at`, at most `most` of them read (a longer run counts as most + 1): their
 // count and value; `at` moves past them.
 struct DigitRun {
@@ -125,19 +121,6 @@ ImportedDate readImportedDate(std::string_view field) {
 
 namespace {
 
-// Adds one to the last digit of a digit string, carrying leftwards; a carry out of the first
-// digit puts a 1 in front.
-void addOne(std::string& digits) {
-    for (std::size_t i = digits.size(); i-- > 0;) {
-        if (digits[i] != '9') {
-            ++digits[i];
-            return;
-        }
-        digits[i] = '0';
-    }
-    digits.insert(digits.begin(), '1');
-}
-
 // How far the digits of a fraction after its cents lie from a whole cent, within a millionth
 // of one (their first six digits): at it, just below the next one, or neither.
 enum class Noise { Down, Up, None };
@@ -193,7 +176,7 @@ void roundNoisyFraction(std::string& whole, std::string& fraction) {
     }
     std::string cents = (whole.empty() ? "0" : whole) + fraction.substr(0, 2);
     if (noise == Noise::Up) {
-        addOne(cents);
+        addOneToDigits(cents);
     }
     whole = cents.substr(0, cents.size() - 2);
     fraction = cents.substr(cents.size() - 2);

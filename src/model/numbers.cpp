@@ -10,9 +10,34 @@
 #include <string>
 
 #include "console/run_error.h"
+#include "console/text.h"
 #include "model/errors.h"
 
 namespace quentaro {
+
+std::optional<long long> nearWholeCents(double amount, double below) {
+    constexpr double kNearCents = 1e-6;
+    if (!(std::fabs(amount) < below)) {
+        return std::nullopt;
+    }
+    const double cents = std::nearbyint(amount * 100);
+    if (!(std::fabs(amount * 100 - cents) < kNearCents)) {
+        return std::nullopt;
+    }
+    return static_cast<long long>(cents);
+}
+
+void addOneToDigits(std::string& digits) {
+    for (std::size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return;
+        }
+        digits[i] = '0';
+    }
+    digits.insert(digits.begin(), '1');
+}
+
 namespace {
 
 // 16 significant digits of the exact value (ties to even) and the decimal exponent of the
@@ -175,42 +200,16 @@ void splitDigits(const std::string& text, std::string& integer, std::string& fra
     }
 }
 
-// Adds one to the last digit of a digit string, carrying leftwards; a carry out of the first
-// digit puts a 1 in front.
-void incrementDigits(std::string& digits) {
-    for (std::size_t i = digits.size(); i-- > 0;) {
-        if (digits[i] != '9') {
-            ++digits[i];
-            return;
-        }
-        digits[i] = '0';
-    }
-    digits.insert(digits.begin(), '1');
-}
-
 // Rounds the digits to the given decimals, half away from zero, on the decimal text.
 void roundDecimals(std::string& integer, std::string& fraction, std::size_t decimals) {
     const bool roundUp = fraction.size() > decimals && fraction[decimals] >= '5';
     fraction.resize(decimals, '0');
     if (roundUp) {
         std::string digits = integer + fraction;
-        incrementDigits(digits);
+        addOneToDigits(digits);
         integer = digits.substr(0, digits.size() - decimals);
         fraction = digits.substr(digits.size() - decimals);
     }
-}
-
-int digitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return 99;
 }
 
 // The base named after the "&" at text[i - 1]: H 16, B 2, O or Q (or none) 8. Moves i past
@@ -254,10 +253,6 @@ double parseBased(std::string_view text) {
         return 0;
     }
     return value >= 0x8000 ? static_cast<double>(static_cast<int>(value) - 0x10000) : value;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 bool isExponentLetter(char c) {

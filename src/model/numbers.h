@@ -32,6 +32,12 @@ std::string MoneyFormat(double value, std::string_view picture);
 // general text without blanks (that of the largest double).
 std::string plainAmount(double value);
 
+// The whole cents of an amount below `below` in magnitude that lies within a millionth of a
+// whole number of cents (nearly every amount of a statement): its digits after the cents are
+// 000... or 999..., so the money pictures round it to those cents, and no text needs to be
+// made to tell them. Nothing for any other amount.
+std::optional<long long> nearWholeCents(double amount, double below);
+
 inline constexpr const char* kMoney8 = "$$#####,.##";
 inline constexpr const char* kMoney9 = "$$######,.##";
 
@@ -53,6 +59,10 @@ std::optional<double> parseTypedAmount(std::string_view text);
 // Whether a typed text is one number in a form parseNumber reads and nothing else, blanks,
 // tabs or line feeds around it; its value may still lie beyond the range.
 bool isTypedNumberText(std::string_view text);
+
+// Adds one to the last digit of a text of decimal digits, carrying leftwards; a carry out of
+// the first digit puts a 1 in front ("129" becomes "130", "99" "100").
+void addOneToDigits(std::string& digits);
 
 // Assignment to a single-precision variable: nearest single; beyond the single range RunError 6.
 float toSingle(double value);

@@ -283,5 +283,41 @@ TEST_F(BatchFiles, OnePdfHoldsTheWholeRun) {
     EXPECT_EQ(testing::pdfInfo(dir.path() / "out" / "YEAR-0002.pdf").pages, 200);
 }
 
+// --one-pdf whose one document cannot be written at the end (its sync fails: a full disk): the
+// run has printed nothing, and ends with status 1 as a failure that loses the run's work, not
+// with the 2 of a statement left out. No document and no temporary file stay.
+TEST_F(BatchFiles, OnePdfThatCannotBeWrittenIsTheRunsFailure) {
+    fs::create_directories(dir.path() / "out");
+    const fs::path destination = dir.path() / "out" / "MARCH.pdf";
+    int documentSync = 0;
+    {
+        testing::InjectedFaults counting({});
+        PdfPrinter printer(destination);
+        std::ostringstream documents;
+        ASSERT_EQ(runBatchPrint({"A.STA", "B.STA"}, 1, printer, batchClock, dir.path(), errors,
+                                programBatchOperations(), documents, true),
+                  0);
+        for (std::size_t i = 0; i < counting.calls().size() && documentSync == 0; ++i) {
+            if (std::string(counting.calls()[i]) == "fsync") {
+                documentSync = int(i) + 1;  // the document's, before the folder's
+            }
+        }
+    }
+    ASSERT_GT(documentSync, 0);
+    fs::remove_all(dir.path() / "out");
+    fs::create_directories(dir.path() / "out");
+    testing::InjectedFaults faults({documentSync, ENOSPC});
+    PdfPrinter printer(destination);
+    std::ostringstream documents;
+    errors.str("");
+    EXPECT_EQ(runBatchPrint({"A.STA", "B.STA"}, 1, printer, batchClock, dir.path(), errors,
+                            programBatchOperations(), documents, true),
+              kRunFailed);
+    EXPECT_TRUE(faults.injected());
+    EXPECT_EQ(errors.str(), "quentaro: out/MARCH.pdf: disk full (error 61)\n");
+    EXPECT_EQ(documents.str(), "");
+    EXPECT_TRUE(fs::is_empty(dir.path() / "out"));
+}
+
 }  // namespace
 }  // namespace quentaro::test

@@ -37,33 +37,6 @@ constexpr const char* kHeldNote =
     "\n(N): the row is line N of the statement from an earlier import and is not added\n"
     "again; --again adds it.\n";
 
-// The log's times in UTC for the length of a test.
-class UtcTime {
-  public:
-    UtcTime() {
-        if (const char* zone = std::getenv("TZ")) {
-            saved_ = zone;
-            had_ = true;
-        }
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-    }
-    ~UtcTime() {
-        if (had_) {
-            ::setenv("TZ", saved_.c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    UtcTime(const UtcTime&) = delete;
-    UtcTime& operator=(const UtcTime&) = delete;
-
-  private:
-    std::string saved_;
-    bool had_ = false;
-};
-
 Statement customer(const std::string& name, std::vector<TransactionLine> lines = {}) {
     Statement s;
     s.customerName = name;

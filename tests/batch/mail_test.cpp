@@ -479,7 +479,9 @@ TEST(MailBody, APriorBalanceAndACreditBalance) {
         chooseComment(*s, finalBalance(*s));
     }
     Statement aged = statement;
-    EXPECT_EQ(mailBodyText(statement, setup, 510, ageStatement(aged, kAsOf), "03-31-1989"),
+    EXPECT_EQ(mailBodyText(statement, setup, 510,
+                           ageStatement(aged, kAsOf, unexplainedForward(aged.balanceForward)),
+                           "03-31-1989"),
               "COLE, MÜLLER & CO.\n"
               "\n"
               "Your statement of 03-31-1989 is attached as a PDF document.\n"
@@ -494,7 +496,9 @@ TEST(MailBody, APriorBalanceAndACreditBalance) {
               "\n"
               "Please pay last amount in 'Balance' column\n");
     aged = credit;
-    const std::string text = mailBodyText(credit, setup, -25, ageStatement(aged, kAsOf), "x");
+    const std::string text =
+        mailBodyText(credit, setup, -25,
+                     ageStatement(aged, kAsOf, unexplainedForward(aged.balanceForward)), "x");
     EXPECT_NE(text.find("Closing balance:         $-25.00\n\n  0-30 days:             $-25.00\n"),
               std::string::npos)
         << text;

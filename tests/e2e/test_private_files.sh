@@ -2,7 +2,8 @@
 # Private stays private, on the real program under umask 022: what the month-end commands make
 # from a statement of mode 600 (an outbox message, a PDF document, the archive file) is 600, one
 # made from a statement with an ACL has that ACL with its mask, the run's one PDF is as private
-# as its most private statement, MAIL.LOG no more readable than STATESET, the folders the
+# as its most private statement, MAIL.LOG and IMPORT.LOG no more readable than STATESET (its
+# ACL with them, their owner's read and write kept), the folders the
 # program makes have the working folder's mode under the umask, and a printer file the user
 # names keeps its own mode. No tmux needed.
 source "$(dirname "$0")/lib.sh"
@@ -75,4 +76,22 @@ e2e_expect_eq "a private statement's archive file" 600 "$(mode archive/1989-03/P
 e2e_expect_eq "an open statement's archive file" 644 "$(mode archive/1989-03/OPEN.STA)"
 e2e_expect_eq "the ACL of an archive file" "$statement_acl" "$(acl archive/1989-03/ACL.STA)"
 e2e_expect_eq "the statement closed" 600 "$(mode PRIV.STA)"
-E2E_PASSED=4 e2e_pass
+
+# 5. The logs made anew where STATESET has an ACL and is read-only: each with that ACL, but read
+# and write for its owner, so that the next run appends to it.
+rm MAIL.LOG
+chmod 400 STATESET
+setfacl -m u:65534:r STATESET
+printf 'File,Date,Invoice,Description,Charge,Credit\nOPEN.STA,04/01/89,7,NAILS,5,\n' >LINES.CSV
+e2e_run --import LINES.CSV
+e2e_expect_eq "import status" 0 "$status"
+e2e_run --mail OPEN.STA --from billing@example.com --sendmail 'cat >/dev/null'
+e2e_expect_eq "second mail status" 0 "$status"
+log_acl="user::rw-
+user:65534:r--
+group::---
+mask::r--
+other::---"
+e2e_expect_eq "the ACL of IMPORT.LOG" "$log_acl" "$(acl IMPORT.LOG)"
+e2e_expect_eq "the ACL of MAIL.LOG" "$log_acl" "$(acl MAIL.LOG)"
+E2E_PASSED=5 e2e_pass

@@ -24,7 +24,7 @@ TEST(ErrorNumbers, AnOpenThatCreatesTakesAMissingNameForAMissingFolder) {
         {EISDIR, kErrorPathFileAccess}, {EROFS, kErrorPermissionDenied}, {EIO, kErrorDeviceIo},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(errorNumberForCreate(c.errnoValue), c.number) << c.errnoValue;
+        EXPECT_EQ(errorForCreate(c.errnoValue).number, c.number) << c.errnoValue;
     }
     EXPECT_EQ(errorNumberForErrno(ENOENT), kErrorFileNotFound);
     EXPECT_EQ(kErrorDeviceTimeout, 24);
@@ -92,16 +92,16 @@ TEST(ErrorNumbers, EachFormOfAFileMessage) {
     const Case cases[] = {
         {{"A.STA", Fault::because("changed while it was read")},
          "quentaro: A.STA: changed while it was read\n"},
-        {{"A.STA", Fault::at("not closed: archive/1989-03/A.STA", 61)},
+        {{"A.STA", Fault::at("not closed: archive/1989-03/A.STA", RunError(61))},
          "quentaro: A.STA: not closed: archive/1989-03/A.STA: disk full (error 61)\n"},
-        {{"A.STA", Fault::at("sent, but MAIL.LOG could not be written", 57, "; stopped")},
+        {{"A.STA", Fault::at("sent, but MAIL.LOG could not be written", RunError(57), "; stopped")},
          "quentaro: A.STA: sent, but MAIL.LOG could not be written: input/output error (error "
          "57); stopped\n"},
         {{"STATESET", Fault::worded("not a complete setup file", 62)},
          "quentaro: STATESET: not a complete setup file (error 62)\n"},
         {{"APRIL.CSV", 7, Fault::because("no statement file is named")},
          "quentaro: APRIL.CSV:7: no statement file is named\n"},
-        {{"APRIL.CSV", 9, Fault::at("B.STA", 76)},
+        {{"APRIL.CSV", 9, Fault::at("B.STA", RunError(76))},
          "quentaro: APRIL.CSV:9: B.STA: folder not found (error 76)\n"},
     };
     for (const Case& c : cases) {
@@ -173,7 +173,7 @@ TEST(ErrorNumbers, TextsInMessagesAreReadableAndCannotDriveTheTerminal) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(messageText(c.text), c.shown);
         std::ostringstream file;
-        writeFileMessage(file, {c.text, Fault::at(c.text, 53)});
+        writeFileMessage(file, {c.text, Fault::at(c.text, RunError(53))});
         EXPECT_EQ(file.str(),
                   "quentaro: " + c.shown + ": " + c.shown + ": file not found (error 53)\n");
         std::ostringstream run;

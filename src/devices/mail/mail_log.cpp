@@ -1,21 +1,13 @@
 #include "mail/mail_log.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <optional>
+#include <utility>
 
-#include "console/run_error.h"
 #include "console/text.h"
-#include "model/errors.h"
-#include "storage/file_calls.h"
 #include "storage/file_reads.h"
-#include "storage/private_files.h"
 #include "storage/safe_write.h"
 
 namespace quentaro {
@@ -25,9 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kSeparator = '\t';
-constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
-// The mode of a new log where there is no STATESET to take it from: that of a new STATESET.
-constexpr mode_t kModeWithoutSetup = 0644;
 constexpr std::size_t kFields = 5;
 
 using Fields = std::array<std::string_view, kFields>;
@@ -51,38 +40,18 @@ std::optional<Fields> fieldsOf(std::string_view line) {
 
 }  // namespace
 
-std::string loggedFileName(std::string_view name) {
-    std::string logged;
-    for (char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127 || c == '%') {
-            char code[4];
-            std::snprintf(code, sizeof code, "%%%02X", byte);
-            logged += code;
-        } else {
-            logged += c;
-        }
-    }
-    return logged;
-}
-
 MailLog::~MailLog() = default;  // the lock goes with the descriptor
 
-void MailLog::open(const fs::path& workDir, FolderNames& names, bool forWriting,
-                   const AccessLimit& access) {
+void MailLog::open(const fs::path& workDir, FolderNames& names, bool forWriting) {
     path_ = resolveFileName(workDir, kMailLogName, &names);
     struct stat st {};
     const bool exists = ::lstat(path_.c_str(), &st) == 0;
     if (forWriting) {
-        openToAppend(access);
-        if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            throw notPlainFileError();
-        }
-        if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK) {
-                throw MailLogBusy{};
-            }
-            raiseSystemError(errno);
+        AppendedLog log = openLogToAppend(path_, workDir, names);
+        fd_ = std::move(log.fd);
+        created_ = log.created;
+        if (!lockLog(fd_.get(), true)) {
+            throw MailLogBusy{};
         }
     } else if (!exists) {
         return;
@@ -107,45 +76,11 @@ void MailLog::open(const fs::path& workDir, FolderNames& names, bool forWriting,
     }
 }
 
-void MailLog::openToAppend(const AccessLimit& access) {
-    struct stat st {};
-    // A new log is made private first and then given what STATESET allows, never more for a
-    // moment.
-    for (int attempt = 0; attempt < 3 && !fd_; ++attempt) {
-        fd_.reset(fileCalls().open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | kOpenFlags,
-                                   0600));
-        if (fd_) {
-            created_ = true;
-            if (access.limits()) {
-                applyAccessLimit(fd_.get(), access);
-                // Read by no one STATESET is not read by, but read and written by its owner
-                // also where STATESET is kept read-only: the next run appends to it.
-                if (::fstat(fd_.get(), &st) == 0 && (st.st_mode & 0600) != 0600) {
-                    ::fchmod(fd_.get(), (st.st_mode & 07777) | 0600);
-                }
-            } else {
-                ::fchmod(fd_.get(), kModeWithoutSetup & ~currentUmask());
-            }
-            return;
-        }
-        if (errno != EEXIST) {
-            throw errorForCreate(errno);
-        }
-        fd_.reset(fileCalls().open(path_.c_str(), O_RDWR | O_APPEND | kOpenFlags, 0));
-        if (!fd_ && errno != ENOENT) {
-            raiseSystemError(errno);
-        }
-    }
-    if (!fd_) {
-        throw RunError(kErrorFileNotFound);  // a link to nothing, or removed each time
-    }
-}
-
 std::optional<SentMail> MailLog::findSent(std::string_view file, std::string_view digest,
                                           std::string_view address) const {
     // The earliest such line, as the log was written.
     std::optional<std::size_t> found;
-    const auto [first, last] = byFile_.equal_range(loggedFileName(file));
+    const auto [first, last] = byFile_.equal_range(logFieldText(file));
     for (auto line = first; line != last; ++line) {
         const Fields fields = *fieldsOf(lineAt(line->second));
         if (fields[2] == digest && equalIgnoringCase(fields[3], address) &&
@@ -171,7 +106,7 @@ void MailLog::append(const SentMail& sent) {
     std::string line = endsInLineEnd_ ? "" : "\n";
     for (const std::string* field :
          {&sent.date, &sent.file, &sent.digest, &sent.address, &sent.messageId}) {
-        line += field == &sent.file ? loggedFileName(*field) : *field;
+        line += field == &sent.file ? logFieldText(*field) : *field;
         line += field == &sent.messageId ? '\n' : kSeparator;
     }
     writeWhole(fd_.get(), line);
@@ -182,7 +117,7 @@ void MailLog::append(const SentMail& sent) {
         syncFolder(folderOf(path_));  // the log's own name, once
         created_ = false;
     }
-    byFile_.emplace(loggedFileName(sent.file), starts_.size());
+    byFile_.emplace(logFieldText(sent.file), starts_.size());
     starts_.push_back(lines_.size());
     lines_.append(line, line.front() == '\n' ? 1 : 0);
 }

@@ -9,13 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/access_limit.h"
 #include "storage/file_calls.h"
 #include "storage/file_names.h"
+#include "storage/program_files.h"
 
 namespace quentaro {
-
-inline constexpr const char* kMailLogName = "MAIL.LOG";
 
 // Another --mail run in the folder holds the log.
 struct MailLogBusy {};
@@ -30,11 +28,11 @@ struct SentMail {
     std::string messageId;
 };
 
-// The log in the working folder, a text file of tab-separated lines (in a file name, a control
-// code, a tab and "%" are written as "%HH"), appended to and synced after each message. A line
-// that is not whole (cut short by a crash) is passed over and the next is written after it.
-// While a --mail run has it open it holds an exclusive lock on it, so that a second run in the
-// same folder cannot send the same statements meanwhile.
+// The log in the working folder, a text file of tab-separated lines (a file name as
+// logFieldText writes it: a control code, a tab and "%" as "%HH"), appended to and synced after
+// each message. A line that is not whole (cut short by a crash) is passed over and the next is
+// written after it. While a --mail run has it open it holds an exclusive lock on it, so that a
+// second run in the same folder cannot send the same statements meanwhile.
 class MailLog {
   public:
     MailLog() = default;
@@ -42,12 +40,11 @@ class MailLog {
     MailLog(const MailLog&) = delete;
     MailLog& operator=(const MailLog&) = delete;
 
-    // Opens (made when missing, with no permission `access` lacks: that of STATESET) and locks
-    // the log of the working folder, then reads it; with forWriting false it is only read, and a
-    // missing log is an empty one. RunError with the number of the failure; MailLogBusy when
-    // another run holds its lock.
-    void open(const std::filesystem::path& workDir, FolderNames& names, bool forWriting,
-              const AccessLimit& access = {});
+    // Opens (made when missing, no more open than STATESET: openLogToAppend) and locks the log
+    // of the working folder, then reads it; with forWriting false it is only read, and a missing
+    // log is an empty one. RunError with the number of the failure; MailLogBusy when another run
+    // holds its lock.
+    void open(const std::filesystem::path& workDir, FolderNames& names, bool forWriting);
 
     // The earliest line of the same file, bytes and addresses; nothing when there is none.
     std::optional<SentMail> findSent(std::string_view file, std::string_view digest,
@@ -60,9 +57,6 @@ class MailLog {
     const std::filesystem::path& path() const { return path_; }
 
   private:
-    // Opens the log to append, made when missing; RunError on failure.
-    void openToAppend(const AccessLimit& access);
-
     std::filesystem::path path_;
     FileFd fd_;
     bool endsInLineEnd_ = true;
@@ -77,8 +71,5 @@ class MailLog {
     // and a year of the log looks at a statement's own lines only.
     std::unordered_multimap<std::string, std::size_t> byFile_;
 };
-
-// The file's name as the log writes it.
-std::string loggedFileName(std::string_view name);
 
 }  // namespace quentaro

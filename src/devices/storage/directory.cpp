@@ -15,8 +15,7 @@
 #include "model/errors.h"
 #include "model/numbers.h"
 #include "storage/file_names.h"
-#include "storage/import_log.h"
-#include "storage/setup_file.h"
+#include "storage/program_files.h"
 
 namespace quentaro {
 
@@ -25,9 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kDirectoryMark = "<DIR> ";
-// The mail command's files (app/mail_addresses.h, app/mail_log.h name them too).
-constexpr const char* kMailAddresses = "EMAIL.CSV";
-constexpr const char* kMailLog = "MAIL.LOG";
 constexpr const char* kBytesFree = "Bytes free";
 
 bool isHidden(std::string_view name) {
@@ -181,8 +177,9 @@ void listDirectory(App& app) {
 bool isProtectedName(std::string_view typed) {
     const std::string upper = upperCase(typed);
     // The setup, the mail command's addresses and sent log, and the import's log.
-    return endsInProtectedExtension(upper) || upper == kSetupFileName || upper == kMailAddresses ||
-           upper == kMailLog || upper == kImportLogName;
+    return endsInProtectedExtension(upper) ||
+           std::any_of(kProgramFileNames.begin(), kProgramFileNames.end(),
+                       [&](const char* name) { return upper == name; });
 }
 
 bool isProtectedFileName(std::string_view name) {
@@ -216,7 +213,7 @@ fs::path resolvedPath(const fs::path& path) {
 
 ProtectedFiles::ProtectedFiles(const fs::path& workDir, const fs::path& ownExecutable) {
     std::vector<fs::path> files;
-    for (const char* name : {kSetupFileName, kMailAddresses, kMailLog, kImportLogName}) {
+    for (const char* name : kProgramFileNames) {
         fs::path file = workDir / name;
         try {
             file = resolveFileName(workDir, name);  // as the commands find it

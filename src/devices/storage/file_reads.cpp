@@ -75,17 +75,11 @@ std::string readFileStart(const fs::path& path, std::size_t limit) {
     std::string bytes(limit, '\0');
     std::size_t got = 0;
     while (got < limit) {
-        const ssize_t part = fileCalls().read(file.get(), bytes.data() + got, limit - got);
-        if (part < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            raiseSystemError(errno);
-        }
+        const std::size_t part = readSome(file.get(), bytes.data() + got, limit - got);
         if (part == 0) {
             break;
         }
-        got += static_cast<std::size_t>(part);
+        got += part;
     }
     bytes.resize(got);
     return bytes;

@@ -1,8 +1,6 @@
 #include "storage/import_log.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,11 +13,11 @@
 
 #include "console/cp437.h"
 #include "console/run_error.h"
+#include "console/text.h"
 #include "model/errors.h"
 #include "model/import_fields.h"
 #include "model/numbers.h"
 #include "storage/safe_write.h"
-#include "storage/setup_file.h"
 
 namespace quentaro {
 
@@ -29,23 +27,7 @@ namespace {
 
 constexpr char kSeparator = '\t';
 constexpr std::size_t kFields = 7;
-// The mode of a new log without a STATESET to take it from: that of a new STATESET.
-constexpr mode_t kModeWithoutSetup = 0644;
 constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool mustEscape(unsigned char byte) {
-    return byte < 32 || byte == 127 || byte == '%';
-}
-
-void appendEscaped(std::string& out, unsigned char byte) {
-    char code[4];
-    std::snprintf(code, sizeof code, "%%%02X", byte);
-    out += code;
-}
 
 // A PC text as the log writes it: UTF-8, and the bytes that must be escaped as "%HH".
 std::string pcFieldText(std::string_view pc) {
@@ -58,28 +40,13 @@ std::string pcFieldText(std::string_view pc) {
     std::string out;
     for (char c : pc) {
         const auto byte = static_cast<unsigned char>(c);
-        if (mustEscape(byte)) {
-            appendEscaped(out, byte);
-        } else if (byte < 0x80) {
-            out += c;
+        if (byte < 0x80) {
+            appendLogByte(out, byte);
         } else {
             out += utf8Encode(cp437ToUnicode(byte));
         }
     }
     return out;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
 }
 
 // The bytes of a field as the log writes them, "%HH" read back, into `bytes`; false when a byte
@@ -94,14 +61,14 @@ bool fieldBytes(std::string_view field, bool pcText, std::string& bytes) {
             if (i + 2 >= field.size()) {
                 return false;
             }
-            const int high = hexValue(field[i + 1]);
-            const int low = hexValue(field[i + 2]);
-            if (high < 0 || low < 0) {
+            const int high = digitValue(field[i + 1]);
+            const int low = digitValue(field[i + 2]);
+            if (high > 15 || low > 15) {
                 return false;
             }
             bytes += static_cast<char>(high * 16 + low);
             i += 3;
-        } else if (mustEscape(byte)) {
+        } else if (isEscapedInLog(byte)) {
             return false;
         } else if (byte < 0x80 || !pcText) {
             bytes += field[i];
@@ -243,7 +210,7 @@ const char* readRecord(std::string_view line, std::string& statement, std::strin
         const Text& text = texts[t];
         if (isPlainField(text.field)) {
             const bool escapes = std::any_of(text.field.begin(), text.field.end(), [](char c) {
-                return mustEscape(static_cast<unsigned char>(c));
+                return isEscapedInLog(static_cast<unsigned char>(c));
             });
             if (escapes || text.field.size() > text.longest) {
                 return text.reason;
@@ -272,26 +239,6 @@ const char* readRecord(std::string_view line, std::string& statement, std::strin
     return nullptr;
 }
 
-// A sync whose failure is an error, but for a file system that cannot sync.
-void syncChecked(int fd) {
-    if (fileCalls().fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) {
-        raiseSystemError(errno);
-    }
-}
-
-mode_t newLogMode(const fs::path& workDir, FolderNames& names) {
-    fs::path setup = workDir / kSetupFileName;
-    try {
-        setup = resolveFileName(workDir, kSetupFileName, &names);
-    } catch (const RunError&) {
-    }
-    struct stat st {};
-    if (::stat(setup.c_str(), &st) == 0) {
-        return st.st_mode & 0666;
-    }
-    return kModeWithoutSetup;
-}
-
 }  // namespace
 
 std::string centsText(double amount) {
@@ -299,12 +246,8 @@ std::string centsText(double amount) {
     // digits after the cents are 000... or 999..., so the money pictures round it to those
     // cents; an integer conversion gives them at once.
     constexpr double kFastBelow = 1e9;
-    constexpr double kNearCents = 1e-6;
-    if (std::fabs(amount) < kFastBelow) {
-        const double cents = std::nearbyint(amount * 100);
-        if (std::fabs(amount * 100 - cents) < kNearCents) {
-            return std::to_string(static_cast<long long>(cents));
-        }
+    if (const std::optional<long long> cents = nearWholeCents(amount, kFastBelow)) {
+        return std::to_string(*cents);
     }
     if (!std::isfinite(amount)) {
         amount = std::copysign(std::numeric_limits<double>::max(), amount);
@@ -336,58 +279,14 @@ LoggedRow loggedRowOf(const TransactionLine& line) {
                      centsText(line.lineCharge), centsText(line.lineCredit)};
 }
 
-std::string logFieldText(std::string_view bytes) {
-    std::string out;
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (mustEscape(byte)) {
-            appendEscaped(out, byte);
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string importLogTime(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
-    return text;
-}
-
-void LoggedRows::add(const LoggedRow& row) {
-    addFields(rowFieldsText(row));
-}
-
 void LoggedRows::addFields(std::string fields) {
     ++counts_[std::move(fields)];
     ++size_;
 }
 
-std::size_t LoggedRows::count(const LoggedRow& row) const {
-    return countFields(rowFieldsText(row));
-}
-
 std::size_t LoggedRows::countFields(const std::string& fields) const {
     const auto found = counts_.find(fields);
     return found == counts_.end() ? 0 : found->second;
-}
-
-std::vector<bool> rowsAlreadyImported(const Statement& statement, const LoggedRows& logged,
-                                      const std::vector<TransactionLine>& rows) {
-    std::vector<const TransactionLine*> lines;
-    lines.reserve(rows.size());
-    for (const TransactionLine& row : rows) {
-        lines.push_back(&row);
-    }
-    const std::vector<int> held = linesHoldingRows(statement, logged, lines);
-    std::vector<bool> imported(rows.size(), false);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        imported[r] = held[r] != 0;
-    }
-    return imported;
 }
 
 std::vector<int> linesHoldingRows(const Statement& statement, const LoggedRows& logged,
@@ -424,11 +323,6 @@ const LoggedRows& ImportLogContents::rowsOf(std::string_view statement) const {
     static const LoggedRows kNone;
     const auto found = statements_.find(std::string(statement));
     return found == statements_.end() ? kNone : found->second;
-}
-
-void ImportLogContents::add(const std::string& statement, const LoggedRow& row) {
-    countRecord();
-    addFields(statement, rowFieldsText(row));
 }
 
 void ImportLogContents::addFields(const std::string& statement, std::string fields) {
@@ -513,13 +407,25 @@ ImportLogContents readImportLogText(std::string_view bytes, ImportLogFilter keep
     return std::move(reader.contents());
 }
 
+namespace {
+
+// Appends the line of a record: its time, its statement, its row as fields 3 to 7 (rowFields,
+// as rowFieldsText writes them) and the line end.
+void appendLogLine(std::string& lines, std::string_view time, std::string_view statement,
+                   std::string_view rowFields) {
+    lines += time;
+    lines += kSeparator;
+    lines += logFieldText(statement);
+    lines += kSeparator;
+    lines += rowFields;
+    lines += '\n';
+}
+
+}  // namespace
+
 std::string importLogLine(const ImportLogRecord& record, std::string_view time) {
-    std::string line(time);
-    line += kSeparator;
-    line += logFieldText(record.statement);
-    line += kSeparator;
-    line += rowFieldsText(record.row);
-    line += '\n';
+    std::string line;
+    appendLogLine(line, time, record.statement, rowFieldsText(record.row));
     return line;
 }
 
@@ -539,15 +445,8 @@ void ImportLog::open(const fs::path& workDir, FolderNames& names, Use use, Impor
     } else {
         openToAppend(workDir, names);
     }
-    struct stat st {};
-    if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        throw RunError(kErrorPathFileAccess);
-    }
-    if (::flock(fd_.get(), (use == Use::Read ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            throw ImportLogBusy{};
-        }
-        raiseSystemError(errno);
+    if (!lockLog(fd_.get(), use == Use::Append)) {
+        throw ImportLogBusy{};
     }
     readAll();
 }
@@ -564,25 +463,7 @@ bool ImportLog::openToRead() {
 }
 
 void ImportLog::openToAppend(const fs::path& workDir, FolderNames& names) {
-    const mode_t mode = newLogMode(workDir, names);
-    constexpr int kTries = 3;
-    for (int i = 0; i < kTries && !fd_; ++i) {
-        fd_.reset(fileCalls().open(path_.c_str(),
-                                   O_RDWR | O_APPEND | O_CREAT | O_EXCL | kLogOpenFlags, mode));
-        if (fd_) {
-            break;
-        }
-        if (errno != EEXIST) {
-            throw RunError(errorNumberForCreate(errno));
-        }
-        fd_.reset(fileCalls().open(path_.c_str(), O_RDWR | O_APPEND | kLogOpenFlags, 0));
-        if (!fd_ && errno != ENOENT) {
-            raiseSystemError(errno);
-        }
-    }
-    if (!fd_) {
-        throw RunError(kErrorFileNotFound);  // a link to nothing, or removed each time
-    }
+    fd_ = openLogToAppend(path_, workDir, names).fd;
     writable_ = true;
 }
 
@@ -592,18 +473,8 @@ void ImportLog::readAll() {
     }
     ImportLogReader reader(keep_);
     std::string chunk(kReadChunk, '\0');
-    for (;;) {
-        const ssize_t got = fileCalls().read(fd_.get(), chunk.data(), chunk.size());
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            raiseSystemError(errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        reader.feed(std::string_view(chunk).substr(0, std::size_t(got)));
+    while (const std::size_t got = readSome(fd_.get(), chunk.data(), chunk.size())) {
+        reader.feed(std::string_view(chunk).substr(0, got));
     }
     reader.finish();
     contents_ = std::move(reader.contents());
@@ -616,18 +487,13 @@ void ImportLog::append(const std::vector<ImportLogRecord>& records, std::time_t 
     if (!fd_ || !writable_) {
         throw std::logic_error("IMPORT.LOG was opened to be read only");
     }
-    const std::string time = importLogTime(when);
+    const std::string time = logTimeText(when);
     std::string lines = contents_.endsInLineEnd ? "" : "\n";
     std::vector<std::string> fields;
     fields.reserve(records.size());
     for (const ImportLogRecord& record : records) {
         fields.push_back(rowFieldsText(record.row));
-        lines += time;
-        lines += kSeparator;
-        lines += logFieldText(record.statement);
-        lines += kSeparator;
-        lines += fields.back();
-        lines += '\n';
+        appendLogLine(lines, time, record.statement, fields.back());
     }
     try {
         if (contents_.cutShort) {
@@ -638,17 +504,12 @@ void ImportLog::append(const std::vector<ImportLogRecord>& records, std::time_t 
             contents_.cutShort = false;
         }
         writeWhole(fd_.get(), lines);
-        syncChecked(fd_.get());
+        syncDescriptor(fd_.get());
         if (!folderSynced_) {
             // The log's own name, once a run: without it the synced lines could be lost with
             // it. Also for a log this run did not make: the run that made it may have been
             // stopped before its folder was synced.
-            const FileFd folder(
-                fileCalls().open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-            if (!folder) {
-                raiseSystemError(errno);
-            }
-            syncChecked(folder.get());
+            syncFolder(folderOf(path_));
             folderSynced_ = true;
         }
     } catch (const RunError&) {

@@ -24,7 +24,8 @@
 //
 // Fields 3 to 5 are texts of the PC character set, written as UTF-8. In fields 2 to 5 every
 // byte below 32 (the TAB among them), byte 127 and "%" itself are written as "%" and the
-// byte's two hexadecimal digits in upper case ("%09", "%25"), as MAIL.LOG writes file names;
+// byte's two hexadecimal digits in upper case ("%09", "%25"), as MAIL.LOG writes file names
+// (storage/program_files.h);
 // no other byte is escaped, and a reader takes lower-case digits too.
 //
 // Lines are only appended, in one write for each import, and never changed; a line cut short
@@ -33,7 +34,7 @@
 // nothing: reading names it by its line number and reason and goes on with the next.
 //
 // A row recorded here is taken for imported only while its statement holds an equal line (see
-// rowsAlreadyImported): a record whose statement was never put in place (a kill after the log
+// linesHoldingRows): a record whose statement was never put in place (a kill after the log
 // was synced), or was started afresh since (--close-month), makes no row count as imported.
 #pragma once
 
@@ -52,10 +53,9 @@
 #include "model/statement.h"
 #include "storage/file_calls.h"
 #include "storage/file_names.h"
+#include "storage/program_files.h"
 
 namespace quentaro {
-
-inline constexpr const char* kImportLogName = "IMPORT.LOG";
 
 // One row as the log records it: the texts in the statement's PC bytes, the amounts in cents.
 struct LoggedRow {
@@ -74,24 +74,17 @@ std::string centsText(double amount);
 // The row of a line as the statement stores it.
 LoggedRow loggedRowOf(const TransactionLine& line);
 
-// Bytes as the log (and MAIL.LOG) writes a text field's bytes: below 32, 127 and "%" as "%HH".
-std::string logFieldText(std::string_view bytes);
-
 // A row as fields 3 to 7 of its line, separated by tabs: one text for equal rows.
 std::string rowFieldsText(const LoggedRow& row);
 // The same of a line as the statement stores it: rowFieldsText(loggedRowOf(line)).
 std::string lineFieldsText(const TransactionLine& line);
 
-// The time as the log writes it: "2026-03-31 10:15:02 +0200", local time.
-std::string importLogTime(std::time_t when);
-
 // The rows the log records for one statement, equal rows counted.
 class LoggedRows {
   public:
-    void add(const LoggedRow& row);
-    // The same for a row given as fields 3 to 7 of its line (rowFieldsText).
+    // A row, given as fields 3 to 7 of its line (rowFieldsText, lineFieldsText).
     void addFields(std::string fields);
-    std::size_t count(const LoggedRow& row) const;
+    // How many times the log records the row given so.
     std::size_t countFields(const std::string& fields) const;
     // All the rows, equal ones each counted.
     std::size_t size() const { return size_; }
@@ -107,11 +100,9 @@ class LoggedRows {
 // use include a line equal to it (the same date, invoice and description, the same charge and
 // credit in cents) that the log records as imported into it and that no earlier row of this run
 // has claimed; equal rows are counted one by one, so that of two equal rows where the statement
-// holds one logged line, the first is imported already and the second is new.
-std::vector<bool> rowsAlreadyImported(const Statement& statement, const LoggedRows& logged,
-                                      const std::vector<TransactionLine>& rows);
-// The same, with the line of the statement (1 to its lines in use) that holds each row already
-// imported, the lines taken in their order; 0 for a row that is not.
+// holds one logged line, the first is imported already and the second is new. For each row the
+// line of the statement (1 to its lines in use) that holds it, the lines taken in their order;
+// 0 for a row that is not imported already.
 std::vector<int> linesHoldingRows(const Statement& statement, const LoggedRows& logged,
                                   const std::vector<const TransactionLine*>& rows);
 
@@ -159,8 +150,6 @@ class ImportLogContents {
     // How many lines are not records, all of them.
     std::uint64_t faultCount() const { return faultCount_; }
 
-    // A record, counted and kept.
-    void add(const std::string& statement, const LoggedRow& row);
     // A record counted (recordCount); one kept, by its row as rowFieldsText writes it.
     void countRecord() { ++records_; }
     void addFields(const std::string& statement, std::string fields);
@@ -212,10 +201,10 @@ class ImportLogReader {
     std::uint64_t read_ = 0;  // bytes fed so far
 };
 
-// The contents of the bytes of a whole log.
+// The contents of the bytes of a whole log, read as ImportLog reads the file piece by piece.
 ImportLogContents readImportLogText(std::string_view bytes, ImportLogFilter keep = {});
 
-// A row and the statement it is added to (its name as rowsAlreadyImported's log names it).
+// A row and the statement it is added to (its name as field 2 writes it).
 struct ImportLogRecord {
     std::string statement;
     LoggedRow row;
@@ -240,13 +229,13 @@ class ImportLog {
     ImportLog(const ImportLog&) = delete;
     ImportLog& operator=(const ImportLog&) = delete;
 
-    // Append: opens IMPORT.LOG of the working folder (in any letter case), made when missing
-    // with the mode bits of STATESET ANDed with 0666 (0644 without STATESET), less the umask;
-    // takes an exclusive lock on it, which it holds until the log is closed, and reads it.
-    // Read: opens it to read under a shared lock; a missing log reads as an empty one and is
-    // not made. Either way ImportLogBusy, at once, when another import holds its lock: the
-    // import is refused rather than made to wait. RunError with the number of a failure; 75 for
-    // a log that is not a plain file. With `keep`, only the records it takes are kept (also of
+    // Append: opens IMPORT.LOG of the working folder (in any letter case), made when missing no
+    // more open than STATESET (openLogToAppend, as MAIL.LOG); takes an exclusive lock on it,
+    // which it holds until the log is closed, and reads it. Read: opens it to read under a
+    // shared lock; a missing log reads as an empty one and is not made. Either way
+    // ImportLogBusy, at once, when another import holds its lock: the import is refused rather
+    // than made to wait. RunError with the number of a failure; 75 for a log that is not a
+    // plain file. With `keep`, only the records it takes are kept (also of
     // those this log appends).
     void open(const std::filesystem::path& workDir, FolderNames& names, Use use,
               ImportLogFilter keep = {});

@@ -18,6 +18,7 @@
 #include "console/run_error.h"
 #include "model/errors.h"
 #include "storage/file_calls.h"
+#include "storage/private_files.h"
 #include "storage/safe_write.h"
 
 namespace quentaro {
@@ -137,21 +138,7 @@ bool isMixture(std::string_view now, std::string_view old, std::string_view fres
 
 // Makes the missing folders of the path from the top down, for this user alone.
 void makeFolders(const fs::path& folder) {
-    std::vector<fs::path> missing;
-    for (fs::path part = folder; !part.empty() && part != part.root_path();
-         part = part.parent_path()) {
-        struct stat st {};
-        if (::stat(part.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode)) {
-                throw RunError(kErrorPathNotFound);
-            }
-            break;
-        }
-        if (errno != ENOENT) {
-            raiseSystemError(errno);
-        }
-        missing.push_back(part);
-    }
+    const std::vector<fs::path> missing = missingFolders(folder);
     for (auto part = missing.rbegin(); part != missing.rend(); ++part) {
         if (::mkdir(part->c_str(), 0700) != 0 && errno != EEXIST) {
             throw errorForCreate(errno);

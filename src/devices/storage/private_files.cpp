@@ -233,8 +233,8 @@ mode_t madeFolderMode(const fs::path& workDir) {
     return folder & ~currentUmask();
 }
 
-std::vector<fs::path> makeMissingFolders(const fs::path& folder, mode_t mode) {
-    std::vector<fs::path> missing;  // innermost first
+std::vector<fs::path> missingFolders(const fs::path& folder) {
+    std::vector<fs::path> missing;
     for (fs::path part = folder; !part.empty() && part != part.root_path();
          part = part.parent_path()) {
         struct stat st {};
@@ -249,6 +249,11 @@ std::vector<fs::path> makeMissingFolders(const fs::path& folder, mode_t mode) {
         }
         missing.push_back(part);
     }
+    return missing;
+}
+
+std::vector<fs::path> makeMissingFolders(const fs::path& folder, mode_t mode) {
+    const std::vector<fs::path> missing = missingFolders(folder);
     std::vector<fs::path> made;
     for (auto part = missing.rbegin(); part != missing.rend(); ++part) {
         if (::mkdir(part->c_str(), mode) != 0) {

@@ -38,6 +38,11 @@ void applyAccessLimit(int fd, const AccessLimit& limit);
 // its month folders): the working folder's permission bits ANDed with the umask.
 mode_t madeFolderMode(const std::filesystem::path& workDir);
 
+// The folders of the path that do not exist yet, innermost first: the path, then each folder it
+// lies in up to the first that exists. RunError 76 when that one is no folder, the number of
+// the failing call when one cannot be looked at.
+std::vector<std::filesystem::path> missingFolders(const std::filesystem::path& folder);
+
 // Makes the missing folders of the path, outermost first, each with the mode (ANDed with the
 // umask as mkdir does), and syncs the folder each was made in, so that it stands on the disk
 // (FolderNotSynced when that fails). Returns the folders made; RunError with the create number

@@ -76,20 +76,22 @@ void writeWhole(int fd, std::string_view bytes) {
     }
 }
 
-void readToEnd(int fd, std::string& bytes) {
-    char chunk[64 * 1024];
+std::size_t readSome(int fd, char* into, std::size_t most) {
     for (;;) {
-        const ssize_t got = fileCalls().read(fd, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        const ssize_t got = fileCalls().read(fd, into, most);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
             raiseSystemError(errno);
         }
-        if (got == 0) {
-            return;
-        }
-        bytes.append(chunk, std::size_t(got));
+    }
+}
+
+void readToEnd(int fd, std::string& bytes) {
+    char chunk[64 * 1024];
+    while (const std::size_t got = readSome(fd, chunk, sizeof chunk)) {
+        bytes.append(chunk, got);
     }
 }
 

@@ -202,6 +202,9 @@ FileIdentity identityOf(const struct stat& status);
 void writeWhole(int fd, std::string_view bytes);
 // Appends what the descriptor gives from its position to the end of the file.
 void readToEnd(int fd, std::string& bytes);
+// One read through the file calls, tried again when a signal interrupts it: the bytes read into
+// `into` (at most `most`), 0 at the end of the file. RunError when it fails.
+std::size_t readSome(int fd, char* into, std::size_t most);
 // Whether a failed fsync or syncfs only says that this kind of file cannot be synced (EINVAL,
 // ENOTSUP, EOPNOTSUPP): its bytes are written all the same.
 bool isSyncNotSupported(int errnoValue);

@@ -5,10 +5,9 @@
 #include <string>
 
 #include "model/app.h"
+#include "storage/program_files.h"
 
 namespace quentaro {
-
-inline constexpr const char* kSetupFileName = "STATESET";
 
 // Clears the screen and reads STATESET of the working folder into app.setup (and the comment
 // line into app.statement.commentLine). Failures throw RunError.

@@ -1,5 +1,7 @@
 #include "storage/statement_file.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <system_error>
 
@@ -11,6 +13,7 @@
 #include "storage/directory.h"
 #include "storage/file_names.h"
 #include "storage/in_place_rewrite.h"
+#include "storage/private_files.h"
 #include "storage/safe_write.h"
 #include "storage/text_record.h"
 
@@ -240,13 +243,25 @@ void askStatementFileName(App& app) {
     app.files.statementFileName = trimmedFileName(app.inputText);
 }
 
+namespace {
+
+// The access of the statement file at `path` as it stands; no limit where it cannot be looked
+// at.
+AccessLimit statementAccessOf(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? accessLimitOf(path, st) : AccessLimit();
+}
+
+}  // namespace
+
 void loadStatement(App& app) {
     // A rewrite in place that a kill cut short is undone before the file is read.
     recoverInterruptedRewriteOf(resolveFileName(app.workDir, app.files.statementFileName));
     FileIdentity identity;
     readStatementFile(app.workDir, app.files.statementFileName, app.statement, &identity);
-    app.files.seenFiles[comparablePath(resolveFileName(app.workDir, app.files.statementFileName))] =
-        identity;
+    const fs::path path = resolveFileName(app.workDir, app.files.statementFileName);
+    app.files.seenFiles[comparablePath(path)] = identity;
+    app.files.statementAccess = statementAccessOf(path);
 }
 
 std::optional<FileIdentity> saveStatement(App& app, const std::optional<FileIdentity>& accepted) {
@@ -268,9 +283,11 @@ std::optional<FileIdentity> saveStatement(App& app, const std::optional<FileIden
         // The new file stands under its name and is this program's own save; only its name
         // may not survive a power cut, which the error screen's 57 says.
         app.files.seenFiles[path] = file.written();
+        app.files.statementAccess = statementAccessOf(file.target());
         throw RunError(kErrorDeviceIo);
     }
     app.files.seenFiles[path] = file.written();
+    app.files.statementAccess = statementAccessOf(file.target());
     return std::nullopt;
 }
 

@@ -31,6 +31,8 @@ Screen printCommand(App& app) {
         app.beep();
         return Screen::MainMenu;
     }
+    // A PDF document gets no permission the statement's file lacks.
+    app.printer.limitAccess(app.files.statementAccess);
     Screen next = Screen::MainMenu;
     runPrintCommand(app, [&app, &next] {
         if (printCopies(app) == RunEnd::Finished) {

@@ -7,7 +7,7 @@ namespace quentaro {
 namespace {
 
 TEST(MailLog, FileNamesWithControlCodesAreWrittenAsCodes) {
-    EXPECT_EQ(loggedFileName("A\tB%C\nD.STA"), "A%09B%25C%0AD.STA");
+    EXPECT_EQ(logFieldText("A\tB%C\nD.STA"), "A%09B%25C%0AD.STA");
 }
 
 }  // namespace

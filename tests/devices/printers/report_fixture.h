@@ -1,6 +1,6 @@
 // Receivables reports made as the summary would fill them (its table's columns, two lines a
-// statement, the totals and the note), and a reading of what a page draws: its content stream
-// inflated and its filled rectangles (the bars) with their colours.
+// statement, the totals and the note, its money texts), and a reading of what a page draws: its
+// content stream inflated and its filled rectangles (the bars) with their colours.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "model/numbers.h"
+#include "batch/text_table.h"
 #include "printers/report_pdf.h"
 
 namespace quentaro::testing {
@@ -44,17 +44,6 @@ class SummaryLine {
     std::string text_;
 };
 
-// The summary's money text: the wider picture without its padding, the overflow form without
-// its trailing blank.
-inline std::string money(double value) {
-    std::string text = MoneyFormat(value, kMoney9);
-    text.erase(0, text.find_first_not_of(' '));
-    if (!text.empty() && text.back() == ' ') {
-        text.pop_back();
-    }
-    return text;
-}
-
 struct SampleRow {
     std::string file;
     std::string customer;  // CP437
@@ -76,7 +65,7 @@ inline const std::array<int, kReportAgingBuckets> kAgingEnds = {27, 40, 53, 66, 
 inline std::string agingLine(const std::array<double, kReportAgingBuckets>& aging, bool marked) {
     SummaryLine line;
     for (std::size_t c = 0; c < aging.size(); ++c) {
-        line.endingAt(kAgingEnds[c], money(aging[c]));
+        line.endingAt(kAgingEnds[c], moneyText(aging[c]));
         if (c == 1 && marked) {
             line.at(41, "*");
         }
@@ -118,7 +107,7 @@ inline ReceivablesReport reportOf(const std::vector<SampleRow>& rows,
         SummaryLine first;
         first.at(1, row.file).at(15, row.customer.substr(0, 34));
         first.endingAt(54, std::to_string(row.lines)).at(57, row.lastDate);
-        first.endingAt(79, money(row.balance()));
+        first.endingAt(79, moneyText(row.balance()));
         report.table.push_back({first.text(), true});
         report.table.push_back({agingLine(row.aging, row.unreadDate), false});
         for (std::size_t c = 0; c < totals.size(); ++c) {
@@ -136,15 +125,15 @@ inline ReceivablesReport reportOf(const std::vector<SampleRow>& rows,
     });
     for (std::size_t i = 0; i < owing.size() && i < kReportMostBalances; ++i) {
         const SampleRow& row = rows[owing[i]];
-        report.largest.push_back({row.customer, {row.balance(), money(row.balance())}});
+        report.largest.push_back({row.customer, {row.balance(), moneyText(row.balance())}});
     }
     for (std::size_t c = 0; c < totals.size(); ++c) {
-        report.aging[c] = {totals[c], money(totals[c])};
+        report.aging[c] = {totals[c], moneyText(totals[c])};
     }
     report.table.push_back({std::string(79, '-'), true});
     SummaryLine total;
     total.at(1, "TOTAL").at(15, std::to_string(rows.size()) + " statements");
-    total.endingAt(54, std::to_string(lines)).endingAt(79, money(balance));
+    total.endingAt(54, std::to_string(lines)).endingAt(79, moneyText(balance));
     report.table.push_back({total.text(), true});
     report.table.push_back({agingLine(totals, false), false});
     if (marked) {

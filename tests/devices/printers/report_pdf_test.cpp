@@ -28,7 +28,6 @@ using testing::Bar;
 using testing::exampleRows;
 using testing::layoutLines;
 using testing::manyRows;
-using testing::money;
 using testing::pdfInfo;
 using testing::reportOf;
 using testing::SampleRow;
@@ -87,7 +86,7 @@ class ReportPdf : public ::testing::Test {
 ReceivablesReport withAging(const std::array<double, kReportAgingBuckets>& totals) {
     ReceivablesReport report = reportOf(exampleRows());
     for (std::size_t i = 0; i < totals.size(); ++i) {
-        report.aging[i] = {totals[i], money(totals[i])};
+        report.aging[i] = {totals[i], moneyText(totals[i])};
     }
     return report;
 }
@@ -349,9 +348,9 @@ TEST_F(ReportPdf, ValuesNearTheEndOfTheNumberRange) {
     EXPECT_NEAR(aging[2].top(), aging[0].y, 0.01);
 
     ReceivablesReport report = reportOf(manyRows(3));
-    report.largest[0].balance = {most, money(most)};
-    report.largest[1].balance = {most / 4, money(most / 4)};
-    report.largest[2].balance = {1e300, money(1e300)};
+    report.largest[0].balance = {most, moneyText(most)};
+    report.largest[1].balance = {most / 4, moneyText(most / 4)};
+    report.largest[2].balance = {1e300, moneyText(1e300)};
     write(report);
     const std::vector<Bar> largest = balanceBars();
     ASSERT_EQ(largest.size(), 3u);
@@ -415,7 +414,7 @@ TEST_F(ReportPdf, LargestBalances) {
 TEST_F(ReportPdf, LargestBalanceBeyondTheChart) {
     ReceivablesReport report = reportOf(manyRows(3));
     const double beyond = std::numeric_limits<double>::infinity();
-    report.largest[1].balance = {beyond, money(beyond)};
+    report.largest[1].balance = {beyond, moneyText(beyond)};
     const fs::path file = write(report);
     const std::vector<Bar> bars = balanceBars();
     ASSERT_EQ(bars.size(), 3u);

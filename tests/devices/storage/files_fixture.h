@@ -1,5 +1,6 @@
-// Shared helpers of the file tests: file bytes, and child processes for failures that need
-// another user or a small file system (the folder and the App come from testing/).
+// Shared helpers of the file tests: file bytes, the output of a shell tool, the logs' times in
+// UTC, and child processes for failures that need another user or a small file system (the
+// folder and the App come from testing/).
 #pragma once
 
 #include <fcntl.h>
@@ -9,10 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +41,47 @@ inline void writeBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
+
+// The output of a shell command (setfacl, getfacl, getfattr), or nothing when it fails.
+inline std::optional<std::string> commandOutput(const std::string& command) {
+    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) {
+        return std::nullopt;
+    }
+    std::string out;
+    char buffer[512];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+        out.append(buffer, n);
+    }
+    return ::pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+}
+
+// The logs' times (MAIL.LOG, IMPORT.LOG) in UTC for the length of a test.
+class UtcTime {
+  public:
+    UtcTime() {
+        if (const char* zone = std::getenv("TZ")) {
+            saved_ = zone;
+            had_ = true;
+        }
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+    ~UtcTime() {
+        if (had_) {
+            ::setenv("TZ", saved_.c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    UtcTime(const UtcTime&) = delete;
+    UtcTime& operator=(const UtcTime&) = delete;
+
+  private:
+    std::string saved_;
+    bool had_ = false;
+};
 
 // A file of the shared fixture folder tests/data.
 inline std::string fixtureBytes(const std::string& name) {

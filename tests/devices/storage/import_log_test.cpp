@@ -27,38 +27,11 @@ using testing::errorOf;
 using testing::FaultPlan;
 using testing::InjectedFaults;
 using testing::readBytes;
+using testing::UtcTime;
 using testing::writeBytes;
 
 // 1989-03-31 10:15:02 UTC.
 constexpr std::time_t kWhen = 607342502;
-
-// The log's times in UTC for the length of a test.
-class UtcTime {
-  public:
-    UtcTime() {
-        const char* zone = std::getenv("TZ");
-        if (zone != nullptr) {
-            saved_ = zone;
-            had_ = true;
-        }
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-    }
-    ~UtcTime() {
-        if (had_) {
-            ::setenv("TZ", saved_.c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    UtcTime(const UtcTime&) = delete;
-    UtcTime& operator=(const UtcTime&) = delete;
-
-  private:
-    std::string saved_;
-    bool had_ = false;
-};
 
 LoggedRow row(const char* date, const char* invoice, const char* description, const char* charge,
               const char* credit = "0") {
@@ -68,6 +41,25 @@ LoggedRow row(const char* date, const char* invoice, const char* description, co
 TransactionLine line(const char* date, const char* invoice, const char* description, double charge,
                      double credit = 0) {
     return TransactionLine{date, invoice, description, charge, credit, 0};
+}
+
+// How many of the rows the log records as imported into one statement, equal rows counted.
+std::size_t loggedCount(const ImportLogContents& log, const char* statement, const LoggedRow& row) {
+    return log.rowsOf(statement).countFields(rowFieldsText(row));
+}
+
+// Which of the rows the statement holds already from an earlier import (a line holds it).
+std::vector<bool> rowsHeld(const Statement& statement, const LoggedRows& logged,
+                           const std::vector<TransactionLine>& rows) {
+    std::vector<const TransactionLine*> pointers;
+    for (const TransactionLine& row : rows) {
+        pointers.push_back(&row);
+    }
+    std::vector<bool> held;
+    for (int line : linesHoldingRows(statement, logged, pointers)) {
+        held.push_back(line != 0);
+    }
+    return held;
 }
 
 const char* const kGood = "1989-03-31 10:15:02 +0000\tACME.STA\t03/31/89\t1234\tNails\t250\t0";
@@ -97,9 +89,9 @@ TEST(ImportLogFormat, CentsAsTheMoneyPicturesRoundThem) {
 
 TEST(ImportLogFormat, ALineByteForByte) {
     UtcTime utc;
-    EXPECT_EQ(importLogTime(kWhen), "1989-03-31 10:15:02 +0000");
+    EXPECT_EQ(logTimeText(kWhen), "1989-03-31 10:15:02 +0000");
     EXPECT_EQ(
-        importLogLine({"ACME.STA", row("03/31/89", "1234", "Nails", "250")}, importLogTime(kWhen)),
+        importLogLine({"ACME.STA", row("03/31/89", "1234", "Nails", "250")}, logTimeText(kWhen)),
         std::string(kGood) + "\n");
     // PC characters as UTF-8; control codes, the tab and "%" as %HH; the name's bytes as they
     // are but for the same escapes, as MAIL.LOG writes names.
@@ -126,9 +118,9 @@ TEST(ImportLogFormat, WhatIsWrittenReadsBack) {
     EXPECT_EQ(log.recordCount(), 4u);
     EXPECT_EQ(log.faultCount(), 0u);
     EXPECT_EQ(log.rowsOf("ACME.STA").size(), 3u);
-    EXPECT_EQ(log.rowsOf("ACME.STA").count(records[0].row), 2u);
-    EXPECT_EQ(log.rowsOf("ACME.STA").count(records[3].row), 1u);
-    EXPECT_EQ(log.rowsOf("east/CAF\xc3\xa9 %\t.STA").count(records[2].row), 1u);
+    EXPECT_EQ(loggedCount(log, "ACME.STA", records[0].row), 2u);
+    EXPECT_EQ(loggedCount(log, "ACME.STA", records[3].row), 1u);
+    EXPECT_EQ(loggedCount(log, "east/CAF\xc3\xa9 %\t.STA", records[2].row), 1u);
     EXPECT_EQ(log.rowsOf("acme.sta").size(), 0u);
     EXPECT_EQ(log.soundLength, bytes.size());
     EXPECT_TRUE(log.endsInLineEnd);
@@ -191,7 +183,7 @@ TEST(ImportLogReading, EveryLineThatIsNoRecordIsNamed) {
             continue;
         }
         EXPECT_EQ(log.recordCount(), 2u);
-        EXPECT_EQ(log.rowsOf("ACME.STA").count(row("03/31/89", "1234", "Nails", "250")), 2u);
+        EXPECT_EQ(loggedCount(log, "ACME.STA", row("03/31/89", "1234", "Nails", "250")), 2u);
         ASSERT_EQ(log.faults().size(), 1u);
         EXPECT_EQ(log.faults()[0].line, 2u);
         EXPECT_EQ(std::string(log.faults()[0].reason), c.reason);
@@ -299,8 +291,8 @@ TEST(ImportLogReading, AFilterKeepsWhatARunNeeds) {
         });
     EXPECT_EQ(log.recordCount(), 4u);
     EXPECT_EQ(log.faultCount(), 1u);
-    EXPECT_EQ(log.rowsOf("A.STA").count(nails), 2u);
-    EXPECT_EQ(log.rowsOf("A.STA").count(paint), 0u);
+    EXPECT_EQ(loggedCount(log, "A.STA", nails), 2u);
+    EXPECT_EQ(loggedCount(log, "A.STA", paint), 0u);
     EXPECT_EQ(log.rowsOf("B.STA").size(), 0u);
     EXPECT_EQ(log.soundLength, bytes.size());
 }
@@ -346,9 +338,9 @@ TEST(RowsAlreadyImported, TheStatementMustHoldTheLineTheLogRecords) {
         }
         LoggedRows logged;
         for (const TransactionLine& l : c.logged) {
-            logged.add(loggedRowOf(l));
+            logged.addFields(lineFieldsText(l));
         }
-        EXPECT_EQ(rowsAlreadyImported(statement, logged, c.rows), c.imported);
+        EXPECT_EQ(rowsHeld(statement, logged, c.rows), c.imported);
     }
 }
 
@@ -360,10 +352,10 @@ TEST(RowsAlreadyImported, OnlyTheLinesInUseCount) {
     statement.lineCount = 0;
     statement.lines[1] = a;
     LoggedRows logged;
-    logged.add(loggedRowOf(a));
-    EXPECT_EQ(rowsAlreadyImported(statement, logged, {a}), std::vector<bool>{false});
+    logged.addFields(lineFieldsText(a));
+    EXPECT_EQ(rowsHeld(statement, logged, {a}), std::vector<bool>{false});
     statement.lineCount = 1;
-    EXPECT_EQ(rowsAlreadyImported(statement, logged, {a}), std::vector<bool>{true});
+    EXPECT_EQ(rowsHeld(statement, logged, {a}), std::vector<bool>{true});
 }
 
 class ImportLogFile : public ::testing::Test {
@@ -500,7 +492,8 @@ TEST_F(ImportLogFile, ASecondImportIsRefusedWhileTheFirstHasTheLog) {
     EXPECT_THROW(open(import), ImportLogBusy);
 }
 
-// A new log is no more readable than STATESET: its mode bits ANDed with 0666, less the umask;
+// A new log is no more readable than STATESET: its mode bits ANDed with 0666, less the umask,
+// but read and write for its owner also where STATESET is read-only (the next import appends);
 // 0644 less the umask without STATESET. A log there keeps its mode.
 TEST_F(ImportLogFile, ANewLogIsAsPrivateAsTheSetupFile) {
     struct Case {
@@ -509,8 +502,8 @@ TEST_F(ImportLogFile, ANewLogIsAsPrivateAsTheSetupFile) {
         mode_t logMode;
     };
     const Case cases[] = {
-        {0640, 022, 0640}, {0600, 022, 0600}, {0666, 027, 0640}, {0755, 022, 0644},
-        {0604, 0, 0604},   {-1, 022, 0644},   {-1, 077, 0600},
+        {0640, 022, 0640}, {0600, 022, 0600}, {0666, 027, 0640}, {0755, 022, 0644}, {0604, 0, 0604},
+        {0440, 022, 0640}, {0400, 022, 0600}, {-1, 022, 0644},   {-1, 077, 0600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.setupMode) + " " + std::to_string(c.umask));

@@ -23,6 +23,7 @@ namespace quentaro {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::commandOutput;
 using testing::errorOf;
 using testing::readBytes;
 using testing::writeBytes;
@@ -50,20 +51,6 @@ struct stat statusOf(const fs::path& path) {
 
 mode_t modeOf(const fs::path& path) {
     return statusOf(path).st_mode & 07777;
-}
-
-// The output of a shell command (setfacl, getfacl), or nothing when it fails.
-std::optional<std::string> commandOutput(const std::string& command) {
-    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) {
-        return std::nullopt;
-    }
-    std::string out;
-    char buffer[512];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
-        out.append(buffer, n);
-    }
-    return ::pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
 }
 
 std::string quoted(const fs::path& path) {

@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CallLog;
+using testing::commandOutput;
 using testing::errorOf;
 using testing::oneLineStatement;
 using testing::readBytes;
@@ -117,20 +118,6 @@ TEST(SafeFileWrite, ASaveByRootKeepsTheOwnerAndGroup) {
         testing::inChild([] { return ::setgid(kOtherGroup) == 0 && ::setuid(kOtherUser) == 0; },
                          [&] { return ::access(file.c_str(), R_OK | W_OK); });
     EXPECT_EQ(status, 0);
-}
-
-// The output of a shell command (the acl and attr tools), or nothing when it fails.
-std::optional<std::string> commandOutput(const std::string& command) {
-    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) {
-        return std::nullopt;
-    }
-    std::string out;
-    char buffer[512];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
-        out.append(buffer, n);
-    }
-    return ::pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
 }
 
 std::string quoted(const fs::path& path) {

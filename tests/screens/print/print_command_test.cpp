@@ -6,10 +6,13 @@
 #include <set>
 
 #include "devices/printers/pdf_reading.h"
+#include "entry/entry_screens.h"
+#include "files/file_screens.h"
 #include "print/print_screens.h"
 #include "print_fixture.h"
 #include "printers/pdf_printer.h"
 #include "printers/printer_destination.h"
+#include "storage/statement_file.h"
 #include "testing/fake_terminal.h"
 #include "testing/memory_printer.h"
 
@@ -91,6 +94,43 @@ std::set<std::string> filesIn(const fs::path& folder) {
         names.insert(entry.path().filename().string());
     }
     return names;
+}
+
+// A PDF document printed on the screens gets no permission the statement file they loaded or
+// saved last lacks: under umask 022 a statement of mode 600 makes a document of 600. A statement
+// typed and never saved has none: 0666 less the umask. Saved under a name of its own, the new
+// file's (644); cleared entirely, none again.
+TEST_F(PrintCommands, APdfIsNoMoreOpenThanTheStatementFile) {
+    const mode_t umaskBefore = ::umask(022);
+    writeStatementFile(dir.path(), "PRIV.STA", app.statement);
+    fs::permissions(dir.path() / "PRIV.STA", fs::perms(0600));
+    PdfPrinter pdf(dir.path() / "OUT.pdf");
+    App screens(terminal, clock, pdf, dir.path());
+    screens.setup = app.setup;
+    screens.statement = app.statement;
+    const auto print = [&] {
+        terminal.type("1\r");
+        terminal.press("N");
+        EXPECT_EQ(printCommand(screens), Screen::MainMenu);
+        const fs::path made = pdf.writtenFiles().back();
+        return fs::status(made).permissions() & fs::perms::all;
+    };
+    EXPECT_EQ(print(), fs::perms(0644)) << "typed, never saved";
+    terminal.type("PRIV.STA\r");
+    EXPECT_EQ(loadCommand(screens), Screen::Review);
+    EXPECT_EQ(print(), fs::perms(0600)) << "loaded";
+    terminal.type("COPY.STA\r");
+    EXPECT_EQ(saveCommand(screens), Screen::MainMenu);
+    ASSERT_EQ(fs::status(dir.path() / "COPY.STA").permissions() & fs::perms::all, fs::perms(0644));
+    EXPECT_EQ(print(), fs::perms(0644)) << "saved under a name of its own";
+    terminal.type("PRIV.STA\r");
+    EXPECT_EQ(loadCommand(screens), Screen::Review);
+    terminal.press("1");
+    EXPECT_EQ(clearDataScreen(screens).screen, Screen::Initialise);
+    screens.setup = app.setup;
+    screens.statement = app.statement;
+    EXPECT_EQ(print(), fs::perms(0644)) << "cleared entirely";
+    ::umask(umaskBefore);
 }
 
 TEST(PdfDestination, ChosenByTheNameEndingInPdf) {
