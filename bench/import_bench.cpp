@@ -8,6 +8,9 @@
 // CSV of 1,000,000 rows that name a missing statement.
 //
 //   import_bench [--base FOLDER] [--rounds N] [--large] [STATEMENTS...]   (default: 1000)
+//   import_bench --make FOLDER [STATEMENTS]   the folder alone, nothing measured: the statements
+//                                             as the close left them, ROWS.CSV and the other
+//                                             files, for `quentaro --import ROWS.CSV` in it
 #include <unistd.h>
 
 #include <chrono>
@@ -86,10 +89,8 @@ struct Folder {
     int count = 0;
 };
 
-Folder makeFolder(const fs::path& base, int count) {
-    Folder folder{base / ("quentaro-import-bench-" + std::to_string(::getpid()) + "-" +
-                          std::to_string(count)),
-                  count};
+Folder makeFolderAt(const fs::path& dir, int count) {
+    Folder folder{dir, count};
     fs::create_directories(folder.dir);
     for (int n = 0; n < count; ++n) {
         const std::string stem = std::to_string(n);
@@ -97,6 +98,12 @@ Folder makeFolder(const fs::path& base, int count) {
     }
     write(folder.dir / "ROWS.CSV", csvOfRows(count));
     return folder;
+}
+
+Folder makeFolder(const fs::path& base, int count) {
+    return makeFolderAt(base / ("quentaro-import-bench-" + std::to_string(::getpid()) + "-" +
+                                std::to_string(count)),
+                        count);
 }
 
 // The folder's statements as the close left them, and no log.
@@ -204,6 +211,19 @@ void measureLargeCsv(const fs::path& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && argc <= 4 && std::string(argv[1]) == "--make") {
+        const int count = argc == 4 ? std::atoi(argv[3]) : 1000;
+        if (count < 1) {
+            std::fprintf(stderr, "import_bench: --make FOLDER [STATEMENTS]\n");
+            return 2;
+        }
+        const Folder folder = makeFolderAt(argv[2], count);
+        for (int n = 0; n < folder.count; ++n) {
+            write(folder.dir / statementFileName(n),
+                  quentaro::statementFileBytes(closedStatement(n)));
+        }
+        return 0;
+    }
     bool large = false;
     std::vector<char*> words{argv[0]};
     for (int i = 1; i < argc; ++i) {

@@ -1,13 +1,18 @@
 // Printing a full 36-line statement with the coded letterhead and a four-line disclaimer to a
 // file, 1 to 10,000 copies, against one write() of the bytes that the run made:
-//   print_bench [QUENTARO_BINARY [pipes]]     (pipes: the printer command alone)
+//   print_bench [QUENTARO_BINARY [pipes | files DIR]]
+// pipes: the printer command alone; files DIR: FULL.STA and STATESET written into DIR and
+// nothing measured, for timing whole processes of the program with another tool.
 // In process, the print run is the program's own (printStatement on a channel to the file
 // destination, then the end of the job: the last write and the close). As whole processes,
 // `quentaro --print FULL.STA --copies N` less `--copies 1` for 3,000 and 10,000 copies, against
 // one write of the bytes the further copies added. Then the printer command `|cat >/dev/null`:
 // the run to the command's end against the same bytes written into a pipe to the same command,
-// each less its one-copy run (the command's start). Medians; every figure of a table comes from
-// rounds taken in turn. QUENTARO_BINARY may be named relative to the current folder.
+// each less its one-copy run (the command's start), in the process; and as whole processes,
+// `quentaro --print FULL.STA --copies N --printer "|cat >/dev/null"` against the shell's
+// `cat OUT.PRN | cat >/dev/null` of the bytes that print makes. Medians; every figure of a
+// table comes from rounds taken in turn. QUENTARO_BINARY may be named relative to the current
+// folder.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -275,21 +280,36 @@ double oneWrite(const fs::path& path, const std::string& bytes, bool processorTi
     return processorTime ? threadTime() - startCpu : seconds(Clock::now() - start);
 }
 
-// Runs the program in dir and waits for it; returns the processor time it took (user and
-// system): on a shared machine its wall time mostly tells how long it waited for a processor.
-double runProgram(const std::string& binary, const fs::path& dir, int copies) {
-    fs::remove(dir / "OUT.PRN");
-    std::vector<std::string> words = {
-        binary, "--print", "FULL.STA", "--copies", std::to_string(copies), "--printer", "OUT.PRN"};
-    const pid_t pid = startIn(dir, words, false);
+struct ProcessTimes {
+    double wall = 0;       // from the start to the end reaped
+    double processor = 0;  // user and system, of the process and the children it waited for
+};
+
+// Runs words[0] in dir with the words and waits for it, its standard output to /dev/null.
+ProcessTimes runProcess(const fs::path& dir, const std::vector<std::string>& words) {
+    const auto start = Clock::now();
+    const pid_t pid = startIn(dir, words, true);
     int status = 0;
     rusage usage{};
     if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
-        giveUp("quentaro --print failed");
+        giveUp("a whole process failed");
     }
     auto time = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return time(usage.ru_utime) + time(usage.ru_stime);
+    return {seconds(Clock::now() - start), time(usage.ru_utime) + time(usage.ru_stime)};
+}
+
+std::vector<std::string> printWords(const std::string& binary, int copies,
+                                    const std::string& printer) {
+    return {binary,      "--print", "FULL.STA", "--copies", std::to_string(copies),
+            "--printer", printer};
+}
+
+// Runs the program in dir and waits for it; returns the processor time it took (user and
+// system): on a shared machine its wall time mostly tells how long it waited for a processor.
+double runProgram(const std::string& binary, const fs::path& dir, int copies) {
+    fs::remove(dir / "OUT.PRN");
+    return runProcess(dir, printWords(binary, copies, "OUT.PRN")).processor;
 }
 
 void inProcess(const fs::path& dir) {
@@ -345,12 +365,15 @@ void afresh(const fs::path& dir) {
         median(made) * 1e3, median(shared) * 1e3, median(written) * 1e3);
 }
 
+// The statement and the setup the whole processes print: FULL.STA and STATESET.
+void writeProgramFiles(const fs::path& dir) {
+    quentaro::writeStatementFile(dir, "FULL.STA", fullStatement());
+    std::ofstream(dir / "STATESET", std::ios::binary)
+        << quentaro::setupFileBytes(letterheadSetup(), fullStatement().commentLine);
+}
+
 void wholeProcesses(const std::string& binary, const fs::path& dir) {
-    {
-        quentaro::writeStatementFile(dir, "FULL.STA", fullStatement());
-        std::ofstream(dir / "STATESET", std::ios::binary)
-            << quentaro::setupFileBytes(letterheadSetup(), fullStatement().commentLine);
-    }
+    writeProgramFiles(dir);
     std::printf(
         "\nWhole processes: `quentaro --print FULL.STA --copies N --printer OUT.PRN` less the\n"
         "same with --copies 1 (start, setup and statement read, one copy, exit), in processor\n"
@@ -384,6 +407,44 @@ void wholeProcesses(const std::string& binary, const fs::path& dir) {
         "does it to both).\n");
 }
 
+// As whole processes, as a user would time them from the shell: the program printing N copies
+// to `|cat >/dev/null` against the shell's `cat OUT.PRN | cat >/dev/null` of the bytes that
+// print makes, wall time from the start to the last process reaped, in pairs; and the same
+// less the one-copy run of each (the start of the program or of the shell, and of the command).
+void wholePipes(const std::string& binary, const fs::path& dir) {
+    writeProgramFiles(dir);
+    std::printf(
+        "\nWhole processes: `quentaro --print FULL.STA --copies N --printer \"|cat >/dev/null\"`\n"
+        "against `sh -c \"cat OUT.PRN | cat >/dev/null\"` of the bytes the same print makes to\n"
+        "OUT.PRN; wall time, to the last process reaped. Medians of rounds taken in pairs;\n"
+        "ratio: the median of each pair's ratio; added: less the one-copy run of each.\n\n");
+    std::printf("%7s %10s %10s %7s %14s %14s %7s\n", "copies", "print ms", "cat ms", "ratio",
+                "added print ms", "added cat ms", "ratio");
+    const std::vector<std::string> cat = {"/bin/sh", "-c", "cat OUT.PRN | cat >/dev/null"};
+    const std::vector<std::string> catOne = {"/bin/sh", "-c", "cat ONE.PRN | cat >/dev/null"};
+    fs::remove(dir / "ONE.PRN");
+    runProcess(dir, printWords(binary, 1, "ONE.PRN"));
+    for (int copies : {1000, 10000}) {
+        fs::remove(dir / "OUT.PRN");
+        runProcess(dir, printWords(binary, copies, "OUT.PRN"));
+        std::vector<double> print, viaCat, ratios, addedPrint, addedCat, addedRatios;
+        const int pairs = copies >= 10000 ? 31 : 61;
+        for (int pair = 0; pair < pairs; ++pair) {
+            const double printOne = runProcess(dir, printWords(binary, 1, "|cat >/dev/null")).wall;
+            const double catOneTime = runProcess(dir, catOne).wall;
+            print.push_back(runProcess(dir, printWords(binary, copies, "|cat >/dev/null")).wall);
+            viaCat.push_back(runProcess(dir, cat).wall);
+            ratios.push_back(print.back() / viaCat.back());
+            addedPrint.push_back(print.back() - printOne);
+            addedCat.push_back(viaCat.back() - catOneTime);
+            addedRatios.push_back(addedPrint.back() / addedCat.back());
+        }
+        std::printf("%7d %10.3f %10.3f %6.2fx %14.3f %14.3f %6.2fx\n", copies, median(print) * 1e3,
+                    median(viaCat) * 1e3, median(ratios), median(addedPrint) * 1e3,
+                    median(addedCat) * 1e3, median(addedRatios));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -394,15 +455,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "print_bench: %s is not a program that can be run\n", binary.c_str());
         return 1;
     }
+    const std::string part = argc > 2 ? argv[2] : "";
+    if (part == "files") {
+        if (argc != 4) {
+            std::fprintf(stderr, "print_bench: files DIR\n");
+            return 2;
+        }
+        fs::create_directories(argv[3]);
+        writeProgramFiles(argv[3]);
+        return 0;
+    }
     const quentaro::TempDir folder("print-bench");
     const fs::path& dir = folder.path();
     benchDir = dir;
-    const bool pipesOnly = argc > 2 && std::string(argv[2]) == "pipes";
-    if (!pipesOnly) {
+    if (part != "pipes") {
         inProcess(dir);
         afresh(dir);
         wholeProcesses(binary, dir);
     }
     pipes(dir);
+    wholePipes(binary, dir);
     return 0;
 }
