@@ -184,13 +184,13 @@ TEST(AgingRule, ClosingBalanceIsTheReviewScreensLastBalance) {
 TEST(AgingRule, BinaryNoiseLeftOfAPaidBalanceForwardIsNotMarked) {
     const std::vector<Line> lines{{"03/01/89", 312.4}, {"03/05/89", 0, 1250}, {"03/18/89", 640}};
     Statement paid = statementOf("FOX", 1250, lines);
-    const Aging aging = ageStatement(paid, kAsOf);
+    const Aging aging = ageStatement(paid, kAsOf, unexplainedForward(paid.balanceForward));
     EXPECT_FALSE(aging.priorUnexplained);
     EXPECT_NEAR(aging.columns[kPrior], 0, 1e-9);
     EXPECT_NEAR(aging.columns[kDays0To30], 952.4, 1e-9);
 
     Statement owing = statementOf("FOX", 1250.01, lines);
-    const Aging left = ageStatement(owing, kAsOf);
+    const Aging left = ageStatement(owing, kAsOf, unexplainedForward(owing.balanceForward));
     EXPECT_TRUE(left.priorUnexplained);
     EXPECT_NEAR(left.columns[kPrior], 0.01, 1e-9);
 }

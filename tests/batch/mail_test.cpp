@@ -513,7 +513,8 @@ TEST(MailBody, NoPriorLineForTheNoiseOfAPaidBalanceForward) {
     computeRunningBalances(statement);
     Statement aged = statement;
     const std::string text =
-        mailBodyText(statement, setup, finalBalance(statement), ageStatement(aged, kAsOf), "x");
+        mailBodyText(statement, setup, finalBalance(statement),
+                     ageStatement(aged, kAsOf, unexplainedForward(aged.balanceForward)), "x");
     EXPECT_EQ(text.find("brought forward"), std::string::npos) << text;
 }
 
