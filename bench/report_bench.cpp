@@ -12,51 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "batch/text_table.h"
 #include "bench_data.h"
-#include "model/numbers.h"
 #include "printers/pdf_document.h"
 #include "printers/report_pdf.h"
+#include "testing/column_line.h"
 
 namespace {
 
+using quentaro::moneyText;
 using quentaro::ReceivablesReport;
 using quentaro::ReportLine;
 using quentaro::bench::median;
 using quentaro::bench::seconds;
+using quentaro::testing::ColumnLine;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 7;
-
-std::string money(double value) {
-    std::string text = quentaro::MoneyFormat(value, quentaro::kMoney9);
-    text.erase(0, text.find_first_not_of(' '));
-    if (!text.empty() && text.back() == ' ') {
-        text.pop_back();
-    }
-    return text;
-}
-
-// A line of the summary's table: texts at columns from 1, or ending at them.
-class Line {
-  public:
-    Line& at(int column, const std::string& text) {
-        const auto start = static_cast<std::size_t>(column - 1);
-        if (text_.size() < start) {
-            text_.resize(start, ' ');
-        } else if (!text_.empty()) {
-            text_ += ' ';
-        }
-        text_ += text;
-        return *this;
-    }
-    Line& endingAt(int column, const std::string& text) {
-        return at(column + 1 - static_cast<int>(text.size()), text);
-    }
-    std::string take() { return std::move(text_); }
-
-  private:
-    std::string text_;
-};
 
 // The report of `statements` statements as the summary fills it: two lines a statement, the
 // totals, the buckets and the ten largest balances.
@@ -67,14 +39,14 @@ ReceivablesReport makeReport(int statements) {
     report.companyCity = "SPRINGFIELD, IL 62701";
     report.companyPhone = "(217) 555-0100";
     report.asOfDate = "03/31/1989";
-    report.tableHeading = {Line()
+    report.tableHeading = {ColumnLine()
                                .at(1, "FILE")
                                .at(15, "CUSTOMER")
                                .endingAt(54, "LINES")
                                .at(57, "LAST DATE")
                                .endingAt(79, "BALANCE")
                                .take(),
-                           Line()
+                           ColumnLine()
                                .endingAt(27, "PRIOR")
                                .endingAt(40, "0-30")
                                .endingAt(53, "31-60")
@@ -89,32 +61,33 @@ ReceivablesReport makeReport(int statements) {
         const double balance = 50000.0 / (1 + i);
         std::array<double, 5> aging = {balance * 0.1, balance * 0.4, balance * 0.3, balance * 0.1,
                                        balance * 0.1};
-        report.table.push_back({Line()
+        report.table.push_back({ColumnLine()
                                     .at(1, "S" + std::to_string(i + 1) + ".STA")
                                     .at(15, "CUSTOMER NUMBER " + std::to_string(i + 1))
                                     .endingAt(54, std::to_string(i % 37))
                                     .at(57, "03/20/89")
-                                    .endingAt(79, money(balance))
+                                    .endingAt(79, moneyText(balance))
                                     .take(),
                                 true});
-        Line second;
+        ColumnLine second;
         for (std::size_t c = 0; c < aging.size(); ++c) {
-            second.endingAt(ends[c], money(aging[c]));
+            second.endingAt(ends[c], moneyText(aging[c]));
             totals[c] += aging[c];
         }
         report.table.push_back({second.take(), false});
         if (i < quentaro::kReportMostBalances) {
             report.largest.push_back(
-                {"CUSTOMER NUMBER " + std::to_string(i + 1), {balance, money(balance)}});
+                {"CUSTOMER NUMBER " + std::to_string(i + 1), {balance, moneyText(balance)}});
         }
     }
     report.table.push_back({std::string(79, '-'), true});
     report.table.push_back(
-        {Line().at(1, "TOTAL").at(15, std::to_string(statements) + " statements").take(), true});
-    Line total;
+        {ColumnLine().at(1, "TOTAL").at(15, std::to_string(statements) + " statements").take(),
+         true});
+    ColumnLine total;
     for (std::size_t c = 0; c < totals.size(); ++c) {
-        total.endingAt(ends[c], money(totals[c]));
-        report.aging[c] = {totals[c], money(totals[c])};
+        total.endingAt(ends[c], moneyText(totals[c]));
+        report.aging[c] = {totals[c], moneyText(totals[c])};
     }
     report.table.push_back({total.take(), false});
     return report;

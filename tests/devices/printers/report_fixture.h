@@ -19,30 +19,9 @@
 
 #include "batch/text_table.h"
 #include "printers/report_pdf.h"
+#include "testing/column_line.h"
 
 namespace quentaro::testing {
-
-// A line of the summary's table: texts placed at columns from 1, or ending at them.
-class SummaryLine {
-  public:
-    SummaryLine& at(int column, const std::string& text) {
-        const auto start = static_cast<std::size_t>(column - 1);
-        if (text_.size() < start) {
-            text_.resize(start, ' ');
-        } else if (!text_.empty()) {
-            text_ += ' ';
-        }
-        text_ += text;
-        return *this;
-    }
-    SummaryLine& endingAt(int column, const std::string& text) {
-        return at(column + 1 - static_cast<int>(text.size()), text);
-    }
-    const std::string& text() const { return text_; }
-
-  private:
-    std::string text_;
-};
 
 struct SampleRow {
     std::string file;
@@ -63,7 +42,7 @@ struct SampleRow {
 inline const std::array<int, kReportAgingBuckets> kAgingEnds = {27, 40, 53, 66, 79};
 
 inline std::string agingLine(const std::array<double, kReportAgingBuckets>& aging, bool marked) {
-    SummaryLine line;
+    ColumnLine line;
     for (std::size_t c = 0; c < aging.size(); ++c) {
         line.endingAt(kAgingEnds[c], moneyText(aging[c]));
         if (c == 1 && marked) {
@@ -74,10 +53,10 @@ inline std::string agingLine(const std::array<double, kReportAgingBuckets>& agin
 }
 
 inline std::vector<std::string> summaryHeading() {
-    SummaryLine first;
+    ColumnLine first;
     first.at(1, "FILE").at(15, "CUSTOMER").endingAt(54, "LINES").at(57, "LAST DATE");
     first.endingAt(79, "BALANCE");
-    SummaryLine second;
+    ColumnLine second;
     for (std::size_t c = 0; c < kReportAgingLabels.size(); ++c) {
         second.endingAt(kAgingEnds[c], kReportAgingLabels[c]);
     }
@@ -104,7 +83,7 @@ inline ReceivablesReport reportOf(const std::vector<SampleRow>& rows,
     std::vector<std::size_t> owing;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const SampleRow& row = rows[i];
-        SummaryLine first;
+        ColumnLine first;
         first.at(1, row.file).at(15, row.customer.substr(0, 34));
         first.endingAt(54, std::to_string(row.lines)).at(57, row.lastDate);
         first.endingAt(79, moneyText(row.balance()));
@@ -131,7 +110,7 @@ inline ReceivablesReport reportOf(const std::vector<SampleRow>& rows,
         report.aging[c] = {totals[c], moneyText(totals[c])};
     }
     report.table.push_back({std::string(79, '-'), true});
-    SummaryLine total;
+    ColumnLine total;
     total.at(1, "TOTAL").at(15, std::to_string(rows.size()) + " statements");
     total.endingAt(54, std::to_string(lines)).endingAt(79, moneyText(balance));
     report.table.push_back({total.text(), true});
